@@ -1,0 +1,137 @@
+// Files by unit number, as the program's files are known. A unit is opened
+// with a status ("old" must exist, "unknown" creates or reuses, "replace"
+// truncates); a unit written without being opened goes to "fort.N".
+// Output is buffered; nothing is closed before the end of the run, and
+// Units::flush_all() (called by the main program on every stop) writes out
+// whatever is pending.
+#pragma once
+#include <cstdio>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+#include "io/layout.hpp"
+
+namespace geo::rec {
+
+// One value handed to a write. Spans are expanded element by element, so an
+// array and a layout with a repeat count or reversion write a table.
+struct Arg {
+    enum Kind : unsigned char { Int, Real, Str, IntSpan, RealSpan, LongSpan };
+    Kind kind;
+    union {
+        long long i;
+        double r;
+        const int* ip;
+        const double* rp;
+        const long* lp;
+        const char* s;
+    };
+    std::size_t n = 0;  // string length / span length
+    Arg(int v) : kind(Int), i(v) {}
+    Arg(long v) : kind(Int), i(v) {}
+    Arg(long long v) : kind(Int), i(v) {}
+    Arg(unsigned v) : kind(Int), i(v) {}
+    Arg(unsigned long v) : kind(Int), i(static_cast<long long>(v)) {}
+    Arg(double v) : kind(Real), r(v) {}
+    Arg(const char* v) : kind(Str), s(v), n(std::char_traits<char>::length(v)) {}
+    Arg(std::string_view v) : kind(Str), s(v.data()), n(v.size()) {}
+    Arg(const std::string& v) : kind(Str), s(v.data()), n(v.size()) {}
+    Arg(std::span<const int> v) : kind(IntSpan), ip(v.data()), n(v.size()) {}
+    Arg(std::span<const double> v) : kind(RealSpan), rp(v.data()), n(v.size()) {}
+    Arg(std::span<const long> v) : kind(LongSpan), lp(v.data()), n(v.size()) {}
+    Arg(const std::vector<int>& v) : Arg(std::span<const int>(v)) {}
+    Arg(const std::vector<double>& v) : Arg(std::span<const double>(v)) {}
+};
+
+// A destination of one value read from a record.
+struct Ref {
+    enum Kind : unsigned char { Int, Real, Str, Char, IntSpan, RealSpan };
+    Kind kind;
+    void* p;
+    std::size_t n = 0;
+    Ref(int& v) : kind(Int), p(&v) {}
+    Ref(double& v) : kind(Real), p(&v) {}
+    Ref(std::string& v) : kind(Str), p(&v) {}
+    Ref(char& v) : kind(Char), p(&v) {}
+    Ref(std::span<int> v) : kind(IntSpan), p(v.data()), n(v.size()) {}
+    Ref(std::span<double> v) : kind(RealSpan), p(v.data()), n(v.size()) {}
+};
+
+class Unit {
+public:
+    Unit(int number, std::string name);
+    ~Unit();
+    Unit(const Unit&) = delete;
+    Unit& operator=(const Unit&) = delete;
+
+    int number() const { return number_; }
+    const std::string& name() const { return name_; }
+
+    // ---- writing ----
+    void write(const Layout& layout, std::initializer_list<Arg> args = {});
+    void write(const Layout& layout, std::span<const Arg> args);
+    // List-directed record: one leading blank, integers as I12-like fields
+    // (" " + 11 columns), reals as 1P,E25.16-like free fields, text as is.
+    void list(std::initializer_list<Arg> args);
+    void flush();
+    void rewind();
+
+    // ---- reading ----
+    // Reads one record (more when the layout has "/" or reverts) into refs.
+    void read(const Layout& layout, std::initializer_list<Ref> refs);
+    // Reads the next record as raw text (without line end); false at end of file.
+    bool read_line(std::string& line);
+    // Record number of the last record read (1-based).
+    long record_no() const { return recno_; }
+    // What is being read, for the end-of-file message ("the strength-down table").
+    void set_context(std::string what) { context_ = std::move(what); }
+    bool at_end() const;
+
+    // Internal: the opening machinery.
+    bool open_read(const std::string& path);
+    bool open_write(const std::string& path, bool truncate);
+    void attach(std::FILE* f);  // console
+
+private:
+    friend class RecordWriter;
+    friend class RecordReader;
+    void put_record(std::string_view rec);
+    std::string_view next_record(const Layout& layout);
+    int number_;
+    std::string name_;
+    std::string context_;
+    // output side
+    std::FILE* out_ = nullptr;
+    bool own_out_ = false;
+    std::string obuf_;
+    // input side
+    std::string ibuf_;
+    std::size_t ipos_ = 0;
+    long recno_ = 0;
+    bool reading_ = false;
+};
+
+enum class Status { Old, Unknown, Replace };
+
+class Units {
+public:
+    Units();
+    ~Units();
+    // Opens `name` on unit `n`. Status Old stops the run with a clear message
+    // when the file does not exist.
+    Unit& open(int n, const std::string& name, Status status);
+    // The unit `n`; opened on "fort.n" for writing when it was never opened.
+    Unit& operator[](int n);
+    bool is_open(int n) const { return units_.count(n) != 0; }
+    Unit& console() { return *console_; }
+    void flush_all();
+private:
+    std::map<int, std::unique_ptr<Unit>> units_;
+    std::unique_ptr<Unit> console_;
+};
+
+}  // namespace geo::rec

@@ -1,0 +1,101 @@
+// The model of one run: counts, control words, parameters and every array
+// the main program allocates once after the header. Passed by reference to
+// the routines that read or fill it; nothing here is global.
+#pragma once
+#include <array>
+#include "core/farray.hpp"
+
+namespace geo {
+
+// Header counts and the counts derived from them.
+struct Counts {
+    int npm = 0, nem = 0, nbm = 0, nmat = 0, nseg1 = 0, nseg2 = 0;
+    int ndm = 0, ndmat = 0;
+    int njm = 0, njmat = 0;
+    int nbnode = 0, nbeam = 0, nbbm = 0, nbmat = 0, nbload = 0;
+    int nbph = 0, nstep = 0;
+    int nonode = 0, noelem = 0, nosd = 0;
+    // derived
+    int ntdof = 0, nfdof = 0, neq = 0;
+    long nnz = 0, nnzs = 0;
+    void derive() {
+        ntdof = 2 * npm;
+        nfdof = ntdof - nbm;
+        neq = nfdof + 3 * nbnode - nbbm;
+    }
+};
+
+// Control words, 1-based like the model file numbers them.
+struct Controls {
+    std::array<int, 31> icon{};   // icon[1..30]
+    std::array<int, 14> ipar{};   // ipar[1..13]
+    std::array<int, 11> iseep{};  // iseep[1..10]
+};
+
+// "MAIN PARAMETER", "Deformation information" and segmentation values.
+struct Params {
+    double kasoku = 0, normsr = 0, sfrate = 0, normdl = 0, penalty = 0, nlconv = 0;
+    double incl = 0;  // degrees on input, radians once the continuum block is read
+    double hon = 0;
+    int ngauss = 0;
+    double dtime = 0, etime = 0, fdot = 0, wtheta = 0, cconv = 0, dismax = 0;
+    double seg_ratio = 0;   // "ElementRe (Node add)", echo only
+    int seg_times = 0;      // "Division times", echo only
+    double omega = 0;       // seepage weight
+    static constexpr int itmax = 1000000;
+};
+
+struct Model {
+    Counts c;
+    Controls ctl;
+    Params p;
+
+    // materials
+    FArray1<double> e, poi, phi, phid, chi, ganma, phi0, phid0, chi0;
+    FArray2<double> sd_a, sd_b, sd_c, sd_res;  // nmat x 3
+    // seepage materials
+    FArray1<double> ks, Ss, Sink, SIs, SIr, Alf, n;
+    // elements
+    FArray2<int> ie;       // nem x 5: four nodes and the material
+    FArray3<int> lm;       // nem x 4 x 2
+    FArray1<double> ekpsi, sj2, ev, sat;
+    FArray1<double> alhf, gkei, alhd, gkd;
+    // nodes: xy(2*i-1), xy(2*i) for node i; beam nodes follow the nodes
+    FArray1<double> xy, ph;
+    FArray2<double> hb, hb0;  // npm x 4
+    // constraints and numbering
+    FArray1<int> ibc, nlr, nld;
+    // equation vectors
+    FArray1<double> load1, load2, bodyf, vel;
+    // beams
+    FArray1<double> be, bd, bny, bmy, bpl, binert, barea;
+    FArray2<int> lbeam;    // nbeam x 4
+    FArray1<int> bnode, bcnode, ibcb;
+    FArray3<int> lmb;      // nbeam x 2 x 3
+    // joints (discontinuous lines)
+    FArray1<double> phifd, phidd, chid, sndis, sedis, uwdis;
+    FArray2<int> ldis;     // ndm x 8
+    FArray3<int> lmd;      // ndm x 4 x 2
+    // edge resistance
+    FArray1<double> chij;
+    FArray2<int> ljnt;     // njm x 5
+    FArray3<int> lmj;      // njm x 2 x 2
+    // output lists
+    FArray1<int> outnode, outelem, outsd, outstep;
+    // seepage input
+    FArray2<int> rsnode;   // nbph x 2
+    FArray1<double> rain;
+
+    // Allocate every array from the counts (extents below 1 give empty arrays).
+    void allocate();
+};
+
+}  // namespace geo
+
+namespace geo {
+// Fixed unit numbers of the program's files.
+inline constexpr int inp = 5;     // "2dyouso.dat"
+inline constexpr int iout = 11;   // "result.d"
+inline constexpr int isout = 13;  // seepage listing (default file of unit 13)
+inline constexpr int ivel = 6;    // "initial-vel.dat"
+}  // namespace geo
