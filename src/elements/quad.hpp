@@ -1,0 +1,43 @@
+// 4-node isoparametric quadrilateral: shape functions, Jacobian, strain-rate
+// matrix, gathers, Gauss rules and the element-shape check.
+// Small matrices are plain C arrays indexed from 0: B[row][col] with rows
+// x, y, xy and column 2k-2 / 2k-1 for the x / y unknown of local node k.
+#pragma once
+#include "core/farray.hpp"
+#include "io/units.hpp"
+
+namespace geo {
+
+double CALC_SHAPE_Q4(int nnode, int i, double xi, double eta);
+double CALC_SHAPE_DERIV_Q4(int nnode, int i, int dir, double xi, double eta);
+
+// Inverse Jacobian dinv[r][c] (0-based, dinv[0][0] = J22/det ...) and the
+// determinant at (xi, eta); a determinant <= 1e-20 writes the failure block
+// to `out` and stops the run.
+void jacob(double dinv[2][2], double& det, const double x[4], const double y[4],
+           double xi, double eta, int elem, rec::Unit& out);
+
+void FORM_QUAD_B(double B[3][8], double xi, double eta, const double dinv[2][2]);
+
+// x[k-1], y[k-1] of local node k of element e (1-based element number).
+void GET_ELEMENT_COORDS(double x[4], double y[4], const FArray1<double>& xy,
+                        const FArray2<int>& ie, int e);
+
+// ue[2k-2], ue[2k-1] = u(lm(e,k,1)), u(lm(e,k,2)); 0.0 where the equation is 0.
+void GATHER_ELEMENT_DOFS(double ue[8], const FArray1<double>& u, const FArray3<int>& lm, int e);
+
+// Checks every element's determinant at its centre; writes the failure block
+// to `out` and stops the run at the first degenerate element.
+void chjacob(rec::Unit& out, const FArray2<int>& ie, const FArray1<double>& xy, int nem);
+
+struct GaussRule {
+    int n;
+    double xi[3];
+    double w[3];
+};
+// The rule of "Gauus point" (1, 2 or 3 points per direction).
+const GaussRule& gauss_rule(int ngauss);
+// The fixed two-point rule (-0.577350269189626, +0.577350269189626; weight 1).
+const GaussRule& gauss_two_point();
+
+}  // namespace geo
