@@ -1,0 +1,197 @@
+// The two global sparse systems of the program and the operations on them.
+//
+// Both systems are symmetric; only the upper triangle (diagonal included) is
+// stored, in compressed rows, 1-based throughout, 32-bit indices:
+//
+//   iad(1) = 1,  iad(i+1) = iad(i) + (stored entries of row i),  iad(n+1) = nnz + 1
+//   the entries of row i are k = iad(i) .. iad(i+1)-1, with column jad(k) >= i,
+//   ascending along the row, no repeats. A row may be empty (iad(i+1) = iad(i)):
+//   an unknown that no element and no load touches has not even a diagonal.
+//
+// The pattern (iad, jad) is fixed before any assembly; value arrays of nnz
+// doubles live next to it and are indexed by the same k. The same layout holds
+// for the seepage pattern (ias, jas, nnzs) with one unknown per node.
+//
+// Ownership: a DeformationSystem / SeepageSystem object is created by the main
+// program and passed by reference to every analysis; the patterns live until
+// the end of the run. The value arrays are (re)allocated by the analysis that
+// assembles (`sys.ad.resize(sys.nnz)` sets them to 0.0) and the solve
+// pipelines consume `ad` / `aks` (leave them empty).
+#pragma once
+#include <limits>
+#include <vector>
+#include "core/farray.hpp"
+#include "io/units.hpp"
+#include "model/model.hpp"
+#include "sparse/direct_solver.hpp"
+
+namespace geo {
+
+// ---------------------------------------------------------------------------
+// Deformation system: one unknown per equation (neq, numbered by the equation
+// numbering: lm, lmb, lmd, lmj, nld).
+struct DeformationSystem {
+    int neq = 0;       // rows of the pattern
+    long nnz = 0;      // stored entries of the pattern
+    FArray1<int> iad;  // neq + 1 row pointers
+    FArray1<int> jad;  // nnz column numbers
+    FArray1<int> jadr; // nnz column numbers of the reduced system (REDUCE_PRESCRIBED_DOFS)
+
+    // Value arrays on the pattern (nnz doubles each when allocated):
+    //   ad  - the matrix being assembled and solved (consumed by the solve)
+    //   adk - copy of the unreduced matrix (REDUCE_PRESCRIBED_DOFS, elastic/static)
+    //   adm, am - further matrices of the analyses (mass, effective matrix ...)
+    FArray1<double> ad, adk, adm, am;
+
+    // Solver state of the deformation pipeline (cleared and released per solve).
+    sparse::DirectSolver solver;
+};
+
+// ---------------------------------------------------------------------------
+// Seepage system: one unknown per node (npm).
+struct SeepageSystem {
+    int npm = 0;
+    long nnzs = 0;
+    FArray1<int> ias;   // npm + 1 row pointers
+    FArray1<int> jas;   // nnzs column numbers
+    FArray1<int> jasr;  // nnzs column numbers of the reduced system (filled by the seepage boundary step)
+
+    // Value arrays: aks = A (consumed by the solve), acs = B.
+    FArray1<double> aks, acs;
+
+    // Free-node map of the last solve: ifree(k) = the node of the k-th unknown
+    // of the reduced system (nodes with hb(i,2) = 0, increasing). Created by
+    // every SOLVE_SEEPAGE_SYSTEM; the seepage driver may clear it after use.
+    FArray1<int> ifree;
+
+    sparse::DirectSolver solver;
+};
+
+// ---------------------------------------------------------------------------
+// Patterns.
+
+// Builds iad, jad (and allocates jadr, unfilled) from the couplings of
+//   quadrilaterals (m.lm, e = 1..nem), beams (m.lmb, 1..nbeam), joint elements
+//   (m.lmd, 1..ndm), edge-resistance pairs (m.lmj, 1..njm): the upper triangle
+//   of every element block, constrained equations (0) skipped; the element
+//   kind switches in icon are not consulted, only the counts;
+// plus every pair p <= q of loaded equations, loaded meaning
+//   F(p) != 0.0 with F = load1 + load2 + bodyf when |icon(1)| = 4, F = load1 otherwise.
+// Sets sys.neq = m.c.neq, sys.nnz and m.c.nnz; returns nnz. Time and memory are
+// linear in the number of stored entries (no dense marker matrices).
+// Stops the run with a message when an element table holds an equation number
+// outside 0..neq or the pattern would exceed 2^31 - 1 entries.
+long BUILD_DEFORMATION_PATTERN(Model& m, DeformationSystem& sys);
+
+// The same build after the loads have changed (the static analysis with water
+// in slope stability); replaces iad, jad, jadr and the count in sys and m.c.nnz.
+// Value arrays allocated afterwards must take the new nnz.
+long REBUILD_DEFORMATION_PATTERN(Model& m, DeformationSystem& sys);
+
+// Builds ias, jas (and allocates jasr, unfilled): for each element, every pair
+// of its corner nodes p <= q (node numbers are the unknowns; a triangle's
+// repeated node adds nothing new). Sets sys.npm, sys.nnzs and m.c.nnzs; returns nnzs.
+long BUILD_SEEPAGE_PATTERN(Model& m, SeepageSystem& sys);
+
+// ---------------------------------------------------------------------------
+// Entry and product on the deformation pattern.
+
+// Adds v to the stored entry (i, j) of the value array a (nnz doubles on the
+// pattern of sys). i, j are equation numbers; n is the equation count of the
+// system the caller assembles. Ignored without a message: i or j outside 1..n
+// (or outside the pattern), i > j, or a column that row i does not hold.
+// Binary search in the sorted row.
+inline void ADD_DEFORMATION_ENTRY(const DeformationSystem& sys, FArray1<double>& a,
+                                  int n, int i, int j, double v) {
+    if (i < 1 || j < 1 || i > n || j > n || i > j || i > sys.neq) return;
+    const int* col = sys.jad.data();
+    long lo = sys.iad(i) - 1, hi = sys.iad(i + 1) - 1;  // 0-based [lo, hi)
+    while (lo < hi) {
+        long mid = lo + (hi - lo) / 2;
+        if (col[mid] < j) lo = mid + 1; else hi = mid;
+    }
+    if (lo < sys.iad(i + 1) - 1 && col[lo] == j) a.data()[lo] += v;
+}
+
+// y = A x for the symmetric matrix whose upper triangle a holds on the
+// pattern of sys; x and y have n entries (y is resized to n). Terms whose x
+// entry is 0.0 are skipped, not multiplied. Each y(i) sums the stored entries
+// of row i in storage order first, then the mirrored entries (k, i) of the
+// rows k < i in increasing k.
+void MULTIPLY_DEFORMATION_MATRIX(const DeformationSystem& sys, const FArray1<double>& x,
+                                 int n, const FArray1<double>& a, FArray1<double>& y);
+
+// Twin of ADD_DEFORMATION_ENTRY on the seepage pattern (a = aks or acs).
+inline void ADD_SEEPAGE_ENTRY(const SeepageSystem& sys, FArray1<double>& a,
+                              int n, int i, int j, double v) {
+    if (i < 1 || j < 1 || i > n || j > n || i > j || i > sys.npm) return;
+    const int* col = sys.jas.data();
+    long lo = sys.ias(i) - 1, hi = sys.ias(i + 1) - 1;
+    while (lo < hi) {
+        long mid = lo + (hi - lo) / 2;
+        if (col[mid] < j) lo = mid + 1; else hi = mid;
+    }
+    if (lo < sys.ias(i + 1) - 1 && col[lo] == j) a.data()[lo] += v;
+}
+
+// ---------------------------------------------------------------------------
+// Removal of prescribed unknowns (velocity-boundary force kinds).
+//
+// The prescribed set P = the equations k with vpres(k) != 0.0 (increasing).
+// On entry w holds the prescribed values at P; when |icon(1)| != 5 w is first
+// overwritten with vpres (the caller passes its load1). On return:
+//   w      = -K(:,P) w(P) for every equation (0.0 - t, so no term gives +0.0),
+//   sys.adk = the unreduced matrix (when |icon(1)| != 5; resized to nnz here),
+//   sys.ad  = the matrix with the rows and columns of P zeroed,
+//   sys.jadr(k) = jad(k) - (number of equations of P numbered <= jad(k)).
+// Returns m = |P|. One linear pass over the pattern.
+int REDUCE_PRESCRIBED_DOFS(DeformationSystem& sys, const Controls& ctl,
+                           const FArray1<double>& vpres, FArray1<double>& w);
+
+// ---------------------------------------------------------------------------
+// Solve pipelines.
+
+// A compressed copy of a pattern's matrix: zero values and zero rows dropped,
+// 1-based upper-triangle compressed rows, as handed to the direct solver.
+struct CompressedMatrix {
+    int n = 0;                 // kept rows n'
+    long nnz = 0;              // kept entries nnz'
+    std::vector<int> ia;       // n' + 1 row pointers, ia[0] = 1
+    std::vector<int> ja;       // nnz' column numbers (1-based)
+    std::vector<double> a;     // nnz' values
+};
+
+// Compresses sys.ad (columns from jadr when |icon(4)| is 3 or 4, else jad);
+// a value that is not 0.0 (NaN included) is kept; a row without a kept value
+// is dropped. Frees sys.ad.
+CompressedMatrix COMPRESS_DEFORMATION_CSR(DeformationSystem& sys, const Controls& ctl);
+
+// Compresses sys.aks with the columns of jasr. Frees sys.aks.
+CompressedMatrix COMPRESS_SEEPAGE_CSR(SeepageSystem& sys);
+
+// Solves the assembled deformation system: compresses sys.ad (and frees it),
+// runs analysis, factorization, solution and release on a cleared solver
+// handle and returns the solution in rhs(1..n'). On entry rhs(1..n') holds the
+// right-hand side of the kept rows in increasing order (all neq rows, or the
+// free equations after REDUCE_PRESCRIBED_DOFS). Solver parameters from ctl.ipar.
+// A failed phase writes "pardiso error 1" / "2" / "3" and the error code (a
+// list-directed integer) on the console and stops the run (RunStop, status 1).
+void SOLVE_DEFORMATION_SYSTEM(rec::Units& units, DeformationSystem& sys,
+                              const Controls& ctl, FArray1<double>& rhs);
+
+// The same for the seepage system (matrix sys.aks on ias/jasr). hb is the
+// npm x 4 boundary table: a node with hb(i,2) != 0.0 is prescribed. Fills
+// sys.ifree with the free nodes in increasing order and returns c, the number
+// of prescribed nodes; rhs(1..npm-c) holds the right-hand side of the free
+// nodes on entry and their heads on return. (The caller releases its own
+// Gauss-point work arrays after the call.)
+int SOLVE_SEEPAGE_SYSTEM(rec::Units& units, SeepageSystem& sys, const Controls& ctl,
+                         FArray1<double>& rhs, const FArray2<double>& hb);
+
+// Checks the solver parameter record before the first solve: ipar(12) (number
+// of right-hand sides) must be 1, ipar(13) (matrix type) 2 or -2, and ipar(5)
+// must not ask for a user permutation (1). Stops the run with a clear message
+// naming "2dyouso.dat" and the parameter otherwise (status 2).
+void check_solver_parameters(const Controls& ctl);
+
+}  // namespace geo

@@ -1,0 +1,86 @@
+// Sparse direct solver for real symmetric systems given as their upper
+// triangle in 1-based compressed rows, driven in phases:
+//   11  analysis (fill-reducing ordering, symbolic factorization)
+//   22  numerical factorization
+//   33  solution (forward/backward substitution, iterative refinement)
+//   -1  release of all solver memory
+// Matrix type 2 (symmetric positive definite) is factorized as L L' with
+// CHOLMOD's supernodal method; type -2 (symmetric indefinite) first tries the
+// same L L' (a symmetric matrix with only positive pivots is definite) and
+// falls back to CHOLMOD's simplicial L D L' without pivoting when a pivot is
+// not positive.
+//
+// Parameters, in a 64-word array (iparm[1..64], iparm[0] unused):
+//   iparm[1]  0 = use defaults for all other words, else the words as given
+//   iparm[2]  fill-in ordering: 0 = minimum degree (AMD), 2 or 3 = nested
+//             dissection (METIS); anything else AMD
+//   iparm[6]  0 = solution into x, 1 = solution into b (x is left unchanged)
+//   iparm[8]  iterative refinement steps: n > 0 steps with double residuals,
+//             n < 0 |n| steps with extended-precision residuals, 0 none
+//   other words are accepted and have no effect with this factorization
+//             (no pivot perturbation, scaling or matching is done).
+//
+// Error codes (return value of every phase):
+//    0  success
+//   -1  input inconsistent (bad n, indices, phase, matrix type, nrhs)
+//   -2  not enough memory
+//   -3  ordering / symbolic analysis failed
+//   -4  zero or negative pivot (matrix singular, or not definite for type 2)
+//   -5  unclassified internal error
+//
+// One DirectSolver holds the state of one solve at a time. It is not thread
+// safe; CHOLMOD's internal threads are serialised for the duration of each
+// call and BLAS runs on one thread, so results do not depend on the core count.
+#pragma once
+#include <array>
+#include <memory>
+
+namespace geo::sparse {
+
+enum SolverError : int {
+    solver_ok = 0,
+    solver_input_inconsistent = -1,
+    solver_out_of_memory = -2,
+    solver_ordering_failed = -3,
+    solver_zero_pivot = -4,
+    solver_internal = -5,
+};
+
+struct SolverParams {
+    int mtype = 2;                 // 2 or -2
+    int nrhs = 1;                  // must be 1
+    std::array<int, 65> iparm{};   // iparm[1..64]
+};
+
+// Timings of the last phases, seconds (for benchmarks).
+struct SolverTimes {
+    double analysis = 0, factorization = 0, solution = 0;
+};
+
+class DirectSolver {
+public:
+    DirectSolver();
+    ~DirectSolver();
+    DirectSolver(DirectSolver&&) noexcept;
+    DirectSolver& operator=(DirectSolver&&) noexcept;
+    DirectSolver(const DirectSolver&) = delete;
+    DirectSolver& operator=(const DirectSolver&) = delete;
+
+    // Runs one phase on the matrix (n, ia, ja, a: upper triangle, 1-based
+    // compressed rows; a is read in phase 22 only, ia/ja in 11 and 22) and
+    // the vectors b, x of n doubles (phase 33 only). Returns an error code.
+    int run(int phase, const SolverParams& par, int n, const double* a,
+            const int* ia, const int* ja, double* b, double* x);
+
+    // Clears the handle (the same as phase -1).
+    void release();
+
+    const SolverTimes& times() const { return times_; }
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+    SolverTimes times_;
+};
+
+}  // namespace geo::sparse
