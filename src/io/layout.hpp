@@ -12,6 +12,7 @@ namespace geo::rec {
 
 struct Item {
     enum Kind : unsigned char { I, F, E, A, X, T, TL, TR, Slash, Text, P, GroupBegin, GroupEnd };
+    Item(Kind k = I) : kind(k) {}  // NOLINT
     Kind kind;
     int w = 0;       // width (A: 0 = the value's own length)
     int d = 0;       // decimals / minimum digits (I: -1 = no minimum given)

@@ -89,7 +89,7 @@ public:
     long record_no() const { return recno_; }
     // What is being read, for the end-of-file message ("the strength-down table").
     void set_context(std::string what) { context_ = std::move(what); }
-    bool at_end() const;
+    bool at_end();
 
     // Internal: the opening machinery.
     bool open_read(const std::string& path);
@@ -113,6 +113,9 @@ private:
     std::size_t ipos_ = 0;
     long recno_ = 0;
     bool reading_ = false;
+    bool lazy_read_ = false;
+    void load_if_needed();
+    friend class Units;
 };
 
 enum class Status { Old, Unknown, Replace };

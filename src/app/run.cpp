@@ -1,0 +1,2 @@
+#include "app/run.hpp"
+namespace geo { int MAIN__() { return 0; } }

@@ -1,0 +1,529 @@
+#include "io/units.hpp"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+#include "core/stop.hpp"
+#include "io/number_format.hpp"
+
+namespace geo::rec {
+
+namespace {
+
+constexpr std::size_t kFlushSize = 1 << 20;
+
+// Walks the values of a write, expanding spans element by element.
+class ValueCursor {
+public:
+    explicit ValueCursor(std::span<const Arg> args) : args_(args) { skip_empty(); }
+    bool done() const { return a_ >= args_.size(); }
+    const Arg& arg() const { return args_[a_]; }
+    bool is_text() const { return arg().kind == Arg::Str; }
+    bool is_int() const {
+        auto k = arg().kind;
+        return k == Arg::Int || k == Arg::IntSpan || k == Arg::LongSpan;
+    }
+    long long as_int() const {
+        const Arg& x = arg();
+        switch (x.kind) {
+        case Arg::Int: return x.i;
+        case Arg::IntSpan: return x.ip[e_];
+        case Arg::LongSpan: return x.lp[e_];
+        case Arg::Real: return static_cast<long long>(x.r);
+        case Arg::RealSpan: return static_cast<long long>(x.rp[e_]);
+        default: return 0;
+        }
+    }
+    double as_real() const {
+        const Arg& x = arg();
+        switch (x.kind) {
+        case Arg::Real: return x.r;
+        case Arg::RealSpan: return x.rp[e_];
+        case Arg::Int: return static_cast<double>(x.i);
+        case Arg::IntSpan: return x.ip[e_];
+        case Arg::LongSpan: return static_cast<double>(x.lp[e_]);
+        default: return 0.0;
+        }
+    }
+    bool is_real() const { auto k = arg().kind; return k == Arg::Real || k == Arg::RealSpan; }
+    std::string_view text() const { return {arg().s, arg().n}; }
+    void next() {
+        const Arg& x = arg();
+        if (x.kind == Arg::IntSpan || x.kind == Arg::RealSpan || x.kind == Arg::LongSpan) {
+            if (++e_ < x.n) return;
+        }
+        ++a_;
+        e_ = 0;
+        skip_empty();
+    }
+private:
+    void skip_empty() {
+        while (a_ < args_.size()) {
+            const Arg& x = args_[a_];
+            bool span = x.kind == Arg::IntSpan || x.kind == Arg::RealSpan || x.kind == Arg::LongSpan;
+            if (span && x.n == 0) { ++a_; continue; }
+            break;
+        }
+    }
+    std::span<const Arg> args_;
+    std::size_t a_ = 0, e_ = 0;
+};
+
+// One output record under construction, with a column cursor for T, TL, X.
+struct Line {
+    std::string& s;
+    std::size_t col = 0;
+    explicit Line(std::string& buf) : s(buf) { s.clear(); }
+    void put(std::string_view t) {
+        if (col > s.size()) s.append(col - s.size(), ' ');
+        if (col == s.size()) s.append(t);
+        else {
+            std::size_t over = std::min(t.size(), s.size() - col);
+            s.replace(col, over, t.substr(0, over));
+            if (t.size() > over) s.append(t.substr(over));
+        }
+        col += t.size();
+    }
+};
+
+thread_local std::string t_line;
+thread_local std::string t_field;
+
+}  // namespace
+
+Unit::Unit(int number, std::string name) : number_(number), name_(std::move(name)) {}
+
+Unit::~Unit() {
+    flush();
+    if (out_ && own_out_) std::fclose(out_);
+}
+
+bool Unit::open_read(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    ibuf_.clear();
+    char buf[1 << 16];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) ibuf_.append(buf, n);
+    std::fclose(f);
+    ipos_ = 0;
+    recno_ = 0;
+    reading_ = true;
+    return true;
+}
+
+bool Unit::open_write(const std::string& path, bool truncate) {
+    if (out_ && own_out_) std::fclose(out_);
+    out_ = std::fopen(path.c_str(), truncate ? "wb" : "r+b");
+    if (!out_ && !truncate) out_ = std::fopen(path.c_str(), "wb");
+    own_out_ = true;
+    return out_ != nullptr;
+}
+
+void Unit::attach(std::FILE* f) {
+    out_ = f;
+    own_out_ = false;
+}
+
+void Unit::put_record(std::string_view rec) {
+    if (!out_) {
+        // A unit opened "unknown" keeps its old contents until written; the
+        // first record replaces them, as a sequential file does.
+        if (!open_write(name_, true))
+            throw RunStop("cannot write \"" + name_ + "\" (unit " + std::to_string(number_) + "): " +
+                          std::strerror(errno), 2);
+    }
+    obuf_.append(rec);
+    obuf_.push_back('\n');
+    if (!own_out_ || obuf_.size() >= kFlushSize) flush();
+}
+
+void Unit::flush() {
+    if (out_ && !obuf_.empty()) {
+        std::fwrite(obuf_.data(), 1, obuf_.size(), out_);
+        obuf_.clear();
+    }
+    if (out_) std::fflush(out_);
+}
+
+void Unit::rewind() {
+    if (out_ && own_out_) {
+        flush();
+        std::fclose(out_);
+        out_ = nullptr;  // the next record starts the file anew
+        return;
+    }
+    ipos_ = 0;
+    recno_ = 0;
+}
+
+void Unit::write(const Layout& layout, std::initializer_list<Arg> args) {
+    write(layout, std::span<const Arg>(args.begin(), args.size()));
+}
+
+void Unit::write(const Layout& layout, std::span<const Arg> args) {
+    const auto& items = layout.items();
+    ValueCursor v(args);
+    Line line(t_line);
+    int scale = 0;
+    std::size_t k = 0;
+    while (true) {
+        if (k == items.size()) {
+            put_record(line.s);
+            if (v.done() || !layout.has_data()) return;
+            line.s.clear();
+            line.col = 0;
+            k = static_cast<std::size_t>(layout.reversion_point());
+            continue;
+        }
+        const Item& it = items[k];
+        switch (it.kind) {
+        case Item::I:
+        case Item::F:
+        case Item::E:
+        case Item::A:
+            for (int r = 0; r < it.rep; ++r) {
+                if (v.done()) { put_record(line.s); return; }
+                std::string& f = t_field;
+                f.clear();
+                if (it.kind == Item::A) {
+                    std::string_view t = v.is_text() ? v.text() : std::string_view();
+                    if (it.w == 0) f.assign(t);
+                    else if (static_cast<int>(t.size()) >= it.w) f.assign(t.substr(0, static_cast<std::size_t>(it.w)));
+                    else { f.assign(static_cast<std::size_t>(it.w) - t.size(), ' '); f.append(t); }
+                } else if (it.kind == Item::I) {
+                    if (v.is_real()) throw std::logic_error("real value for I field in " + layout.text());
+                    format_int(f, v.as_int(), it.w, it.d);
+                } else if (it.kind == Item::F) {
+                    format_fixed(f, v.as_real(), it.w, it.d, scale);
+                } else {
+                    format_exp(f, v.as_real(), it.w, it.d, scale);
+                }
+                line.put(f);
+                v.next();
+            }
+            break;
+        case Item::X:
+        case Item::TR: line.col += static_cast<std::size_t>(it.w); break;
+        case Item::T: line.col = it.w > 0 ? static_cast<std::size_t>(it.w - 1) : 0; break;
+        case Item::TL: line.col = line.col > static_cast<std::size_t>(it.w) ? line.col - static_cast<std::size_t>(it.w) : 0; break;
+        case Item::Slash:
+            put_record(line.s);
+            line.s.clear();
+            line.col = 0;
+            break;
+        case Item::Text: line.put(it.text); break;
+        case Item::P: scale = it.w; break;
+        default: break;
+        }
+        ++k;
+    }
+}
+
+void Unit::list(std::initializer_list<Arg> args) {
+    std::string s;
+    ValueCursor v(std::span<const Arg>(args.begin(), args.size()));
+    bool first = true;
+    while (!v.done()) {
+        if (v.is_text()) {
+            if (first) s.push_back(' ');
+            s.append(v.text());
+        } else if (v.is_real()) {
+            if (first) s.push_back(' ');
+            format_exp(s, v.as_real(), 25, 16, 1);
+        } else {
+            format_int(s, v.as_int(), 12, -1);
+        }
+        first = false;
+        v.next();
+    }
+    if (args.size() == 0) s = " ";
+    put_record(s);
+}
+
+// ---------------------------------------------------------------- reading
+
+bool Unit::at_end() {
+    load_if_needed();
+    return ipos_ >= ibuf_.size();
+}
+
+void Unit::load_if_needed() {
+    if (!reading_ && lazy_read_) {
+        lazy_read_ = false;
+        open_read(name_);
+    }
+}
+
+bool Unit::read_line(std::string& line) {
+    load_if_needed();
+    if (ipos_ >= ibuf_.size()) return false;
+    std::size_t e = ibuf_.find('\n', ipos_);
+    if (e == std::string::npos) e = ibuf_.size();
+    std::size_t n = e - ipos_;
+    if (n > 0 && ibuf_[ipos_ + n - 1] == '\r') --n;
+    line.assign(ibuf_, ipos_, n);
+    ipos_ = e < ibuf_.size() ? e + 1 : e;
+    ++recno_;
+    return true;
+}
+
+std::string_view Unit::next_record(const Layout& layout) {
+    load_if_needed();
+    if (!reading_ || ipos_ >= ibuf_.size()) {
+        std::string msg = "\"" + name_ + "\": unexpected end of file after record " + std::to_string(recno_);
+        if (!context_.empty()) msg += " while reading " + context_;
+        msg += " (expected a record of layout " + layout.text() + ")";
+        input_error(msg);
+    }
+    std::size_t e = ibuf_.find('\n', ipos_);
+    if (e == std::string::npos) e = ibuf_.size();
+    std::size_t n = e - ipos_;
+    if (n > 0 && ibuf_[ipos_ + n - 1] == '\r') --n;
+    std::string_view rec(ibuf_.data() + ipos_, n);
+    ipos_ = e < ibuf_.size() ? e + 1 : e;
+    ++recno_;
+    return rec;
+}
+
+namespace {
+
+[[noreturn]] void bad_field(const Unit& u, std::size_t c0, int w, std::string_view field, const Item& it,
+                            const Layout& layout, const std::string& context) {
+    std::string desc;
+    switch (it.kind) {
+    case Item::I: desc = "I" + std::to_string(it.w); break;
+    case Item::F: desc = "F" + std::to_string(it.w) + "." + std::to_string(it.d); break;
+    default: desc = "E" + std::to_string(it.w) + "." + std::to_string(it.d); break;
+    }
+    std::string msg = "\"" + u.name() + "\", record " + std::to_string(u.record_no()) + ", columns " +
+                      std::to_string(c0 + 1) + "-" + std::to_string(c0 + static_cast<std::size_t>(w)) + ": \"" +
+                      std::string(field) + "\" is not a valid number for " + desc + " (record layout " +
+                      layout.text() + ")";
+    if (!context.empty()) msg += " while reading " + context;
+    input_error(msg);
+}
+
+// Integer field: blanks ignored, all blank = 0.
+bool parse_int(std::string_view f, long long& out) {
+    long long v = 0;
+    bool neg = false, any = false, sign = false;
+    for (char c : f) {
+        if (c == ' ' || c == '\t') continue;
+        if ((c == '+' || c == '-') && !any && !sign) { neg = c == '-'; sign = true; continue; }
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+        any = true;
+        if (v > 99999999999LL) return false;
+    }
+    if (sign && !any) return false;
+    out = neg ? -v : v;
+    return true;
+}
+
+// Real field: blanks ignored, all blank = 0; without a decimal point the
+// last d digits are decimals; the exponent may be written E, D, or as a
+// bare sign after the digits.
+bool parse_real(std::string_view f, int d, double& out) {
+    char buf[96];
+    int n = 0;
+    bool point = false, digits = false, expo = false;
+    int i = 0;
+    std::size_t len = f.size();
+    char mant[80];
+    int mn = 0;
+    long exp_val = 0;
+    bool exp_neg = false, exp_digits = false;
+    for (std::size_t k = 0; k < len; ++k) {
+        char c = f[k];
+        if (c == ' ' || c == '\t') continue;
+        if (!expo) {
+            if ((c == '+' || c == '-') && mn == 0 && !digits) { mant[mn++] = c; continue; }
+            if (c >= '0' && c <= '9') { if (mn < 70) mant[mn++] = c; else return false; digits = true; continue; }
+            if (c == '.' && !point) { mant[mn++] = c; point = true; continue; }
+            if ((c == 'E' || c == 'e' || c == 'D' || c == 'd') && digits) { expo = true; continue; }
+            if ((c == '+' || c == '-') && digits) { expo = true; exp_neg = c == '-'; i = 1; continue; }
+            return false;
+        } else {
+            if ((c == '+' || c == '-') && !exp_digits && i == 0) { exp_neg = c == '-'; i = 1; continue; }
+            if (c >= '0' && c <= '9') { exp_val = exp_val * 10 + (c - '0'); exp_digits = true; if (exp_val > 100000) return false; continue; }
+            return false;
+        }
+    }
+    if (!digits) {
+        if (mn == 0 && !expo) { out = 0.0; return true; }
+        return false;
+    }
+    if (expo && !exp_digits) return false;
+    long e10 = exp_neg ? -exp_val : exp_val;
+    if (!point) e10 -= d;
+    std::memcpy(buf, mant, static_cast<std::size_t>(mn));
+    n = mn;
+    n += std::snprintf(buf + n, sizeof buf - static_cast<std::size_t>(n), "e%ld", e10);
+    buf[n] = 0;
+    char* end = nullptr;
+    out = std::strtod(buf, &end);
+    return end == buf + n;
+}
+
+}  // namespace
+
+void Unit::read(const Layout& layout, std::initializer_list<Ref> refs) {
+    const auto& items = layout.items();
+    std::string_view rec = next_record(layout);
+    std::size_t col = 0;
+    std::size_t r = 0, e = 0;  // ref index, element inside a span ref
+    auto refs_done = [&] { return r >= refs.size(); };
+    auto advance = [&] {
+        const Ref& x = refs.begin()[r];
+        if ((x.kind == Ref::IntSpan || x.kind == Ref::RealSpan) && ++e < x.n) return;
+        ++r;
+        e = 0;
+    };
+    // skip empty spans
+    auto skip_empty = [&] {
+        while (r < refs.size()) {
+            const Ref& x = refs.begin()[r];
+            if ((x.kind == Ref::IntSpan || x.kind == Ref::RealSpan) && x.n == 0) { ++r; continue; }
+            break;
+        }
+    };
+    skip_empty();
+    if (refs_done() && !layout.has_data()) return;
+    std::size_t k = 0;
+    while (!refs_done()) {
+        if (k == items.size()) {
+            if (!layout.has_data()) return;
+            rec = next_record(layout);
+            col = 0;
+            k = static_cast<std::size_t>(layout.reversion_point());
+            continue;
+        }
+        const Item& it = items[k];
+        switch (it.kind) {
+        case Item::I:
+        case Item::F:
+        case Item::E:
+        case Item::A:
+            for (int rr = 0; rr < it.rep && !refs_done(); ++rr) {
+                int w = it.w;
+                const Ref& x = refs.begin()[r];
+                if (it.kind == Item::A && w == 0) w = x.kind == Ref::Char ? 1 : static_cast<int>(rec.size() > col ? rec.size() - col : 0);
+                std::string_view field;
+                if (col < rec.size()) field = rec.substr(col, std::min<std::size_t>(static_cast<std::size_t>(w), rec.size() - col));
+                if (it.kind == Item::A) {
+                    if (x.kind == Ref::Char) *static_cast<char*>(x.p) = field.empty() ? ' ' : field[0];
+                    else if (x.kind == Ref::Str) {
+                        auto* s = static_cast<std::string*>(x.p);
+                        s->assign(field);
+                        s->append(static_cast<std::size_t>(w) - field.size(), ' ');
+                    } else {
+                        throw std::logic_error("A field read into a number in " + layout.text());
+                    }
+                } else if (x.kind == Ref::Int || x.kind == Ref::IntSpan) {
+                    long long v = 0;
+                    bool ok = it.kind == Item::I ? parse_int(field, v) : false;
+                    if (!ok && it.kind != Item::I) {
+                        double dv = 0;
+                        ok = parse_real(field, it.d, dv);
+                        v = static_cast<long long>(dv);
+                    }
+                    if (!ok || v > 2147483647LL || v < -2147483648LL) bad_field(*this, col, w, field, it, layout, context_);
+                    int iv = static_cast<int>(v);
+                    if (x.kind == Ref::Int) *static_cast<int*>(x.p) = iv;
+                    else static_cast<int*>(x.p)[e] = iv;
+                } else if (x.kind == Ref::Real || x.kind == Ref::RealSpan) {
+                    double dv = 0;
+                    bool ok;
+                    if (it.kind == Item::I) {
+                        long long iv = 0;
+                        ok = parse_int(field, iv);
+                        dv = static_cast<double>(iv);
+                    } else {
+                        ok = parse_real(field, it.d, dv);
+                    }
+                    if (!ok) bad_field(*this, col, w, field, it, layout, context_);
+                    if (x.kind == Ref::Real) *static_cast<double*>(x.p) = dv;
+                    else static_cast<double*>(x.p)[e] = dv;
+                } else {
+                    // text destination for a numeric field: keep the raw text
+                    auto* s = static_cast<std::string*>(x.p);
+                    s->assign(field);
+                }
+                col += static_cast<std::size_t>(w);
+                advance();
+                skip_empty();
+            }
+            break;
+        case Item::X:
+        case Item::TR: col += static_cast<std::size_t>(it.w); break;
+        case Item::T: col = it.w > 0 ? static_cast<std::size_t>(it.w - 1) : 0; break;
+        case Item::TL: col = col > static_cast<std::size_t>(it.w) ? col - static_cast<std::size_t>(it.w) : 0; break;
+        case Item::Slash:
+            rec = next_record(layout);
+            col = 0;
+            break;
+        case Item::Text: col += it.text.size(); break;
+        default: break;
+        }
+        ++k;
+    }
+}
+
+// ---------------------------------------------------------------- units
+
+Units::Units() : console_(std::make_unique<Unit>(-1, "console")) { console_->attach(stdout); }
+
+Units::~Units() { flush_all(); }
+
+Unit& Units::open(int n, const std::string& name, Status status) {
+    auto& slot = units_[n];
+    slot = std::make_unique<Unit>(n, name);
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    switch (status) {
+    case Status::Old:
+        if (!slot->open_read(name)) {
+            std::string cwd = fs::current_path(ec).string();
+            units_.erase(n);
+            input_error("cannot open \"" + name + "\" (unit " + std::to_string(n) + ") in " + cwd +
+                        ": the file does not exist or cannot be read");
+        }
+        break;
+    case Status::Unknown:
+        if (fs::exists(name, ec)) {
+            // Readable as it stands (loaded on the first read); writing starts it anew.
+            slot->lazy_read_ = true;
+        } else if (!slot->open_write(name, true)) {
+            units_.erase(n);
+            throw RunStop("cannot create \"" + name + "\" (unit " + std::to_string(n) + ")", 2);
+        }
+        break;
+    case Status::Replace:
+        if (!slot->open_write(name, true)) {
+            units_.erase(n);
+            throw RunStop("cannot create \"" + name + "\" (unit " + std::to_string(n) + ")", 2);
+        }
+        break;
+    }
+    return *slot;
+}
+
+Unit& Units::operator[](int n) {
+    auto it = units_.find(n);
+    if (it != units_.end()) return *it->second;
+    auto& slot = units_[n];
+    slot = std::make_unique<Unit>(n, "fort." + std::to_string(n));
+    return *slot;
+}
+
+void Units::flush_all() {
+    for (auto& [n, u] : units_) u->flush();
+    console_->flush();
+}
+
+}  // namespace geo::rec

@@ -1,0 +1,202 @@
+// Record engine: writing and reading fixed-column records.
+#include <gtest/gtest.h>
+
+#include <span>
+
+#include "core/stop.hpp"
+#include "io/units.hpp"
+#include "test_util.hpp"
+
+using geo::rec::Arg;
+using geo::rec::Layout;
+using geo::rec::Status;
+using geo::rec::Units;
+
+namespace {
+
+std::string written(const char* layout, std::initializer_list<Arg> args) {
+    testutil::TempDir dir;
+    {
+        Units u;
+        u.open(1, (dir / "out.txt").string(), Status::Replace);
+        u[1].write(Layout(layout), args);
+    }
+    return dir.read("out.txt");
+}
+
+struct WriteCase {
+    const char* layout;
+    std::vector<Arg> args;
+    const char* expected;
+};
+
+}  // namespace
+
+TEST(RecordEngineWrite, Descriptors) {
+    const std::vector<WriteCase> cases = {
+        {"(I5)", {42}, "   42\n"},
+        {"(I5)", {-42}, "  -42\n"},
+        {"(I3)", {12345}, "***\n"},
+        {"(I4.3)", {7}, " 007\n"},
+        {"(I5.0)", {0}, "     \n"},
+        {"(I0)", {-123}, "-123\n"},
+        {"(F10.6)", {0.5}, "  0.500000\n"},
+        {"(F5.2)", {0.125}, " 0.12\n"},  // ties to even on the exact binary value
+        {"(F3.0)", {2.5}, " 2.\n"},
+        {"(F4.2)", {0.5}, "0.50\n"},
+        {"(F4.2)", {-0.5}, "-.50\n"},    // no room for the zero
+        {"(F6.3)", {-0.0001}, "-0.000\n"},
+        {"(F10.3)", {1234567.0}, "**********\n"},
+        {"(F16.1)", {1.0e7}, "      10000000.0\n"},
+        {"(E12.5)", {1234.5}, " 0.12345E+04\n"},
+        {"(E12.5)", {-1234.5}, "-0.12345E+04\n"},
+        {"(E12.5)", {0.0}, " 0.00000E+00\n"},
+        {"(E12.2)", {0.125}, "    0.12E+00\n"},
+        {"(E9.2)", {1.0e150}, " 0.10+151\n"},
+        {"(E12.5)", {1.0e-150}, " 0.10000-149\n"},
+        {"(E8.2)", {1.5}, "0.15E+01\n"},
+        {"(E7.2)", {1.5}, ".15E+01\n"},
+        {"(E30.10)", {2.0}, "              0.2000000000E+01\n"},
+        {"(1PE12.5)", {0.0}, " 0.00000E+00\n"},
+        {"(1P,E15.7)", {-0.00123}, " -1.2300000E-03\n"},
+        {"(1X,I5,1P,E30.20)", {3, 0.1}, "     3    1.00000000000000005551E-01\n"},
+        {"(1P,E12.5,F8.3)", {1.5, 2.5}, " 1.50000E+00  25.000\n"},  // the scale factor multiplies F
+        {"(A5)", {"ab"}, "   ab\n"},
+        {"(A2)", {"abcd"}, "ab\n"},
+        {"(A1,I9)", {"E", 7}, "E        7\n"},
+        {"(A,5X,T3,'x',TL2,'y')", {"abcdefg"}, "ayxdefg\n"},  // T and TL move over written text
+        {"(I5,'z',3X)", {1}, "    1z\n"},         // trailing blanks are not written
+        {"(/,1X,'head')", {}, "\n head\n"},
+        {"(3X,'npm',I5,'   nem',I5)", {10, 2}, "   npm   10   nem    2\n"},
+    };
+    for (const auto& c : cases) {
+        testutil::TempDir dir;
+        {
+            Units u;
+            u.open(1, (dir / "o").string(), Status::Replace);
+            u[1].write(Layout(c.layout), std::span<const Arg>(c.args));
+        }
+        EXPECT_EQ(dir.read("o"), c.expected) << c.layout;
+    }
+}
+
+TEST(RecordEngineWrite, RepeatsGroupsAndReversion) {
+    EXPECT_EQ(written("(3I3)", {1, 2, 3, 4, 5, 6, 7}), "  1  2  3\n  4  5  6\n  7\n");
+    // Reversion goes back to the last top-level group with its repeat count.
+    EXPECT_EQ(written("('a',2(I2,'b'),'c')", {1, 2, 3, 4, 5}), "a 1b 2bc\n 3b 4bc\n 5b\n");
+    // Arrays expand into the list; ten per line, the last line shorter.
+    std::vector<int> v(13);
+    for (int i = 0; i < 13; ++i) v[i] = i + 1;
+    EXPECT_EQ(written("(3X,10I5)", {v}),
+              "       1    2    3    4    5    6    7    8    9   10\n      11   12   13\n");
+    EXPECT_EQ(written("(2(1X,F4.1))", {1.0, 2.0}), "  1.0  2.0\n");
+}
+
+TEST(RecordEngineWrite, ListDirectedAndShiftJis) {
+    testutil::TempDir dir;
+    {
+        Units u;
+        u.open(1, (dir / "o").string(), Status::Replace);
+        u[1].list({-4});
+        // The elapsed-time line: literals in Shift-JIS, widths counting bytes.
+        u[1].write(Layout("(1X,'\x8C\x76\x8E\x5A\x8E\x9E\x8A\xD4 =',F20.10,3X,'\x5B\x95\x62\x5D')"), {1.5});
+    }
+    EXPECT_EQ(dir.read("o"), "          -4\n \x8C\x76\x8E\x5A\x8E\x9E\x8A\xD4 =        1.5000000000   \x5B\x95\x62\x5D\n");
+}
+
+TEST(RecordEngineWrite, UnopenedUnitGoesToDefaultFile) {
+    testutil::TempDir dir;
+    auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path);
+    {
+        Units u;
+        u[13].write(Layout("(1X,'seepage')"));
+    }
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(dir.read("fort.13"), " seepage\n");
+}
+
+TEST(RecordEngineWrite, RewindStartsTheFileAnew) {
+    testutil::TempDir dir;
+    {
+        Units u;
+        u.open(10, (dir / "AVS2.inp").string(), Status::Replace);
+        u[10].write(Layout("(A)"), {"# AVS"});
+        u[10].write(Layout("(A)"), {"old"});
+        u[10].rewind();
+        u[10].write(Layout("(A)"), {"new"});
+    }
+    EXPECT_EQ(dir.read("AVS2.inp"), "new\n");
+}
+
+TEST(RecordEngineRead, FieldsByColumns) {
+    testutil::TempDir dir;
+    dir.write("in",
+              "   10    3\n"                          // I5,I5
+              "  1 5     15.       15\n"              // I5 with a blank inside, F10.0, F10.0 (point / no point)
+              "E                  15\n"              // A1 flag, F20.10 without a point
+              "  2.5E+01 -1.5D-1  3.0-2\n"           // exponents: E, D and a bare sign
+              "   7\r\n"                                 // short record, Windows line end
+              "         1         2         3  4\n");  // characters after the last field ignored
+    Units u;
+    u.open(5, (dir / "in").string(), Status::Old);
+    int a = -1, b = -1;
+    u[5].read(Layout("(2I5)"), {a, b});
+    EXPECT_EQ(a, 10);
+    EXPECT_EQ(b, 3);
+    int c = 0;
+    double x = 0, y = 0;
+    u[5].read(Layout("(I5,2F10.0)"), {c, x, y});
+    EXPECT_EQ(c, 15);
+    EXPECT_DOUBLE_EQ(x, 15.0);
+    EXPECT_DOUBLE_EQ(y, 15.0);
+    char flag = ' ';
+    double z = 0;
+    u[5].read(Layout("(A1,F20.10)"), {flag, z});
+    EXPECT_EQ(flag, 'E');
+    EXPECT_DOUBLE_EQ(z, 15e-10);
+    double e1 = 0, e2 = 0, e3 = 0;
+    u[5].read(Layout("(F9.0,F8.0,F7.0)"), {e1, e2, e3});
+    EXPECT_DOUBLE_EQ(e1, 25.0);
+    EXPECT_DOUBLE_EQ(e2, -0.15);
+    EXPECT_DOUBLE_EQ(e3, 0.03);
+    int p = -1, q = -1;
+    double r = -1;
+    u[5].read(Layout("(I4,I5,F10.0)"), {p, q, r});
+    EXPECT_EQ(p, 7);
+    EXPECT_EQ(q, 0);
+    EXPECT_EQ(r, 0.0);
+    int v[3] = {0, 0, 0};
+    u[5].read(Layout("(3I10)"), {std::span<int>(v)});
+    EXPECT_EQ(v[0], 1);
+    EXPECT_EQ(v[2], 3);
+    EXPECT_EQ(u[5].record_no(), 6);
+}
+
+TEST(RecordEngineRead, ErrorsNameFileRecordAndColumns) {
+    testutil::TempDir dir;
+    dir.write("2dyouso.dat", "    1   x2\n");
+    Units u;
+    u.open(5, (dir / "2dyouso.dat").string(), Status::Old);
+    u[5].set_context("the header");
+    int a = 0, b = 0;
+    try {
+        u[5].read(Layout("(2I5)"), {a, b});
+        FAIL() << "malformed number accepted";
+    } catch (const geo::RunStop& s) {
+        EXPECT_NE(s.status(), 0);
+        std::string m = s.what();
+        EXPECT_NE(m.find("2dyouso.dat\", record 1, columns 6-10"), std::string::npos) << m;
+        EXPECT_NE(m.find("\"   x2\""), std::string::npos) << m;
+        EXPECT_NE(m.find("I5"), std::string::npos) << m;
+    }
+    try {
+        u[5].read(Layout("(2I5)"), {a, b});
+        FAIL() << "end of file not reported";
+    } catch (const geo::RunStop& s) {
+        std::string m = s.what();
+        EXPECT_NE(m.find("end of file"), std::string::npos) << m;
+        EXPECT_NE(m.find("the header"), std::string::npos) << m;
+    }
+    EXPECT_THROW(u.open(6, (dir / "missing.dat").string(), Status::Old), geo::RunStop);
+}
