@@ -1,0 +1,237 @@
+// Continuum block of "2dyouso.dat": four flagged lists (a list ends with the
+// record whose column 1 holds "E"), each record echoed to "result.d" as it is
+// read.
+#include "model/read_continuum.hpp"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/stop.hpp"
+#include "elements/quad.hpp"
+
+namespace geo {
+namespace {
+
+// Degrees to radians with pi taken as 3.141592653 (the listings and every
+// stored angle of the program use this factor).
+constexpr double kDegToRad = 0.017453292516666667;
+
+[[noreturn]] void bad_record(const rec::Unit& in, const char* list, const std::string& what) {
+    input_error("2dyouso.dat, record " + std::to_string(in.record_no()) + " (" + list + "): " + what);
+}
+
+void check_range(const rec::Unit& in, const char* list, const char* what, int v, int lo, int hi,
+                 const char* bound) {
+    if (v < lo || v > hi)
+        bad_record(in, list,
+                   std::string(what) + " " + std::to_string(v) + " is outside " + std::to_string(lo) + ".." +
+                       std::to_string(hi) + " (" + bound + ")");
+}
+
+std::string_view flag_text(const char& flag) { return {&flag, 1}; }
+
+const char* const kMatList = "material list";
+const char* const kElemList = "element list";
+const char* const kNodeList = "node list";
+const char* const kBcList = "velocity constraint list";
+
+}  // namespace
+
+void read_continuum_block(Model& m, rec::Units& units) {
+    if (m.ctl.icon[8] == 1) return;  // beam-only model: no continuum
+    rec::Unit& in = units[inp];
+    rec::Unit& out = units[iout];
+    const int npm = m.c.npm, nem = m.c.nem, nbm = m.c.nbm, nmat = m.c.nmat;
+    const int yield = m.ctl.icon[2], soften = m.ctl.icon[14];
+
+    // ---- material heading ----
+    static const rec::Layout Ldp1("(/,3X,'Material information of Drucker-Prager')");
+    static const rec::Layout Lho1("(/,3X,'Material information of High order')");
+    static const rec::Layout Lrule45("(3X,'---------------------------------------------')");
+    static const rec::Layout Ldp3(
+        "(3X,' no',9X,'e',16X,'poi',6X,'phi',6X,'phid',12X,'chi',6X,'ganma')");
+    static const rec::Layout Lho3("(3X,' no',9X,'e',16X,'poi',6X,'a',6X,'a',12X,'b',6X,'ganma')");
+    if (yield == 1) {
+        out.write(Ldp1);
+        out.write(Lrule45);
+        out.write(Ldp3);
+    } else if (yield == 2) {
+        out.write(Lho1);
+        out.write(Lrule45);
+        out.write(Lho3);
+    }
+
+    m.p.incl = m.p.incl * kDegToRad;
+
+    // ---- materials ----
+    // kp: k of the plastic potential of a Drucker-Prager material whose two
+    // friction angles differ (non-associated flow); handed on to its elements.
+    std::vector<double> kp(static_cast<std::size_t>(nmat > 0 ? nmat : 0) + 1, 0.0);
+    std::vector<char> kp_set(kp.size(), 0);
+    std::vector<long> mat_record(kp.size(), 0);
+    static const rec::Layout Lmat("(A1,I5,2F15.5,2F10.5,F15.5,F10.5)");
+    in.set_context("the material list");
+    char flag = ' ';
+    do {
+        int mm = 0;
+        double e = 0, poi = 0, phr = 0, phdr = 0, cr = 0, ganma = 0;
+        in.read(Lmat, {flag, mm, e, poi, phr, phdr, cr, ganma});
+        out.write(Lmat, {flag_text(flag), mm, e, poi, phr, phdr, cr, ganma});
+        check_range(in, kMatList, "material number", mm, 1, nmat, "nmat");
+        mat_record[mm] = in.record_no();
+        m.e(mm) = e;
+        m.poi(mm) = poi;
+        m.ganma(mm) = ganma;
+        if (std::abs(soften) == 1) {
+            // Strain softening: the current strength is the table's start value
+            // a + residual, kept unconverted; the analyses convert it per element.
+            m.phi(mm) = m.sd_a(mm, 1) + m.sd_res(mm, 1);
+            m.phid(mm) = m.sd_a(mm, 2) + m.sd_res(mm, 2);
+            m.chi(mm) = m.sd_a(mm, 3) + m.sd_res(mm, 3);
+        } else if (yield == 1) {
+            if (soften == 2) {  // linear strength down starts from a + residual
+                phr = m.sd_a(mm, 1) + m.sd_res(mm, 1);
+                phdr = m.sd_a(mm, 2) + m.sd_res(mm, 2);
+                cr = m.sd_a(mm, 3) + m.sd_res(mm, 3);
+            }
+            // Drucker-Prager matched to Mohr-Coulomb in plane strain:
+            // alpha = tan(phi)/sqrt(9 + 12 tan^2 phi), k = 3c/sqrt(9 + 12 tan^2 phi).
+            const double t = std::tan(kDegToRad * phr);
+            const double s = std::sqrt(12.0 * (t * t) + 9.0);
+            const double tp = std::tan(kDegToRad * phdr);
+            const double sp = std::sqrt(12.0 * (tp * tp) + 9.0);
+            m.phi(mm) = t / s;
+            m.phid(mm) = tp / sp;
+            m.chi(mm) = 3.0 * cr / s;
+            if (t / s != tp / sp) {
+                kp[mm] = 3.0 * cr / sp;
+                kp_set[mm] = 1;
+            }
+            m.phi0(mm) = phr;
+            m.phid0(mm) = phdr;
+            m.chi0(mm) = cr;
+        } else if (yield == 2) {  // "High order": a, a, b as read
+            m.phi(mm) = phr;
+            m.phid(mm) = phdr;
+            m.chi(mm) = cr;
+        }
+    } while (flag != 'E');
+
+    // ---- elements ----
+    m.ekpsi.fill(0.0);
+    static const rec::Layout Lelh1("(/,3X,'node condition(local-total)')");
+    static const rec::Layout Lelh2("(3X,'----------------------------')");
+    static const rec::Layout Lel("(A1,5I5,I6)");
+    out.write(Lelh1);
+    out.write(Lelh2);
+    in.set_context("the element list");
+    std::vector<int> used_by(kp.size(), 0);  // first element of each material
+    std::vector<char> given(static_cast<std::size_t>(nem > 0 ? nem : 0) + 1, 0);
+    long count = 0, distinct = 0;
+    do {
+        int el = 0, n1 = 0, n2 = 0, n3 = 0, n4 = 0, mat = 0;
+        in.read(Lel, {flag, el, n1, n2, n3, n4, mat});
+        if (n4 == 0) n4 = n1;  // a triangle: the fourth corner repeats the first
+        out.write(Lel, {flag_text(flag), el, n1, n2, n3, n4, mat});
+        if (++count > nem)
+            bad_record(in, kElemList, "more element records than nem = " + std::to_string(nem));
+        check_range(in, kElemList, "element number", el, 1, nem, "nem");
+        check_range(in, kElemList, "node 1", n1, 1, npm, "npm");
+        check_range(in, kElemList, "node 2", n2, 1, npm, "npm");
+        check_range(in, kElemList, "node 3", n3, 1, npm, "npm");
+        check_range(in, kElemList, "node 4", n4, 1, npm, "npm");
+        check_range(in, kElemList, "material number", mat, 1, nmat, "nmat");
+        m.ie(el, 1) = n1;
+        m.ie(el, 2) = n2;
+        m.ie(el, 3) = n3;
+        m.ie(el, 4) = n4;
+        m.ie(el, 5) = mat;
+        if (!given[el]) {
+            given[el] = 1;
+            ++distinct;
+        }
+        if (!used_by[mat]) used_by[mat] = el;
+        // Non-associated Drucker-Prager: the element carries the potential's k.
+        m.ekpsi(el) = (kp_set[mat] && m.phi(mat) != m.phid(mat)) ? kp[mat] : 0.0;
+    } while (flag != 'E');
+    if (distinct < nem) {
+        int missing = 1;
+        while (given[missing]) ++missing;
+        bad_record(in, kElemList,
+                   "the list ends without element " + std::to_string(missing) + " (every element 1..nem = " +
+                       std::to_string(nem) + " needs a record)");
+    }
+    // A plane-strain elastic matrix divides by (1 - 2 poi): a material in use
+    // must have poi below 0.5.
+    for (int mat = 1; mat <= nmat; ++mat) {
+        if (used_by[mat] && !(m.poi(mat) < 0.5)) {
+            input_error("2dyouso.dat, record " + std::to_string(mat_record[mat]) + " (" + kMatList +
+                        "): material " + std::to_string(mat) + " is used by element " +
+                        std::to_string(used_by[mat]) + " and has Poisson's ratio " +
+                        std::to_string(m.poi(mat)) + "; plane strain needs poi < 0.5");
+        }
+    }
+
+    // ---- nodes ----
+    static const rec::Layout Lndh1("(/,3X,'node location')");
+    static const rec::Layout Lndh2("(3X,'-------------')");
+    static const rec::Layout Lnd("(A1,I5,2F15.5)");
+    static const rec::Layout Lndo("(1X,A1,I5,2(3X,E12.5))");
+    out.write(Lndh1);
+    out.write(Lndh2);
+    in.set_context("the node list");
+    count = 0;
+    do {
+        int n = 0;
+        double x = 0, y = 0;
+        in.read(Lnd, {flag, n, x, y});
+        out.write(Lndo, {flag_text(flag), n, x, y});
+        if (++count > npm)
+            bad_record(in, kNodeList, "more node records than npm = " + std::to_string(npm));
+        check_range(in, kNodeList, "node number", n, 1, npm, "npm");
+        m.xy(2L * n - 1) = x;
+        m.xy(2L * n) = y;
+    } while (flag != 'E');
+
+    // Every element must be counterclockwise and not degenerate.
+    chjacob(out, m.ie, m.xy, nem);
+
+    // ---- velocity constraints ----
+    static const rec::Layout Lbch1("(/,3X,'boundary condition(velocity) assumed ','node')");
+    static const rec::Layout Lrule46("(3X,'----------------------------------------------')");
+    static const rec::Layout Lbc("(A1,3I5)");
+    static const rec::Layout Lbco("(1X,A1,'  node',I6,'    x',I6,'    y',I6)");
+    out.write(Lbch1);
+    out.write(Lrule46);
+    in.set_context("the velocity constraint list");
+    std::vector<char> fixed(2 * static_cast<std::size_t>(npm > 0 ? npm : 0) + 1, 0);
+    int j = 1;
+    do {
+        int n = 0, fx = 0, fy = 0;
+        in.read(Lbc, {flag, n, fx, fy});
+        out.write(Lbco, {flag_text(flag), n, fx, fy});
+        if (fx != 1 && fy != 1) continue;  // a record that fixes nothing
+        check_range(in, kBcList, "node number", n, 1, npm, "npm");
+        for (int d = 0; d < 2; ++d) {
+            if ((d == 0 ? fx : fy) != 1) continue;
+            const long dof = 2L * n - 1 + d;
+            if (fixed[dof])
+                bad_record(in, kBcList,
+                           std::string("node ") + std::to_string(n) + (d == 0 ? " x" : " y") +
+                               " is constrained twice");
+            fixed[dof] = 1;
+            if (j <= nbm) m.ibc(j) = static_cast<int>(dof);
+            ++j;
+        }
+    } while (flag != 'E');
+    if (j - 1 != nbm) {
+        static const rec::Layout Lnb("(/,3X,'(j-1) does not equal nb')");
+        out.write(Lnb);
+        throw RunStop("", 1);
+    }
+}
+
+}  // namespace geo
