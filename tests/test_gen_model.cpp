@@ -1,0 +1,140 @@
+// The model generator: runs the built tool in a scratch directory and checks
+// the structure and exact columns of the model file it writes.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "test_util.hpp"
+
+namespace {
+
+using testutil::TempDir;
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string l;
+    while (std::getline(in, l)) out.push_back(l);
+    return out;
+}
+
+int gen(const TempDir& dir, const std::string& args) {
+    return testutil::run_in(dir, "'" GEO_TOOLS_DIR "/gen_model' " + args + " >gen.out 2>gen.err");
+}
+
+// 3 x 2 elements on a 6 x 4 ground, two layers, gravity, a pressure strip
+// over the surface nodes at x = 2, 4, 6.
+TEST(GenModel, WritesEveryBlockInItsColumns) {
+    TempDir d;
+    ASSERT_EQ(gen(d, "--nx 3 --ny 2 --width 6 --height 4 --layers 1000,0.3,18:5000,0.25,19,35,5"
+                     " --gravity --surface-load 50 --load-from 2 --load-to 6"),
+              0)
+        << d.read("gen.err");
+    const std::vector<std::string> L = lines_of(d.read("2dyouso.dat"));
+    const int npm = 12, nem = 6, nmat = 2, nseg1 = 2;
+
+    // header counts and the output-step list
+    EXPECT_EQ(L.at(0), "   12    6   12    2    2    0");
+    EXPECT_EQ(L.at(1), "    0    0");
+    EXPECT_EQ(L.at(4), "    0         1");
+    EXPECT_EQ(L.at(6), "E        1");
+    // conditions: elastic, Drucker-Prager, gravity, distributed load
+    EXPECT_EQ(L.at(7), "    1    1    1    1    0    0    0    0    0    0");
+    EXPECT_EQ(L.at(8).find_first_not_of(" 0"), std::string::npos);
+    EXPECT_EQ(L.at(10).substr(80, 5), "    2");  // Gauss points per direction
+
+    // strength-down table: three kinds per material, "E" on material nmat, kind 3
+    int k = 13;
+    EXPECT_EQ(L.at(k + 3 * nmat - 1).substr(0, 9), "E    2  3");
+    k += 3 * nmat;
+    EXPECT_EQ(L.at(k), "  1  2  0  0  0  0  2  8  0  0  1  1  2");  // ipar(12) = 1, ipar(13) = 2
+    ++k;
+
+    // materials from the surface down
+    EXPECT_EQ(L.at(k), "     1     1000.00000        0.30000  30.00000  30.00000       10.00000  18.00000");
+    EXPECT_EQ(L.at(k + 1).substr(0, 6), "E    2");
+    k += nmat;
+
+    // elements: counterclockwise from the bottom left, bottom row in layer 2
+    EXPECT_EQ(L.at(k), "     1    1    2    6    5     2");
+    EXPECT_EQ(L.at(k + nem - 1), "E    6    7    8   12   11     1");
+    k += nem;
+
+    // nodes row by row from the bottom
+    EXPECT_EQ(L.at(k + 5), "     6        2.00000        2.00000");
+    EXPECT_EQ(L.at(k + npm - 1), "E   12        6.00000        4.00000");
+    k += npm;
+
+    // constraints: the bottom fixed, the sides on rollers
+    EXPECT_EQ(L.at(k), "     1    1    1");
+    EXPECT_EQ(L.at(k + 4), "     5    1    0");
+    EXPECT_EQ(L.at(k + 5), "     8    1    0");
+    const int nbc = 4 + 2 * 2;  // one record per bottom node, two per row of side nodes
+    EXPECT_EQ(L.at(k + nbc - 1), "E   12    1    0");
+    k += nbc;
+
+    // Load 1: two surface segments, then the intensity at their three nodes
+    EXPECT_EQ(L.at(k), "    10   11");
+    EXPECT_EQ(L.at(k + nseg1 - 1), "E   11   12");
+    k += nseg1;
+    EXPECT_EQ(L.at(k), "    10        0.00000      -50.00000");
+    EXPECT_EQ(L.at(k + nseg1), "E   12        0.00000      -50.00000");
+    EXPECT_EQ(static_cast<int>(L.size()), k + nseg1 + 1);
+}
+
+TEST(GenModel, PrescribedVelocityStripAndLayerRows) {
+    TempDir d;
+    ASSERT_EQ(gen(d, "--nx 4 --ny 3 --width 4 --height 3 --layers 1,0.2,1:2,0.2,1 --layer-rows 2,1"
+                     " --prescribed-velocity -0.01 --vel-from 1 --vel-to 2 --analysis 3 --out m.dat"),
+              0)
+        << d.read("gen.err");
+    const std::vector<std::string> L = lines_of(d.read("m.dat"));
+    EXPECT_EQ(L.at(0), "   20   12   16    2    1    0");
+    EXPECT_EQ(L.at(7).substr(0, 20), "    3    1    0    3");  // bearing capacity, velocity kind
+    // two layers: the top two element rows are material 1, the bottom row 2
+    const int first_el = 7 + 3 + 3 + 6 + 1 + 2;
+    EXPECT_EQ(L.at(first_el).substr(26), "     2");
+    EXPECT_EQ(L.at(first_el + 4).substr(26), "     1");
+    EXPECT_EQ(L.at(first_el + 11).substr(26), "     1");
+    EXPECT_EQ(L.end()[-1], "E   18        0.00000       -0.01000");
+    EXPECT_EQ(L.end()[-3], "E   17   18");
+}
+
+// A large ground is written quickly and completely.
+TEST(GenModel, LargestGroundThatFitsTheNumberFields) {
+    TempDir d;
+    ASSERT_EQ(gen(d, "--nx 315 --ny 315 --width 315 --height 315 --gravity"), 0) << d.read("gen.err");
+    const std::vector<std::string> L = lines_of(d.read("2dyouso.dat"));
+    const int npm = 316 * 316, nem = 315 * 315, nbc = 316 + 2 * 315;
+    EXPECT_EQ(L.at(0), "9985699225 1262    1    0    0");
+    EXPECT_EQ(static_cast<int>(L.size()), 7 + 3 + 3 + 3 + 1 + 1 + nem + npm + nbc);
+    EXPECT_EQ(L.back(), "E99856    1    0");
+}
+
+// Bad command lines stop with a message and a non-zero status, writing nothing.
+TEST(GenModel, RejectsBadCommandLines) {
+    const char* cases[] = {
+        "--nx 0",
+        "--nx 400 --ny 400",                      // node numbers beyond five columns
+        "--width 1x",                             // malformed number
+        "--layers 1000,0.5,18",                   // incompressible
+        "--layers 1000,0.3",                      // too few fields
+        "--ny 4 --layers 1,0.3,1:2,0.3,1 --layer-rows 1,2",  // rows do not add up
+        "--surface-load 10",                      // no strip
+        "--surface-load 10 --load-from 5 --load-to 5.1 --nx 4 --width 20",  // narrower than an element
+        "--surface-load 10 --load-from 0 --load-to 30 --width 20",         // beyond the ground
+        "--surface-load 10 --load-from 0 --load-to 1 --prescribed-velocity 1 --vel-from 0 --vel-to 1",
+        "--analysis 2",
+        "--frobnicate 1",
+    };
+    for (const char* args : cases) {
+        TempDir d;
+        EXPECT_NE(gen(d, args), 0) << args;
+        EXPECT_FALSE(d.exists("2dyouso.dat")) << args;
+        EXPECT_NE(d.read("gen.err").find("gen_model"), std::string::npos) << args;
+    }
+}
+
+}  // namespace

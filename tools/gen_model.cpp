@@ -1,0 +1,419 @@
+// gen_model: writes "2dyouso.dat" for a structured rectangular ground.
+//
+// The ground is a width x height rectangle cut into nx x ny four-node
+// quadrilaterals. Nodes are numbered row by row from the bottom (y = 0) to
+// the surface (y = height), left to right; node (i, j) is j (nx + 1) + i + 1.
+// Elements follow the same order, element (i, j) is j nx + i + 1, with its
+// corners counterclockwise from the bottom left. The bottom is fixed in x and
+// y, the two sides are rollers (fixed in x). Materials come in horizontal
+// layers, listed from the surface down. Optionally: gravity, a uniform
+// surface pressure over a strip, or a prescribed vertical velocity over a
+// strip (a rigid smooth footing pushed into the ground).
+//
+// Every record goes through the record engine, so each field lands in the
+// columns the model reader expects.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/stop.hpp"
+#include "io/units.hpp"
+
+namespace {
+
+using geo::input_error;
+namespace rec = geo::rec;
+
+struct Layer {
+    double e = 20000.0;   // Young's modulus
+    double poi = 0.3;     // Poisson's ratio
+    double ganma = 18.0;  // unit weight
+    double phi = 30.0;    // friction angle, degrees
+    double c = 10.0;      // cohesion
+};
+
+enum class LoadKind { None, Pressure, Velocity };
+
+struct Options {
+    int nx = 40, ny = 20;
+    double width = 20.0, height = 10.0;
+    std::vector<Layer> layers{Layer{}};
+    std::vector<int> layer_rows;  // element rows per layer, from the surface down
+    bool gravity = false;
+    LoadKind load = LoadKind::None;
+    double q = 0.0;  // surface pressure (positive pushes down)
+    double v = 0.0;  // prescribed vertical velocity (y component, negative = down)
+    bool have_from = false, have_to = false;
+    double from = 0.0, to = 0.0;
+    int analysis = 1;
+    std::string out = "2dyouso.dat";
+};
+
+const char* const kUsage =
+    "usage: gen_model [--nx N] [--ny N] [--width W] [--height H]\n"
+    "                 [--layers E,poi,gamma[,phi,c]:E,poi,gamma[,phi,c]:...]\n"
+    "                 [--layer-rows r1,r2,...] [--gravity]\n"
+    "                 [--surface-load q --load-from x0 --load-to x1]\n"
+    "                 [--prescribed-velocity v --vel-from x0 --vel-to x1]\n"
+    "                 [--analysis A] [--out FILE]\n";
+
+[[noreturn]] void bad_option(const std::string& what) {
+    input_error("gen_model: " + what + "\n" + kUsage);
+}
+
+double to_real(const std::string& opt, const std::string& s) {
+    const char* b = s.c_str();
+    char* end = nullptr;
+    double v = std::strtod(b, &end);
+    if (s.empty() || end != b + s.size() || !std::isfinite(v))
+        bad_option("option " + opt + ": \"" + s + "\" is not a number");
+    return v;
+}
+
+int to_int(const std::string& opt, const std::string& s) {
+    const char* b = s.c_str();
+    char* end = nullptr;
+    long v = std::strtol(b, &end, 10);
+    if (s.empty() || end != b + s.size() || v < -1000000000L || v > 1000000000L)
+        bad_option("option " + opt + ": \"" + s + "\" is not an integer");
+    return static_cast<int>(v);
+}
+
+std::vector<std::string> split(const std::string& s, char sep) {
+    std::vector<std::string> parts;
+    std::string cur;
+    std::istringstream in(s);
+    while (std::getline(in, cur, sep)) parts.push_back(cur);
+    if (!s.empty() && s.back() == sep) parts.emplace_back();
+    return parts;
+}
+
+std::vector<Layer> parse_layers(const std::string& s) {
+    std::vector<Layer> layers;
+    for (const std::string& spec : split(s, ':')) {
+        std::vector<std::string> f = split(spec, ',');
+        if (f.size() != 3 && f.size() != 5)
+            bad_option("--layers: layer \"" + spec + "\" needs E,poi,gamma or E,poi,gamma,phi,c");
+        Layer l;
+        l.e = to_real("--layers", f[0]);
+        l.poi = to_real("--layers", f[1]);
+        l.ganma = to_real("--layers", f[2]);
+        if (f.size() == 5) {
+            l.phi = to_real("--layers", f[3]);
+            l.c = to_real("--layers", f[4]);
+        }
+        layers.push_back(l);
+    }
+    if (layers.empty()) bad_option("--layers: no layer given");
+    return layers;
+}
+
+Options parse(int argc, char** argv) {
+    Options o;
+    bool have_q = false, have_v = false;
+    bool have_vfrom = false, have_vto = false;
+    double vfrom = 0.0, vto = 0.0;
+    for (int k = 1; k < argc; ++k) {
+        std::string a = argv[k];
+        if (a == "--help" || a == "-h") {
+            std::cout << kUsage;
+            std::exit(0);
+        }
+        if (a == "--gravity") {
+            o.gravity = true;
+            continue;
+        }
+        if (k + 1 >= argc) bad_option("option " + a + " needs a value");
+        std::string v = argv[++k];
+        if (a == "--nx") o.nx = to_int(a, v);
+        else if (a == "--ny") o.ny = to_int(a, v);
+        else if (a == "--width") o.width = to_real(a, v);
+        else if (a == "--height") o.height = to_real(a, v);
+        else if (a == "--layers") o.layers = parse_layers(v);
+        else if (a == "--layer-rows") {
+            o.layer_rows.clear();
+            for (const std::string& r : split(v, ',')) o.layer_rows.push_back(to_int(a, r));
+        } else if (a == "--surface-load") { o.q = to_real(a, v); have_q = true; }
+        else if (a == "--load-from") { o.from = to_real(a, v); o.have_from = true; }
+        else if (a == "--load-to") { o.to = to_real(a, v); o.have_to = true; }
+        else if (a == "--prescribed-velocity") { o.v = to_real(a, v); have_v = true; }
+        else if (a == "--vel-from") { vfrom = to_real(a, v); have_vfrom = true; }
+        else if (a == "--vel-to") { vto = to_real(a, v); have_vto = true; }
+        else if (a == "--analysis") o.analysis = to_int(a, v);
+        else if (a == "--out") o.out = v;
+        else bad_option("unknown option " + a);
+    }
+
+    if (have_q && have_v)
+        bad_option("--surface-load and --prescribed-velocity cannot be combined");
+    if (have_q) {
+        if (!o.have_from || !o.have_to) bad_option("--surface-load needs --load-from and --load-to");
+        o.load = LoadKind::Pressure;
+    } else if (o.have_from || o.have_to) {
+        bad_option("--load-from/--load-to need --surface-load");
+    }
+    if (have_v) {
+        if (!have_vfrom || !have_vto)
+            bad_option("--prescribed-velocity needs --vel-from and --vel-to");
+        o.load = LoadKind::Velocity;
+        o.from = vfrom;
+        o.to = vto;
+        o.have_from = o.have_to = true;
+    } else if (have_vfrom || have_vto) {
+        bad_option("--vel-from/--vel-to need --prescribed-velocity");
+    }
+    return o;
+}
+
+// True when `v` printed as Fw.d keeps within w columns.
+bool fits(double v, int w, int d) {
+    char buf[64];
+    int n = std::snprintf(buf, sizeof buf, "%.*f", d, v);
+    return n > 0 && n <= w;
+}
+
+void check_real(const char* what, double v, int w, int d) {
+    if (!fits(v, w, d)) {
+        std::ostringstream m;
+        m << "gen_model: " << what << " = " << v << " does not fit its F" << w << "." << d
+          << " field of the model file";
+        input_error(m.str());
+    }
+}
+
+// Derived layout of the mesh and the loaded strip.
+struct Plan {
+    int npm = 0, nem = 0, nbm = 0, nmat = 0;
+    std::vector<int> mat_of_row;  // material of element row j (0 = bottom row)
+    int i0 = 0, i1 = 0;           // loaded surface nodes i0..i1 (column index)
+    int nseg1 = 0;
+};
+
+Plan plan_model(const Options& o) {
+    if (o.nx < 1 || o.ny < 1) bad_option("--nx and --ny must be at least 1");
+    if (!(o.width > 0.0) || !(o.height > 0.0)) bad_option("--width and --height must be positive");
+
+    // Node, element and constraint numbers are written in five-column integer
+    // fields; a model that does not fit them cannot be read back.
+    const long npm = static_cast<long>(o.nx + 1) * (o.ny + 1);
+    const long nem = static_cast<long>(o.nx) * o.ny;
+    const long nbm = 2L * (o.nx + 1) + 2L * o.ny;
+    if (npm > 99999 || nem > 99999) {
+        std::ostringstream m;
+        m << "gen_model: " << npm << " nodes and " << nem
+          << " elements: node and element numbers are five-column fields of the model file,"
+             " so at most 99999 of each fit (e.g. --nx 315 --ny 315)";
+        input_error(m.str());
+    }
+    check_real("--width", o.width, 15, 5);
+    check_real("--height", o.height, 15, 5);
+
+    static const std::vector<int> kNoRows;
+    const int nl = static_cast<int>(o.layers.size());
+    if (nl > 99999) bad_option("--layers: too many layers");
+    for (int k = 0; k < nl; ++k) {
+        const Layer& l = o.layers[k];
+        std::string tag = "layer " + std::to_string(k + 1);
+        if (!(l.e > 0.0)) bad_option(tag + ": E must be positive");
+        if (!(l.poi > -1.0 && l.poi < 0.5)) bad_option(tag + ": poi must lie between -1 and 0.5");
+        if (l.ganma < 0.0) bad_option(tag + ": gamma must not be negative");
+        if (!(l.phi >= 0.0 && l.phi < 90.0)) bad_option(tag + ": phi must lie in [0, 90) degrees");
+        if (l.c < 0.0) bad_option(tag + ": c must not be negative");
+        check_real((tag + " E").c_str(), l.e, 15, 5);
+        check_real((tag + " poi").c_str(), l.poi, 15, 5);
+        check_real((tag + " phi").c_str(), l.phi, 10, 5);
+        check_real((tag + " c").c_str(), l.c, 15, 5);
+        check_real((tag + " gamma").c_str(), l.ganma, 10, 5);
+    }
+
+    std::vector<int> rows = o.layer_rows;
+    if (rows.empty()) {
+        if (o.ny < nl) bad_option("--ny must be at least the number of layers");
+        rows.assign(nl, o.ny / nl);
+        rows.back() += o.ny % nl;  // the bottom layer takes the remainder
+    }
+    if (static_cast<int>(rows.size()) != nl)
+        bad_option("--layer-rows must give one row count per layer");
+    long sum = 0;
+    for (int r : rows) {
+        if (r < 1) bad_option("--layer-rows: every layer needs at least one element row");
+        sum += r;
+    }
+    if (sum != o.ny) bad_option("--layer-rows must add up to --ny");
+
+    Plan p;
+    p.npm = static_cast<int>(npm);
+    p.nem = static_cast<int>(nem);
+    p.nbm = static_cast<int>(nbm);
+    p.nmat = nl;
+    p.mat_of_row.resize(o.ny);
+    int top = 0;  // element rows counted from the surface
+    for (int k = 0; k < nl; ++k)
+        for (int r = 0; r < rows[k]; ++r, ++top) p.mat_of_row[o.ny - 1 - top] = k + 1;
+
+    if (o.load != LoadKind::None) {
+        const char* what = o.load == LoadKind::Pressure ? "--load-from/--load-to" : "--vel-from/--vel-to";
+        if (!(o.from >= 0.0 && o.to <= o.width && o.from < o.to))
+            bad_option(std::string(what) + ": need 0 <= from < to <= width");
+        // The strip runs between the surface nodes nearest to its two ends.
+        const double dx = o.width / o.nx;
+        p.i0 = static_cast<int>(std::lround(o.from / dx));
+        p.i1 = static_cast<int>(std::lround(o.to / dx));
+        if (p.i1 <= p.i0)
+            bad_option(std::string(what) + ": the strip is narrower than one element; refine --nx");
+        p.nseg1 = p.i1 - p.i0;
+        const double val = o.load == LoadKind::Pressure ? -o.q : o.v;
+        const char* vname = o.load == LoadKind::Pressure ? "--surface-load" : "--prescribed-velocity";
+        check_real(vname, val, 15, 5);
+        if (std::fabs(val) < 0.5e-5) bad_option(std::string(vname) + ": the value is zero in the F15.5 field");
+    }
+
+    if (o.analysis == 2)
+        bad_option("--analysis 2 (seepage flow) needs a seepage block, which gen_model does not write");
+    if (o.analysis != 1 && std::abs(o.analysis) != 3 && std::abs(o.analysis) != 4 &&
+        std::abs(o.analysis) != 5)
+        bad_option("--analysis must be one of 1, 3, -3, 4, -4, 5, -5");
+    return p;
+}
+
+void write_model(const Options& o, const Plan& p, rec::Unit& f) {
+    const int nx = o.nx, ny = o.ny;
+    auto node = [nx](int i, int j) { return j * (nx + 1) + i + 1; };
+    auto flag = [](bool last) { return last ? "E" : " "; };
+
+    // ---- header counts ----
+    static const rec::Layout Lh1("(6I5)");
+    static const rec::Layout L2I5("(2I5)");
+    static const rec::Layout Lh4("(5I5)");
+    static const rec::Layout Lh5("(I5,I10)");
+    static const rec::Layout Lh6("(3I5)");
+    f.write(Lh1, {p.npm, p.nem, p.nbm, p.nmat, p.nseg1, 0});
+    f.write(L2I5, {0, 0});            // no joint elements
+    f.write(L2I5, {0, 0});            // no edge-resistance pairs
+    f.write(Lh4, {0, 0, 0, 0, 0});    // no beams
+    f.write(Lh5, {0, 1});             // no rain edges; one time step
+    f.write(Lh6, {0, 0, 0});          // no output lists
+
+    // ---- output-step list: step 1 ----
+    static const rec::Layout Lstep("(A1,I9)");
+    f.write(Lstep, {"E", 1});
+
+    // ---- analysis conditions ----
+    int icon[31] = {};
+    icon[1] = o.analysis;
+    icon[2] = 1;  // Drucker-Prager
+    icon[3] = o.gravity ? 1 : 0;
+    icon[4] = o.load == LoadKind::Pressure ? 1 : o.load == LoadKind::Velocity ? 3 : 0;
+    static const rec::Layout Licon("(10I5)");
+    for (int r = 0; r < 3; ++r)
+        f.write(Licon, {std::span<const int>(icon + 1 + 10 * r, 10)});
+
+    // ---- MAIN PARAMETER: kasoku, normsr, sfrate, normdl, penalty, nlconv,
+    //      incl, hon, ngauss ----
+    static const rec::Layout Lmain("(F10.4,F10.6,F10.4,F10.6,F10.1,F10.4,F10.4,F10.4,I5)");
+    f.write(Lmain, {0.5, 1.0e-6, 0.5, 1.0e-6, 100000.0, 0.1, 0.0, 2.0, 2});
+    // ---- Deformation information: dtime, etime, fdot, wtheta, cconv, dismax ----
+    static const rec::Layout Ldef("(F10.6,F10.4,F10.6,F10.4,F10.6,F10.6)");
+    f.write(Ldef, {0.01, 1.0, 0.0, 1.4, 0.1, 0.01});
+    // ---- segmentation (echo only) ----
+    static const rec::Layout Lseg("(F10.1,I10)");
+    f.write(Lseg, {0.0, 0});
+
+    // ---- strength-down table: a = the layer's strength, no softening ----
+    static const rec::Layout Lsd("(A1,I5,I3,4F20.10)");
+    for (int m = 1; m <= p.nmat; ++m) {
+        const Layer& l = o.layers[m - 1];
+        const double a[4] = {0.0, l.phi, l.phi, l.c};
+        for (int k = 1; k <= 3; ++k)
+            f.write(Lsd, {flag(m == p.nmat && k == 3), m, k, a[k], 0.0, 0.0, 0.0});
+    }
+
+    // ---- solver parameters: METIS ordering, two refinement steps, pivot
+    //      perturbation 1e-8, one right-hand side, real symmetric positive
+    //      definite matrix ----
+    static const int ipar[13] = {1, 2, 0, 0, 0, 0, 2, 8, 0, 0, 1, 1, 2};
+    static const rec::Layout Lipar("(13I3)");
+    f.write(Lipar, {std::span<const int>(ipar, 13)});
+
+    // ---- materials ----
+    static const rec::Layout Lmat("(A1,I5,2F15.5,2F10.5,F15.5,F10.5)");
+    for (int m = 1; m <= p.nmat; ++m) {
+        const Layer& l = o.layers[m - 1];
+        f.write(Lmat, {flag(m == p.nmat), m, l.e, l.poi, l.phi, l.phi, l.c, l.ganma});
+    }
+
+    // ---- elements, counterclockwise from the bottom-left corner ----
+    static const rec::Layout Lel("(A1,5I5,I6)");
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+            const int e = j * nx + i + 1;
+            f.write(Lel, {flag(e == p.nem), e, node(i, j), node(i + 1, j), node(i + 1, j + 1),
+                          node(i, j + 1), p.mat_of_row[j]});
+        }
+
+    // ---- nodes ----
+    static const rec::Layout Lnode("(A1,I5,2F15.5)");
+    for (int j = 0; j <= ny; ++j) {
+        const double y = o.height * j / ny;
+        for (int i = 0; i <= nx; ++i) {
+            const int n = node(i, j);
+            f.write(Lnode, {flag(n == p.npm), n, o.width * i / nx, y});
+        }
+    }
+
+    // ---- velocity constraints: bottom fixed, sides on rollers ----
+    static const rec::Layout Lbc("(A1,3I5)");
+    for (int i = 0; i <= nx; ++i) f.write(Lbc, {" ", node(i, 0), 1, 1});
+    for (int j = 1; j <= ny; ++j) {
+        f.write(Lbc, {" ", node(0, j), 1, 0});
+        f.write(Lbc, {flag(j == ny), node(nx, j), 1, 0});
+    }
+
+    // ---- Load 1: the strip on the surface, segment by segment ----
+    if (o.load != LoadKind::None) {
+        static const rec::Layout Lsegl("(A1,2I5)");
+        static const rec::Layout Lval("(A1,I5,2F15.5)");
+        for (int i = p.i0; i < p.i1; ++i)
+            f.write(Lsegl, {flag(i + 1 == p.i1), node(i, ny), node(i + 1, ny)});
+        // Pressure: intensity -q in y (kind 1 turns it into nodal forces);
+        // velocity: the prescribed y velocity of every strip node.
+        const double val = o.load == LoadKind::Pressure ? -o.q : o.v;
+        for (int i = p.i0; i <= p.i1; ++i) f.write(Lval, {flag(i == p.i1), node(i, ny), 0.0, val});
+    }
+}
+
+int run(int argc, char** argv) {
+    Options o = parse(argc, argv);
+    Plan p = plan_model(o);
+    rec::Units units;
+    rec::Unit& f = units.open(1, o.out, rec::Status::Replace);
+    write_model(o, p, f);
+    units.flush_all();
+    std::cout << "gen_model: wrote " << o.out << ": npm " << p.npm << ", nem " << p.nem << ", nbm "
+              << p.nbm << ", nmat " << p.nmat;
+    if (o.load != LoadKind::None)
+        std::cout << ", loaded surface nodes " << p.npm - o.nx + p.i0 << " to " << p.npm - o.nx + p.i1
+                  << " (x " << o.width * p.i0 / o.nx << " to " << o.width * p.i1 / o.nx << ")";
+    std::cout << "\n";
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const geo::RunStop& s) {
+        if (*s.what()) std::cerr << s.what() << "\n";
+        return s.status();
+    } catch (const std::exception& e) {
+        std::cerr << "gen_model: " << e.what() << "\n";
+        return 1;
+    }
+}
