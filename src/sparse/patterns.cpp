@@ -1,0 +1,332 @@
+// Sparse patterns of the deformation and seepage systems and the operations
+// on the deformation pattern.
+//
+// The pattern of a row is the union of the upper-triangle couplings of every
+// element that holds the row's unknown, plus (deformation system only) every
+// loaded column when the row's unknown is loaded. Rows are built one at a
+// time from an unknown -> element incidence list and a stamp marker, so the
+// cost is linear in the stored entries; the load coupling, which is a dense
+// block among the loaded unknowns, is merged in as the sorted suffix of the
+// loaded list instead of being marked entry by entry.
+#include "sparse/deformation_system.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include "core/stop.hpp"
+
+namespace geo {
+namespace {
+
+// Element blocks flattened with a fixed stride: block b holds the unknowns
+// blk[b*stride .. b*stride+stride-1], 0 = no unknown.
+struct Blocks {
+    static constexpr int stride = 8;
+    std::vector<int> blk;
+    long count() const { return static_cast<long>(blk.size() / stride); }
+};
+
+[[noreturn]] void table_error(const char* table, long k, int value, int n, const char* what) {
+    input_error("2dyouso.dat: " + std::string(table) + " of " + what + " " + std::to_string(k) +
+                " holds the unknown number " + std::to_string(value) + ", outside 0.." +
+                std::to_string(n));
+}
+
+// Unknown -> blocks incidence (compressed rows over the unknowns 1..n).
+struct Incidence {
+    std::vector<long> ptr;  // n + 2, ptr[p] .. ptr[p+1]-1
+    std::vector<int> blk;
+};
+
+Incidence build_incidence(const Blocks& b, int n) {
+    Incidence inc;
+    inc.ptr.assign(static_cast<std::size_t>(n) + 2, 0);
+    const long nb = b.count();
+    for (long k = 0; k < nb; ++k)
+        for (int a = 0; a < Blocks::stride; ++a) {
+            int p = b.blk[k * Blocks::stride + a];
+            if (p != 0) ++inc.ptr[p + 1];
+        }
+    for (int p = 1; p <= n; ++p) inc.ptr[p + 1] += inc.ptr[p];
+    inc.blk.resize(static_cast<std::size_t>(inc.ptr[n + 1]));
+    std::vector<long> pos(inc.ptr.begin(), inc.ptr.end());
+    for (long k = 0; k < nb; ++k)
+        for (int a = 0; a < Blocks::stride; ++a) {
+            int p = b.blk[k * Blocks::stride + a];
+            if (p != 0) inc.blk[pos[p]++] = static_cast<int>(k);
+        }
+    return inc;
+}
+
+// Builds the upper-triangle pattern of n unknowns from element blocks and an
+// ascending list of loaded unknowns (all pairs among them are coupled).
+// Fills ptr (n + 1, 1-based values) and col (nnz, 1-based) and returns nnz.
+long build_pattern(const Blocks& b, int n, const std::vector<int>& loaded,
+                   FArray1<int>& ptr, FArray1<int>& col, const char* what) {
+    Incidence inc = build_incidence(b, n);
+    std::vector<char> is_loaded(static_cast<std::size_t>(n) + 1, 0);
+    for (int p : loaded) is_loaded[p] = 1;
+    std::vector<int> mark(static_cast<std::size_t>(n) + 1, 0);
+    std::vector<int> cols;
+    cols.reserve(64);
+
+    // Element columns q >= i of row i, unsorted, without repeats.
+    auto gather = [&](int i) {
+        cols.clear();
+        for (long t = inc.ptr[i]; t < inc.ptr[i + 1]; ++t) {
+            const int* e = &b.blk[static_cast<std::size_t>(inc.blk[t]) * Blocks::stride];
+            for (int a = 0; a < Blocks::stride; ++a) {
+                int q = e[a];
+                if (q >= i && mark[q] != i) { mark[q] = i; cols.push_back(q); }
+            }
+        }
+    };
+    // Position of the first loaded unknown >= i.
+    auto loaded_from = [&](int i) {
+        return static_cast<long>(std::lower_bound(loaded.begin(), loaded.end(), i) - loaded.begin());
+    };
+    const long nload = static_cast<long>(loaded.size());
+
+    // Pass 1: row lengths. A loaded row holds every loaded column >= i; the
+    // element columns add those that are not loaded.
+    ptr.resize(static_cast<long>(n) + 1);
+    long total = 0;
+    ptr(1) = 1;
+    for (int i = 1; i <= n; ++i) {
+        gather(i);
+        long len = static_cast<long>(cols.size());
+        if (is_loaded[i]) {
+            long extra = nload - loaded_from(i);
+            for (int q : cols) if (is_loaded[q]) --extra;
+            len += extra;
+        }
+        total += len;
+        if (total > INT_MAX - 1)
+            throw RunStop("The " + std::string(what) + " pattern exceeds 2147483646 stored entries", 1);
+        ptr(i + 1) = static_cast<int>(total + 1);
+    }
+
+    // Pass 2: columns, ascending per row (sorted element columns merged with
+    // the loaded suffix).
+    std::fill(mark.begin(), mark.end(), 0);
+    col.resize(total);
+    int* out = col.data();
+    for (int i = 1; i <= n; ++i) {
+        gather(i);
+        std::sort(cols.begin(), cols.end());
+        long k = ptr(i) - 1;
+        if (is_loaded[i]) {
+            long l = loaded_from(i);
+            std::size_t c = 0;
+            while (c < cols.size() || l < nload) {
+                int qc = c < cols.size() ? cols[c] : INT_MAX;
+                int ql = l < nload ? loaded[l] : INT_MAX;
+                if (qc < ql) { out[k++] = qc; ++c; }
+                else if (ql < qc) { out[k++] = ql; ++l; }
+                else { out[k++] = qc; ++c; ++l; }
+            }
+        } else {
+            for (int q : cols) out[k++] = q;
+        }
+    }
+    return total;
+}
+
+void add_block(Blocks& b, const int* eqs, int count) {
+    for (int a = 0; a < Blocks::stride; ++a) b.blk.push_back(a < count ? eqs[a] : 0);
+}
+
+// Element blocks of the deformation system: quadrilaterals, beams, joints,
+// edge-resistance pairs, over their counts.
+Blocks deformation_blocks(const Model& m) {
+    const int neq = m.c.neq;
+    Blocks b;
+    b.blk.reserve(static_cast<std::size_t>(m.c.nem + m.c.nbeam + m.c.ndm + m.c.njm) * Blocks::stride);
+    int eq[8];
+    auto check = [&](const char* table, long k, const char* what, int cnt) {
+        for (int a = 0; a < cnt; ++a)
+            if (eq[a] < 0 || eq[a] > neq) table_error(table, k, eq[a], neq, what);
+    };
+    auto need = [](long have, long count, const char* table) {
+        if (have < count)
+            throw RunStop(std::string("Equation table ") + table + " holds fewer rows than its count", 1);
+    };
+    need(m.lm.size1(), m.c.nem, "lm");
+    for (int e = 1; e <= m.c.nem; ++e) {
+        int t = 0;
+        for (int k = 1; k <= 4; ++k) for (int d = 1; d <= 2; ++d) eq[t++] = m.lm(e, k, d);
+        check("lm", e, "element", 8);
+        add_block(b, eq, 8);
+    }
+    need(m.lmb.size1(), m.c.nbeam, "lmb");
+    for (int bm = 1; bm <= m.c.nbeam; ++bm) {
+        int t = 0;
+        for (int i = 1; i <= 2; ++i) for (int d = 1; d <= 3; ++d) eq[t++] = m.lmb(bm, i, d);
+        check("lmb", bm, "beam", 6);
+        add_block(b, eq, 6);
+    }
+    need(m.lmd.size1(), m.c.ndm, "lmd");
+    for (int k = 1; k <= m.c.ndm; ++k) {
+        int t = 0;
+        for (int c = 1; c <= 4; ++c) for (int d = 1; d <= 2; ++d) eq[t++] = m.lmd(k, c, d);
+        check("lmd", k, "joint element", 8);
+        add_block(b, eq, 8);
+    }
+    need(m.lmj.size1(), m.c.njm, "lmj");
+    for (int k = 1; k <= m.c.njm; ++k) {
+        int t = 0;
+        for (int c = 1; c <= 2; ++c) for (int d = 1; d <= 2; ++d) eq[t++] = m.lmj(k, c, d);
+        check("lmj", k, "edge-resistance pair", 4);
+        add_block(b, eq, 4);
+    }
+    return b;
+}
+
+// Loaded equations, ascending: F(p) != 0.0 with F = load1 + load2 + bodyf in
+// slope stability (|icon(1)| = 4), else F = load1.
+std::vector<int> loaded_equations(const Model& m) {
+    const int neq = m.c.neq;
+    const bool total = std::abs(m.ctl.icon[1]) == 4;
+    auto at = [](const FArray1<double>& v, int p) { return p <= v.size() ? v(p) : 0.0; };
+    std::vector<int> l;
+    for (int p = 1; p <= neq; ++p) {
+        double f = at(m.load1, p);
+        if (total) f = f + at(m.load2, p) + at(m.bodyf, p);
+        if (f != 0.0) l.push_back(p);
+    }
+    return l;
+}
+
+}  // namespace
+
+long BUILD_DEFORMATION_PATTERN(Model& m, DeformationSystem& sys) {
+    const int neq = m.c.neq;
+    Blocks b = deformation_blocks(m);
+    std::vector<int> loaded = loaded_equations(m);
+    sys.iad = FArray1<int>();
+    sys.jad = FArray1<int>();
+    sys.jadr = FArray1<int>();
+    sys.neq = neq;
+    sys.nnz = build_pattern(b, neq, loaded, sys.iad, sys.jad, "deformation");
+    sys.jadr.resize(sys.nnz);
+    m.c.nnz = sys.nnz;
+    return sys.nnz;
+}
+
+long REBUILD_DEFORMATION_PATTERN(Model& m, DeformationSystem& sys) {
+    return BUILD_DEFORMATION_PATTERN(m, sys);
+}
+
+long BUILD_SEEPAGE_PATTERN(Model& m, SeepageSystem& sys) {
+    const int npm = m.c.npm;
+    if (m.ie.size1() < m.c.nem || (m.c.nem > 0 && m.ie.size2() < 4))
+        throw RunStop("Element table ie holds fewer rows than nem", 1);
+    Blocks b;
+    b.blk.reserve(static_cast<std::size_t>(m.c.nem) * Blocks::stride);
+    int nd[4];
+    for (int e = 1; e <= m.c.nem; ++e) {
+        for (int a = 1; a <= 4; ++a) {
+            nd[a - 1] = m.ie(e, a);
+            if (nd[a - 1] < 1 || nd[a - 1] > npm) {
+                input_error("2dyouso.dat: element " + std::to_string(e) + " has the node number " +
+                            std::to_string(nd[a - 1]) + " at corner " + std::to_string(a) +
+                            ", outside 1.." + std::to_string(npm));
+            }
+        }
+        add_block(b, nd, 4);
+    }
+    sys.ias = FArray1<int>();
+    sys.jas = FArray1<int>();
+    sys.jasr = FArray1<int>();
+    sys.npm = npm;
+    sys.nnzs = build_pattern(b, npm, {}, sys.ias, sys.jas, "seepage");
+    sys.jasr.resize(sys.nnzs);
+    m.c.nnzs = sys.nnzs;
+    return sys.nnzs;
+}
+
+void MULTIPLY_DEFORMATION_MATRIX(const DeformationSystem& sys, const FArray1<double>& x,
+                                 int n, const FArray1<double>& a, FArray1<double>& y) {
+    y.resize(n);  // all 0.0
+    const int rows = std::min(n, sys.neq);
+    const int* ia = sys.iad.data();
+    const int* ja = sys.jad.data();
+    const double* av = a.data();
+    const double* xv = x.data();
+    double* yv = y.data();
+    // Upper part: row i in storage order (diagonal once).
+    for (int i = 1; i <= rows; ++i) {
+        double t = 0.0;
+        for (long p = ia[i - 1] - 1; p < ia[i] - 1; ++p) {
+            int j = ja[p];
+            if (j <= n && xv[j - 1] != 0.0) t = t + av[p] * xv[j - 1];
+        }
+        yv[i - 1] = t;
+    }
+    // Mirrored part: the entry (k, i) of row k < i adds x(k) a(k,i) to y(i);
+    // walking k upwards gives every y(i) its terms in increasing k.
+    for (int k = 1; k <= rows; ++k) {
+        const double xk = xv[k - 1];
+        if (xk == 0.0) continue;
+        for (long p = ia[k - 1] - 1; p < ia[k] - 1; ++p) {
+            int i = ja[p];
+            if (i > k && i <= n) yv[i - 1] = yv[i - 1] + xk * av[p];
+        }
+    }
+}
+
+int REDUCE_PRESCRIBED_DOFS(DeformationSystem& sys, const Controls& ctl,
+                           const FArray1<double>& vpres, FArray1<double>& w) {
+    const int neq = sys.neq;
+    const bool dynamic = std::abs(ctl.icon[1]) == 5;
+    if (vpres.size() < neq || w.size() < neq || sys.ad.size() < sys.nnz)
+        throw RunStop("REDUCE_PRESCRIBED_DOFS: vectors shorter than the equation count", 1);
+    if (!dynamic)
+        for (int k = 1; k <= neq; ++k) w(k) = vpres(k);
+
+    // Prescribed set and the running count of prescribed equations <= j.
+    std::vector<char> in_p(static_cast<std::size_t>(neq) + 1, 0);
+    std::vector<int> below(static_cast<std::size_t>(neq) + 1, 0);
+    int m = 0;
+    for (int k = 1; k <= neq; ++k) {
+        if (vpres(k) != 0.0) { in_p[k] = 1; ++m; }
+        below[k] = m;
+    }
+
+    const int* ia = sys.iad.data();
+    const int* ja = sys.jad.data();
+    double* ad = sys.ad.data();
+    std::vector<double> t(static_cast<std::size_t>(neq) + 1, 0.0);
+    if (m > 0) {
+        // t = K(:,P) w(P): row entries in prescribed columns first, then the
+        // mirrored entries of the prescribed rows k < i in increasing k.
+        for (int i = 1; i <= neq; ++i) {
+            double s = 0.0;
+            for (long p = ia[i - 1] - 1; p < ia[i] - 1; ++p)
+                if (in_p[ja[p]]) s = s + ad[p] * w(ja[p]);
+            t[i] = s;
+        }
+        for (int k = 1; k <= neq; ++k) {
+            if (!in_p[k]) continue;
+            const double wk = w(k);
+            for (long p = ia[k - 1] - 1; p < ia[k] - 1; ++p)
+                if (ja[p] > k) t[ja[p]] = t[ja[p]] + wk * ad[p];
+        }
+    }
+    if (!dynamic) sys.adk.vec().assign(sys.ad.begin(), sys.ad.begin() + sys.nnz);
+
+    int* jr = sys.jadr.data();
+    for (int i = 1; i <= neq; ++i) {
+        const bool row_p = in_p[i];
+        for (long p = ia[i - 1] - 1; p < ia[i] - 1; ++p) {
+            const int j = ja[p];
+            if (row_p || in_p[j]) ad[p] = 0.0;
+            jr[p] = j - below[j];
+        }
+    }
+    for (int k = 1; k <= neq; ++k) w(k) = 0.0 - t[k];
+    return m;
+}
+
+}  // namespace geo
