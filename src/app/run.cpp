@@ -1,2 +1,170 @@
+// The main program: the run sequence from the model file to the elapsed time.
 #include "app/run.hpp"
-namespace geo { int MAIN__() { return 0; } }
+
+#include <omp.h>
+#include <xmmintrin.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <new>
+#include <span>
+#include <string>
+
+#include "core/stop.hpp"
+#include "elastic/elastic.hpp"
+#include "io/units.hpp"
+#include "loads/loads.hpp"
+#include "model/model.hpp"
+#include "model/number_equations.hpp"
+#include "model/read_model.hpp"
+#include "sparse/deformation_system.hpp"
+
+namespace geo {
+
+namespace {
+
+using rec::Layout;
+
+// Local time of day in seconds since midnight, with the milliseconds.
+double seconds_of_day() {
+    auto now = std::chrono::system_clock::now();
+    std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm lt{};
+    localtime_r(&t, &lt);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    return lt.tm_hour * 3600.0 + lt.tm_min * 60.0 + lt.tm_sec + static_cast<double>(ms) / 1000.0;
+}
+
+void read_header(Model& m, rec::Unit& in) {
+    Counts& c = m.c;
+    in.set_context("the header counts");
+    static const Layout k1("(6I5)");
+    static const Layout k2("(2I5)");
+    static const Layout k4("(5I5)");
+    static const Layout k5("(I5,I10)");
+    static const Layout k6("(3I5)");
+    in.read(k1, {c.npm, c.nem, c.nbm, c.nmat, c.nseg1, c.nseg2});
+    in.read(k2, {c.ndm, c.ndmat});
+    in.read(k2, {c.njm, c.njmat});
+    in.read(k4, {c.nbnode, c.nbeam, c.nbbm, c.nbmat, c.nbload});
+    in.read(k5, {c.nbph, c.nstep});
+    in.read(k6, {c.nonode, c.noelem, c.nosd});
+}
+
+// The output-step list: read to its "E" record and echoed as read.
+void read_output_steps(Model& m, rec::Units& units) {
+    rec::Unit& in = units[inp];
+    rec::Unit& out = units[iout];
+    static const Layout kBanner("(1X,'======================'/1X,'= OUTPUT STEP NUMBER ='/"
+                                "1X,'======================')");
+    static const Layout kRecord("(A1,I9)");
+    out.write(kBanner);
+    m.outstep.fill(0);
+    in.set_context("the output-step list");
+    char flag = ' ';
+    int count = 0;
+    do {
+        int step = 0;
+        in.read(kRecord, {flag, step});
+        out.write(kRecord, {std::string_view(&flag, 1), step});
+        ++count;
+        if (count > m.c.nstep)
+            input_error("\"" + in.name() + "\", record " + std::to_string(in.record_no()) +
+                        ": the output-step list holds more entries than nstep = " + std::to_string(m.c.nstep));
+        if (count > 1 && step <= m.outstep(count - 1))
+            input_error("\"" + in.name() + "\", record " + std::to_string(in.record_no()) + ": output step " +
+                        std::to_string(step) + " does not follow " + std::to_string(m.outstep(count - 1)) +
+                        "; the output steps must be in ascending order");
+        m.outstep(count) = step;
+    } while (flag != 'E');
+}
+
+void write_elapsed(rec::Unit& u, double seconds) {
+    static const Layout kEmpty("()");
+    // "計算時間 =" and "[秒]" in Shift-JIS.
+    static const Layout kTime("(1X,'\x8C\x76\x8E\x5A\x8E\x9E\x8A\xD4 =',F20.10,3X,'\x5B\x95\x62\x5D')");
+    u.write(kEmpty);
+    u.write(kTime, {seconds});
+}
+
+// Waits for the Enter key; returns at once when standard input is at its end.
+void pause_for_enter() {
+    std::fflush(stdout);
+    int ch;
+    while ((ch = std::getchar()) != EOF && ch != '\n') {
+    }
+}
+
+int run(rec::Units& units) {
+    // Subnormal results and inputs become zero.
+    _mm_setcsr(_mm_getcsr() | 0x8040);
+    (void)omp_get_thread_num();
+
+    units.open(inp, "2dyouso.dat", rec::Status::Old);
+    units.open(iout, "result.d", rec::Status::Unknown);
+
+    Model m;
+    read_header(m, units[inp]);
+    m.c.derive();
+    m.allocate();
+
+    const double t0 = seconds_of_day();
+    read_output_steps(m, units);
+
+    READ_MODEL(m, units);
+    check_solver_parameters(m.ctl);
+    NUMBER_EQUATIONS(m, units);
+    LoadTables loads;
+    READ_LOADS(m, loads, units);
+    READ_BEAM_LOADS(m, loads, units);
+    m.ev.fill(0.0);
+    m.sat.fill(0.0);
+    CALC_BODY_FORCE(m, units, 1, 1, 1);
+    DeformationSystem sys;
+    BUILD_DEFORMATION_PATTERN(m, sys);
+
+    RUN_ELASTIC_ANALYSIS(m, sys, loads, units);
+
+    const int kind = m.ctl.icon[1];
+    if (kind == 1) {
+        // elastic analysis only
+    } else {
+        // The seepage, static and dynamic analyses take over here once they
+        // exist; until then the run ends after the elastic analysis.
+    }
+
+    double t1 = seconds_of_day();
+    if (t1 < t0) t1 += 86400.0;
+    write_elapsed(units.console(), t1 - t0);
+    write_elapsed(units[iout], t1 - t0);
+    units.flush_all();
+    pause_for_enter();
+    return 0;
+}
+
+}  // namespace
+
+int MAIN__() {
+    rec::Units units;
+    int status = 0;
+    try {
+        status = run(units);
+    } catch (const RunStop& s) {
+        units.flush_all();
+        if (*s.what()) std::fprintf(stderr, "%s\n", s.what());
+        status = s.status();
+    } catch (const std::bad_alloc&) {
+        units.flush_all();
+        std::fprintf(stderr, "not enough memory for this model\n");
+        status = 3;
+    } catch (const std::exception& e) {
+        units.flush_all();
+        std::fprintf(stderr, "internal error: %s\n", e.what());
+        status = 3;
+    }
+    return status;
+}
+
+}  // namespace geo
