@@ -214,7 +214,6 @@ Plan plan_model(const Options& o) {
     check_real("--width", o.width, 15, 5);
     check_real("--height", o.height, 15, 5);
 
-    static const std::vector<int> kNoRows;
     const int nl = static_cast<int>(o.layers.size());
     if (nl > 99999) bad_option("--layers: too many layers");
     for (int k = 0; k < nl; ++k) {
