@@ -1,0 +1,158 @@
+// 4-node isoparametric quadrilateral kernels.
+//
+// Local nodes: 1 (-1,-1), 2 (1,-1), 3 (1,1), 4 (-1,1); the corners of an
+// element run counterclockwise, so a sound element has a positive Jacobian
+// determinant everywhere inside. These kernels sit in every assembly loop:
+// the hot paths are branch-light and the failure reports live out of line.
+#include "elements/quad.hpp"
+
+#include <string>
+#include "core/stop.hpp"
+
+namespace geo {
+
+namespace {
+
+// Natural coordinates of the corners, indexed by local node - 1.
+constexpr double kXi[4] = {-1.0, 1.0, 1.0, -1.0};
+constexpr double kEta[4] = {-1.0, -1.0, 1.0, 1.0};
+
+// A determinant at or below this value marks a degenerate or inverted element.
+constexpr double kDetMin = 1e-20;
+
+// Local derivatives of all four shape functions at (xi, eta).
+inline void shape_derivs(double xi, double eta, double dxi[4], double deta[4]) {
+    for (int k = 0; k < 4; ++k) {
+        dxi[k] = 0.25 * kXi[k] * (1.0 + kEta[k] * eta);
+        deta[k] = 0.25 * kEta[k] * (1.0 + kXi[k] * xi);
+    }
+}
+
+struct Jac {
+    double j11, j12, j21, j22, det;
+};
+
+inline Jac jacobian(const double x[4], const double y[4], double xi, double eta) {
+    double dxi[4], deta[4];
+    shape_derivs(xi, eta, dxi, deta);
+    Jac J{0.0, 0.0, 0.0, 0.0, 0.0};
+    for (int k = 0; k < 4; ++k) {
+        J.j11 += dxi[k] * x[k];
+        J.j12 += dxi[k] * y[k];
+        J.j21 += deta[k] * x[k];
+        J.j22 += deta[k] * y[k];
+    }
+    J.det = J.j11 * J.j22 - J.j12 * J.j21;
+    return J;
+}
+
+// True when the element must be rejected. A NaN determinant (coordinates
+// that are not numbers) is rejected as well: it can only lead to garbage.
+inline bool degenerate(double det) { return !(det > kDetMin); }
+
+[[noreturn, gnu::noinline, gnu::cold]] void jacob_failure(double det, const double x[4], const double y[4],
+                                                          int elem, rec::Unit& out) {
+    static const rec::Layout L1("(10X,\"volume of this element is too small(jacob)\")");
+    static const rec::Layout L2("(\"JACOB VALUE\",E30.10)");
+    static const rec::Layout L3("(\"Element No.\",I5)");
+    static const rec::Layout L4("(\"No.\",I2,2X,\"x=\",F10.5,2X,\"y=\",F10.5)");
+    out.write(L1);
+    out.write(L2, {det});
+    out.write(L3, {elem});
+    for (int k = 0; k < 4; ++k) out.write(L4, {k + 1, x[k], y[k]});
+    throw RunStop("", 1);
+}
+
+[[noreturn, gnu::noinline, gnu::cold]] void chjacob_failure(rec::Unit& out, const FArray2<int>& ie,
+                                                            const double x[4], const double y[4], int e) {
+    static const rec::Layout L1("(10X,\"volume of this element is too small(chjacob)\")");
+    static const rec::Layout L2("(\"Element No.\",5I5)");
+    static const rec::Layout L3("(\"Node\",I5,\"x=\",F10.5,\"y=\",F10.5)");
+    out.write(L1);
+    out.write(L2, {e, ie(e, 1), ie(e, 2), ie(e, 3), ie(e, 4)});
+    for (int k = 1; k <= 4; ++k) out.write(L3, {ie(e, k), x[k - 1], y[k - 1]});
+    throw RunStop("", 1);
+}
+
+}  // namespace
+
+double CALC_SHAPE_Q4(int nnode, int i, double xi, double eta) {
+    if (nnode != 4 || i < 1 || i > 4) return 0.0;
+    return 0.25 * (1.0 + kXi[i - 1] * xi) * (1.0 + kEta[i - 1] * eta);
+}
+
+double CALC_SHAPE_DERIV_Q4(int nnode, int i, int dir, double xi, double eta) {
+    if (nnode != 4 || i < 1 || i > 4) return 0.0;
+    if (dir == 1) return 0.25 * kXi[i - 1] * (1.0 + kEta[i - 1] * eta);
+    if (dir == 2) return 0.25 * kEta[i - 1] * (1.0 + kXi[i - 1] * xi);
+    return 0.0;
+}
+
+void jacob(double dinv[2][2], double& det, const double x[4], const double y[4],
+           double xi, double eta, int elem, rec::Unit& out) {
+    const Jac J = jacobian(x, y, xi, eta);
+    det = J.det;
+    if (degenerate(det)) jacob_failure(det, x, y, elem, out);
+    dinv[0][0] = J.j22 / det;
+    dinv[1][0] = -J.j21 / det;
+    dinv[0][1] = -J.j12 / det;
+    dinv[1][1] = J.j11 / det;
+}
+
+void FORM_QUAD_B(double B[3][8], double xi, double eta, const double dinv[2][2]) {
+    double dxi[4], deta[4];
+    shape_derivs(xi, eta, dxi, deta);
+    for (int k = 0; k < 4; ++k) {
+        const double dx = dinv[0][0] * dxi[k] + dinv[0][1] * deta[k];
+        const double dy = dinv[1][0] * dxi[k] + dinv[1][1] * deta[k];
+        B[0][2 * k] = dx;  B[0][2 * k + 1] = 0.0;
+        B[1][2 * k] = 0.0; B[1][2 * k + 1] = dy;
+        B[2][2 * k] = dy;  B[2][2 * k + 1] = dx;
+    }
+}
+
+void GET_ELEMENT_COORDS(double x[4], double y[4], const FArray1<double>& xy,
+                        const FArray2<int>& ie, int e) {
+    for (int k = 1; k <= 4; ++k) {
+        const long n = ie(e, k);
+        x[k - 1] = xy(2 * n - 1);
+        y[k - 1] = xy(2 * n);
+    }
+}
+
+void GATHER_ELEMENT_DOFS(double ue[8], const FArray1<double>& u, const FArray3<int>& lm, int e) {
+    for (int k = 1; k <= 4; ++k) {
+        for (int d = 1; d <= 2; ++d) {
+            const int q = lm(e, k, d);
+            ue[2 * (k - 1) + (d - 1)] = q != 0 ? u(q) : 0.0;
+        }
+    }
+}
+
+void chjacob(rec::Unit& out, const FArray2<int>& ie, const FArray1<double>& xy, int nem) {
+    double x[4], y[4];
+    for (int e = 1; e <= nem; ++e) {
+        GET_ELEMENT_COORDS(x, y, xy, ie, e);
+        if (degenerate(jacobian(x, y, 0.0, 0.0).det)) chjacob_failure(out, ie, x, y, e);
+    }
+}
+
+const GaussRule& gauss_rule(int ngauss) {
+    static const GaussRule rules[3] = {
+        {1, {0.0, 0.0, 0.0}, {2.0, 0.0, 0.0}},
+        {2, {-0.577350269189626, 0.577350269189626, 0.0}, {1.0, 1.0, 0.0}},
+        {3, {-0.774596669241483, 0.0, 0.774596669241483},
+         {0.5555555555555556, 0.8888888888888888, 0.5555555555555556}},
+    };
+    if (ngauss < 1 || ngauss > 3)
+        input_error("2dyouso.dat: the number of Gauss points per direction (\"Gauus point\") is " +
+                    std::to_string(ngauss) + "; it must be 1, 2 or 3");
+    return rules[ngauss - 1];
+}
+
+const GaussRule& gauss_two_point() {
+    static const GaussRule rule{2, {-0.577350269189626, 0.577350269189626, 0.0}, {1.0, 1.0, 0.0}};
+    return rule;
+}
+
+}  // namespace geo
