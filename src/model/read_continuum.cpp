@@ -27,7 +27,7 @@ void check_range(const rec::Unit& in, const char* list, const char* what, int v,
                  const char* bound) {
     if (v < lo || v > hi)
         bad_record(in, list,
-                   std::string(what) + " " + std::to_string(v) + " is outside " + std::to_string(lo) + ".." +
+                   std::string(what) + " is " + std::to_string(v) + ", outside " + std::to_string(lo) + ".." +
                        std::to_string(hi) + " (" + bound + ")");
 }
 

@@ -22,7 +22,7 @@ void check_range(const rec::Unit& in, const char* list, const char* what, int v,
                  const char* bound) {
     if (v < lo || v > hi)
         bad_record(in, list,
-                   std::string(what) + " " + std::to_string(v) + " is outside " + std::to_string(lo) + ".." +
+                   std::string(what) + " is " + std::to_string(v) + ", outside " + std::to_string(lo) + ".." +
                        std::to_string(hi) + " (" + bound + ")");
 }
 
@@ -155,7 +155,7 @@ void read_beam_block(Model& m, rec::Units& units) {
         check_count(in, kBeamBcList, ++i, nbnode, "beam-node constraint", "nbnode");
         if (n != npm + i)
             bad_record(in, kBeamBcList,
-                       "record " + std::to_string(i) + " of the list names node " + std::to_string(n) +
+                       "constraint record " + std::to_string(i) + " is for node " + std::to_string(n) +
                            "; expected node " + std::to_string(npm + i) +
                            " (one record per beam node, in ascending order)");
         m.bcnode(i) = n;
