@@ -453,7 +453,7 @@ TEST(ReadBlocksErrors, BadInputIsRejected) {
          "material number is 2, outside 1..1"},
         {"element number", Continuum, none, m1 + elem('E', 2, 1, 2, 3, 4, 1), 2, "element number is 2, outside"},
         {"element node", Continuum, none, m1 + elem('E', 1, 1, 2, 5, 4, 1), 2, "node 3 is 5, outside 1..4"},
-        {"element material", Continuum, none, m1 + elem('E', 1, 1, 2, 3, 4, 0), 2, "material number 0"},
+        {"element material", Continuum, none, m1 + elem('E', 1, 1, 2, 3, 4, 0), 2, "material number is 0, outside 1..1"},
         {"too many elements", Continuum, none, m1 + elem(' ', 1, 1, 2, 3, 4, 1) + e1, 3,
          "more element records than nem = 1"},
         {"element missing", Continuum, [](Model& m) { m.c.nem = 2; }, m1 + e1, 2, "without element 2"},
@@ -469,7 +469,7 @@ TEST(ReadBlocksErrors, BadInputIsRejected) {
         // beams: npm 2, nbnode 2, nbeam 1, nbbm 0, nbmat 1
         {"beam material", Beam, none, bmat('E', 2, 1, 0.1, 1, 1, 1), 1, "beam material number is 2, outside 1..1"},
         {"beam on a continuum node", Beam, none, bm + beam('E', 1, 2, 4, 1), 2, "beam node i is 2, outside 3..4"},
-        {"beam material in beam", Beam, none, bm + beam('E', 1, 3, 4, 5), 2, "beam material number 5"},
+        {"beam material in beam", Beam, none, bm + beam('E', 1, 3, 4, 5), 2, "beam material number is 5, outside 1..1"},
         {"too many beams", Beam, none, bm + beam(' ', 1, 3, 4, 1) + b1, 3, "more beam records than nbeam = 1"},
         {"too few beams", Beam, [](Model& m) { m.c.nbeam = 2; }, bm + b1, 2, "ends after 1 beams"},
         {"beam node number", Beam, none, bm + b1 + node('E', 5, 0, 0), 3, "beam node number is 5, outside 3..4"},
@@ -496,7 +496,7 @@ TEST(ReadBlocksErrors, BadInputIsRejected) {
         // edge resistance: npm 4, njm 1, njmat 1
         {"icon(7) = -1", Edge, [](Model& m) { m.ctl.icon[7] = -1; }, "", -1, "icon(7) (edge resistance force) is -1"},
         {"edge material", Edge, none, emat('E', 0, 1), 1, "material number is 0, outside 1..1"},
-        {"pair material", Edge, none, em + pair('E', 1, 1, 2, 4), 2, "material number 4"},
+        {"pair material", Edge, none, em + pair('E', 1, 1, 2, 4), 2, "material number is 4, outside 1..1"},
         {"pair node", Edge, none, em + pair('E', 1, 0, 2, 1), 2, "node 1 is 0, outside"},
     };
     for (const Case& c : cases) {
