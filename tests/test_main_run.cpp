@@ -1,0 +1,203 @@
+// End-to-end runs of the program on small model files: the echo of the model
+// header, conditions and parameters, the elapsed-time lines and the stops on
+// bad input.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "test_util.hpp"
+
+namespace {
+
+std::string blank10() { return "    0    0    0    0    0    0    0    0    0    0\n"; }
+
+// A one-element model under gravity. `head`, `steps`, `sd` and `tail` can be
+// replaced to make the error cases.
+struct ModelText {
+    std::string head =
+        "    4    1    3    1    0    0\n"
+        "    0    0\n"
+        "    0    0\n"
+        "    0    0    0    0    0\n"
+        "    0         2\n"
+        "    2    0    5\n";
+    std::string steps = "         1\nE        2\n";
+    std::string conditions = "    1    1    1    0    0    0    0    0    0    0\n" + blank10() + blank10();
+    std::string main_params =
+        "       0.5   0.00001       0.5    0.0001 10000000.       0.1        30       1.5    2\n";
+    std::string rest =
+        "      0.01       1.0       0.0       1.4     0.001       0.1\n"
+        "       0.5         3\n";
+    std::string sd =
+        "     1  3                 10.                  0.                  0.                  0.\n"
+        "E    1  1                  15                  0.                  0.                  0.\n";
+    std::string lists = "    1\n    3\n";
+    std::string ipar = "  1  0  0  0  0  0  0  0  0  0  0  1  2\n";
+    std::string continuum =
+        "E    1     100000.            0.3       30.       30.            10.       18.\n"
+        "E    1    1    2    3    4     1\n"
+        "     1            0.             0.\n"
+        "     2            1.             0.\n"
+        "     3            1.             1.\n"
+        "E    4            0.             1.\n"
+        "     1    1    1\n"
+        "E    2    0    1\n";
+    std::string text() const { return head + steps + conditions + main_params + rest + sd + lists + ipar + continuum; }
+};
+
+std::string expected_echo() {
+    std::string s;
+    s += " ======================\n = OUTPUT STEP NUMBER =\n ======================\n";
+    s += "         1\nE        2\n";
+    s += "\n =====================\n = MODEL INFORMATION =\n =====================\n";
+    s += "\n [Model data]\n   npm    4   nem    1   nbm    3\n";
+    s += "\n [Analysis condition]\n";
+    s += "   --1.Analysis--\n       Elastic analysis\n";
+    s += "\n   --2.Field function--\n       Drucker-Prager\n";
+    s += "\n   --3.Gravty--\n       Yes\n";
+    s += "\n   --4.Force--\n       No\n";
+    s += "\n   --5.Discontinuous line--\n       No\n";
+    s += "\n   --6.Water--\n       No\n";
+    s += "\n   --7.Edge resistance force--\n       No\n";
+    s += "\n   --8.Beam--\n       No\n";
+    s += "\n   --9.Beam force--\n       No\n";
+    s += "\n   --10.Insertion interval of beam--\n        No\n";
+    s += "\n   --11.Initial velocity input--\n        Using Elastic analysis result\n";
+    s += "\n   --12.Earth quake--\n        No\n";
+    s += "\n   --13.Input relationship of Force and Time--\n        No\n";
+    s += "\n   --14.Strength down--\n        No\n";
+    s += "\n   --15.Non-associated flow rule --\n        No\n";
+    s += "\n\n   --16 ~ 30 is blank --\n";
+    s += "\n   ----MAIN PARAMETER----\n";
+    s += "   Kasoku coefficient    0.500000\n";
+    s += "   Norm of strain rate   0.0000100000\n";
+    s += "   Safety factor rate    0.500000\n";
+    s += "   Norm of discon line   0.000100\n";
+    s += "   Penalty                  10000000.0\n";
+    s += "   Non-linear converge   0.100000\n";
+    s += "   Inclination          30.00000\n";
+    s += "   High order coe. n     1.500\n";
+    s += "   Gauus point           2\n";
+    s += "\n   ----Deformation information----\n";
+    s += "   Time change           0.010000\n";
+    s += "   End time               1.000\n";
+    s += "   Force dot             0.000000\n";
+    s += "   Wilson-shita          1.400\n";
+    s += "   Coordinate converge   0.00100000\n";
+    s += "   Allow dis max value    0.10000E+00\n";
+    s += "\n   ----Segmentation of element information----\n";
+    s += "   ElementRe (Node add)  0.50000000\n";
+    s += "   Division times        3\n";
+    s += "\n   ----STRENGTH DOWN PARAMETER----\n";
+    s += "   -Material-      1\n";
+    auto four = [](const char* a) {
+        return std::string("     Coefficient a     ") + a + "\n" +
+               "     Coefficient b             0.0000000000\n"
+               "     Coefficient c             0.0000000000\n"
+               "     Residual                  0.0000000000\n";
+    };
+    s += "   Angle shear resistance degrees\n" + four("        0.0000000015");  // "15" without a point
+    s += "   Angle shear resistance degrees(potential)\n" + four("        0.0000000000");
+    s += "   Cohesion\n" + four("       10.0000000000");
+    s += "\n";
+    s += "\n   ----Output node----\n       1    3\n";
+    s += "\n   ----Pardiso parameter----\n";
+    s += "       1    0    0    0    0    0    0    0    0    0\n";
+    s += "       0    1    2\n";
+    return s;
+}
+
+}  // namespace
+
+TEST(MainRun, EchoOfHeaderConditionsAndParametersIsByteExact) {
+    testutil::TempDir dir;
+    dir.write("2dyouso.dat", ModelText{}.text());
+    auto r = testutil::run_program(dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string result = dir.read("result.d");
+    std::string expect = expected_echo();
+    ASSERT_GE(result.size(), expect.size());
+    EXPECT_EQ(result.substr(0, expect.size()), expect);
+
+    // The elapsed time closes both the console and the listing, each after an
+    // empty record, with the Shift-JIS literals: 1X, literal, F20.10, 3X, literal.
+    auto ends_with_elapsed = [](const std::string& text) {
+        const std::string head = "\n \x8C\x76\x8E\x5A\x8E\x9E\x8A\xD4 =";
+        const std::string tail = "   \x5B\x95\x62\x5D\n";
+        const std::size_t n = head.size() + 20 + tail.size();
+        if (text.size() < n) return false;
+        // the empty record before the line
+        if (text.size() > n && text[text.size() - n - 1] != '\n') return false;
+        std::string end = text.substr(text.size() - n);
+        if (end.compare(0, head.size(), head) != 0 || end.compare(end.size() - tail.size(), tail.size(), tail) != 0)
+            return false;
+        std::string field = end.substr(head.size(), 20);
+        return std::regex_match(field, std::regex(" *[0-9]+\\.[0-9]{10}"));
+    };
+    EXPECT_TRUE(ends_with_elapsed(result));
+    EXPECT_TRUE(ends_with_elapsed(r.out)) << r.out;
+}
+
+TEST(MainRun, StrengthDownWarningWhenLastRecordIsNotTheLastMaterial) {
+    ModelText m;
+    m.head = "    4    1    3    2    0    0\n    0    0\n    0    0\n    0    0    0    0    0\n"
+             "    0         2\n    2    0    5\n";
+    m.sd = "     2  1                 30.                  0.                  0.                  0.\n"
+           "E    1  1                 30.                  0.                  0.                  0.\n";
+    m.continuum.replace(0, 1, " ");
+    m.continuum.insert(m.continuum.find("E    1    1"),
+                       "E    2     100000.            0.3       30.       30.            10.       18.\n");
+    testutil::TempDir dir;
+    dir.write("2dyouso.dat", m.text());
+    auto r = testutil::run_program(dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Strain soft parameter is not correct\n"), std::string::npos);
+    EXPECT_NE(dir.read("result.d").find("\nStrain soft parameter is not correct\n"), std::string::npos);
+}
+
+TEST(MainRun, BadInputStopsWithAClearMessage) {
+    struct Case {
+        const char* name;
+        void (*edit)(ModelText&);
+        std::vector<std::string> words;  // all must appear on standard error
+    };
+    const std::vector<Case> cases = {
+        {"malformed header", [](ModelText& m) { m.head.replace(5, 5, "   x1"); },
+         {"2dyouso.dat", "record 1", "columns 6-10", "x1"}},
+        {"end of file in the parameters",
+         [](ModelText& m) { m.rest.clear(); m.sd.clear(); m.lists.clear(); m.ipar.clear(); m.continuum.clear(); },
+         {"end of file", "Deformation information"}},
+        {"strength-down material out of range",
+         [](ModelText& m) { m.sd.replace(m.sd.find("E    1  1"), 9, "E    7  1"); },
+         {"record 16", "material 7"}},
+        {"strength-down kind out of range",
+         [](ModelText& m) { m.sd.replace(m.sd.find("E    1  1"), 9, "E    1  4"); },
+         {"kind 4"}},
+        {"more output steps than nstep", [](ModelText& m) { m.steps = "         1\n         2\nE        3\n"; },
+         {"output-step list", "nstep = 2"}},
+        {"output steps not ascending", [](ModelText& m) { m.steps = "         2\nE        2\n"; },
+         {"ascending"}},
+        {"Gauss points", [](ModelText& m) { m.main_params.replace(80, 5, "    4"); }, {"Gauus point", "1, 2 or 3"}},
+    };
+    for (const auto& c : cases) {
+        ModelText m;
+        c.edit(m);
+        testutil::TempDir dir;
+        dir.write("2dyouso.dat", m.text());
+        auto r = testutil::run_program(dir);
+        EXPECT_NE(r.status, 0) << c.name;
+        for (const auto& w : c.words) EXPECT_NE(r.err.find(w), std::string::npos) << c.name << ": " << r.err;
+        // A stopped run writes no elapsed time.
+        EXPECT_EQ(r.out.find("\x8C\x76\x8E\x5A"), std::string::npos) << c.name;
+    }
+}
+
+TEST(MainRun, MissingModelFileNamesFileAndDirectory) {
+    testutil::TempDir dir;
+    auto r = testutil::run_program(dir);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("2dyouso.dat"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(dir.path.filename().string()), std::string::npos) << r.err;
+}
