@@ -70,8 +70,9 @@ void format_exp(std::string& out, double v, int w, int d, int scale) {
     int sig = scale > 0 ? d + 1 : d;
     if (sig < 1) sig = 1;
     char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, sig - 1);
+    auto r = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific, sig - 1);
     if (r.ec != std::errc()) { stars(out, w); return; }
+    *r.ptr = '\0';  // to_chars does not terminate; the exponent is parsed below
     const char* p = buf;
     bool neg = false;
     if (*p == '-') { neg = true; ++p; }
