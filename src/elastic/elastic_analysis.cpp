@@ -1,7 +1,79 @@
+// Driver of the elastic analysis: assembly, prescribed velocities, the solve,
+// the listing and the hand-over of vel and sj2.
+#include <cstdlib>
+
 #include "elastic/elastic.hpp"
 
 namespace geo {
 
-void RUN_ELASTIC_ANALYSIS(Model&, DeformationSystem&, const LoadTables&, rec::Units&) {}
+void RUN_ELASTIC_ANALYSIS(Model& m, DeformationSystem& sys, const LoadTables& loads, rec::Units& units) {
+    static const rec::Layout kText("(A)");
+    const auto& icon = m.ctl.icon;
+    const int neq = m.c.neq;
+    rec::Unit& out = units[iout];
+    FArray1<double> u;
+
+    // Initial velocity input: nothing is assembled or solved.
+    if (icon[11] != 1) {
+        u.resize(neq, 0.0);
+        m.vel.fill(0.0);
+        m.sj2.fill(0.0);
+        units.console().write(kText, {"VARNOK Start"});
+
+        const int k4 = std::abs(icon[4]);
+        const bool prescribed = (k4 == 3 || k4 == 4);
+        sys.ad = FArray1<double>();
+        sys.ad.resize(sys.nnz, 0.0);
+
+        if (icon[8] == 1) {
+            ASSEMBLE_BEAM_STIFFNESS(m, sys);
+        } else {
+            ASSEMBLE_CONTINUUM_STIFFNESS(m, sys, out);
+            if (icon[8] != 0) ASSEMBLE_BEAM_STIFFNESS(m, sys);
+        }
+        if (icon[7] == 1) ADD_PENALTY_TIES(m, sys);
+        if (icon[5] != 0) ASSEMBLE_JOINT_STIFFNESS(m, sys);
+
+        // Velocity boundary: the prescribed equations leave the system; their
+        // known contribution moves to the right-hand side (kept in load1).
+        int np = 0;
+        if (prescribed) {
+            np = REDUCE_PRESCRIBED_DOFS(sys, m.ctl, loads.vpres, m.load1);
+            sys.adk = FArray1<double>();
+            sys.adm = FArray1<double>();
+        }
+
+        // Right-hand side of the free equations in increasing order.
+        u = FArray1<double>(neq - np, 0.0);
+        if (prescribed) {
+            int j = 0;
+            for (int k = 1; k <= neq; ++k)
+                if (loads.vpres(k) == 0.0) u(++j) = m.load1(k) + m.load2(k) + m.bodyf(k);
+        } else {
+            for (int k = 1; k <= neq; ++k) u(k) = m.load1(k) + m.load2(k) + m.bodyf(k);
+        }
+
+        SOLVE_DEFORMATION_SYSTEM(units, sys, m.ctl, u);
+
+        if (prescribed) {
+            FArray1<double> full(neq, 0.0);
+            int j = 0;
+            for (int k = 1; k <= neq; ++k) full(k) = loads.vpres(k) != 0.0 ? loads.vpres(k) : u(++j);
+            u = std::move(full);
+        }
+
+        if (icon[8] == 1) {
+            WRITE_BEAM_RESULTS(m, u, out);
+        } else {
+            WRITE_ELASTIC_RESULTS(m, u, out);
+            if (icon[8] != 0) WRITE_BEAM_RESULTS(m, u, out);
+        }
+        units.console().write(kText, {"VARNOK End"});
+        if (icon[1] == 1) return;
+    }
+
+    SET_INITIAL_VELOCITY(m, loads.vpres, u, units);
+    CALC_INITIAL_STRESS(m, out);
+}
 
 }  // namespace geo

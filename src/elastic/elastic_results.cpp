@@ -1,0 +1,79 @@
+// Listing of the elastic continuum results: nodal displacements, strains,
+// stresses and I1 at the element centres, and the solution by equation.
+#include "elastic/elastic.hpp"
+#include "elements/quad.hpp"
+
+namespace geo {
+
+namespace {
+
+// Centre strain (ex, ey, gxy) of element el from the total-dof vector d.
+void centre_strain(const Model& m, const FArray1<double>& d, int el, rec::Unit& out, double eps[3]) {
+    double x[4], y[4], dinv[2][2], det, B[3][8], ue[8];
+    GET_ELEMENT_COORDS(x, y, m.xy, m.ie, el);
+    jacob(dinv, det, x, y, 0.0, 0.0, el, out);
+    FORM_QUAD_B(B, 0.0, 0.0, dinv);
+    for (int k = 1; k <= 4; ++k) {
+        const long n = m.ie(el, k);
+        ue[2 * k - 2] = d(2 * n - 1);
+        ue[2 * k - 1] = d(2 * n);
+    }
+    for (int r = 0; r < 3; ++r) {
+        double s = 0.0;
+        for (int c = 0; c < 8; ++c) s += B[r][c] * ue[c];
+        eps[r] = s;
+    }
+}
+
+}  // namespace
+
+void WRITE_ELASTIC_RESULTS(const Model& m, const FArray1<double>& u, rec::Unit& out) {
+    static const rec::Layout kTitle("(/,1X,\"results\")");
+    static const rec::Layout kRule("(1X,\"=======\")");
+    static const rec::Layout kDisp("(3X,\"displacement\")");
+    static const rec::Layout kDispRule("(3X,\"------------\")");
+    static const rec::Layout kNode("(3X,I5,3E20.13)");
+    static const rec::Layout kSS("(3X,\"strain & stress\")");
+    static const rec::Layout kSSRule("(3X,\"---------------\")");
+    static const rec::Layout kStrainHead("(2X,\"no\",3X,\"strain-x-\",6X,\"-y-\",8X,\"-xy-\")");
+    static const rec::Layout kStressHead("(2X,\"no\",3X,\"stress-x-\",6X,\"-y-\",8X,\"-xy-\")");
+    static const rec::Layout kElem("(I4,1X,3E12.5)");
+    static const rec::Layout kI1Head("(/,9X,\" -i1- \")");
+    static const rec::Layout kI1("(5X,E12.5)");
+    static const rec::Layout kEqHead("(/,/,\"Using Initial displacement\")");
+    static const rec::Layout kEq("(1X,I5,1P,E30.20)");
+
+    const int npm = m.c.npm, nem = m.c.nem, nfdof = m.c.nfdof;
+    FArray1<double> d(m.c.ntdof, 0.0);
+    for (int k = 1; k <= nfdof; ++k) d(m.nlr(k)) = u(k);
+
+    // Centre strains and stresses of every element, computed once.
+    FArray2<double> strain(nem, 3), stress(nem, 3);
+    for (int el = 1; el <= nem; ++el) {
+        double eps[3], D[3][3];
+        centre_strain(m, d, el, out, eps);
+        FORM_ELASTIC_D(D, m.e, m.poi, m.ie(el, 5));
+        for (int r = 0; r < 3; ++r) {
+            strain(el, r + 1) = eps[r];
+            stress(el, r + 1) = D[r][0] * eps[0] + D[r][1] * eps[1] + D[r][2] * eps[2];
+        }
+    }
+
+    out.write(kTitle);
+    out.write(kRule);
+    out.write(kDisp);
+    out.write(kDispRule);
+    for (int n = 1; n <= npm; ++n) out.write(kNode, {n, d(2 * n - 1), d(2 * n)});
+    out.write(kSS);
+    out.write(kSSRule);
+    out.write(kStrainHead);
+    for (int el = 1; el <= nem; ++el) out.write(kElem, {el, strain(el, 1), strain(el, 2), strain(el, 3)});
+    out.write(kStressHead);
+    for (int el = 1; el <= nem; ++el) out.write(kElem, {el, stress(el, 1), stress(el, 2), stress(el, 3)});
+    out.write(kI1Head);
+    for (int el = 1; el <= nem; ++el) out.write(kI1, {stress(el, 1) + stress(el, 2)});
+    out.write(kEqHead);
+    for (int k = 1; k <= nfdof; ++k) out.write(kEq, {k, u(k)});
+}
+
+}  // namespace geo
