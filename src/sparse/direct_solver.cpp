@@ -55,7 +55,7 @@ struct DirectSolver::State {
     int mtype = 0;
     int ordering = CHOLMOD_AMD;
     cholmod_sparse* A = nullptr;   // upper triangle, compressed columns
-    std::vector<long> map;         // caller entry k -> slot in A
+    std::vector<int> map;          // caller entry k -> slot in A
     cholmod_factor* L = nullptr;
     bool analysed = false, factored = false;
 

@@ -248,6 +248,8 @@ long BUILD_SEEPAGE_PATTERN(Model& m, SeepageSystem& sys) {
 
 void MULTIPLY_DEFORMATION_MATRIX(const DeformationSystem& sys, const FArray1<double>& x,
                                  int n, const FArray1<double>& a, FArray1<double>& y) {
+    if (x.size() < n || a.size() < sys.nnz)
+        throw RunStop("MULTIPLY_DEFORMATION_MATRIX: vectors shorter than the system", 1);
     y.resize(n);  // all 0.0
     const int rows = std::min(n, sys.neq);
     const int* ia = sys.iad.data();
