@@ -18,7 +18,7 @@ void read_initial_velocity(Model& m, rec::Units& units) {
     const int ntdof = m.c.ntdof, nfdof = m.c.nfdof;
     rec::Unit& in = units.open(ivel, "initial-vel.dat", rec::Status::Old);
     in.set_context("the initial velocities (" + std::to_string(ntdof) +
-                   " records, one per node degree of freedom, layout 1X,I5,E30.20)");
+                   " records, one per node degree of freedom)");
     m.vel.fill(0.0);  // beam-node velocities are not in the file: they start at rest
     int k = 0;
     for (int j = 1; j <= ntdof; ++j) {
