@@ -5,6 +5,7 @@
 #include <xmmintrin.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <exception>
@@ -97,6 +98,15 @@ void pause_for_enter() {
     }
 }
 
+// Hands the run to the static or the dynamic analysis with the load or
+// safety factor at 1.0. Neither analysis is available in this version: the
+// run ends after the elastic analysis.
+void SELECT_NONLINEAR_ANALYSIS(Model& m) {
+    double factor = 1.0;
+    (void)factor;
+    (void)m;
+}
+
 int run(rec::Units& units) {
     // Subnormal results and inputs become zero.
     _mm_setcsr(_mm_getcsr() | 0x8040);
@@ -127,12 +137,18 @@ int run(rec::Units& units) {
 
     RUN_ELASTIC_ANALYSIS(m, sys, loads, units);
 
+    // What follows the elastic analysis depends on the analysis type.
     const int kind = m.ctl.icon[1];
-    if (kind == 1) {
-        // elastic analysis only
-    } else {
-        // The seepage, static and dynamic analyses take over here once they
-        // exist; until then the run ends after the elastic analysis.
+    if (kind != 1) {
+        const bool seepage_input = kind == 2 || (std::abs(kind) == 5 && m.ctl.icon[6] == 1);
+        if (seepage_input) {
+            // seepage input and pattern: not available in this version
+        }
+        if (kind == 2) {
+            // seepage flow over all time steps: not available in this version
+        } else {
+            SELECT_NONLINEAR_ANALYSIS(m);
+        }
     }
 
     double t1 = seconds_of_day();
