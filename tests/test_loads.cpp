@@ -485,7 +485,7 @@ TEST(LoadsErrors, BadInputStopsWithMessage) {
         int status = 0;
         const std::string msg = stop_message([&] { READ_LOADS(h.m, lt, run.units); }, &status);
         EXPECT_EQ(status, 2);
-        EXPECT_NE(msg.find("\"2dyouso.dat\", " + std::string(cs.record) + ":"), std::string::npos) << msg;
+        EXPECT_NE(msg.find("2dyouso.dat\", " + std::string(cs.record) + ":"), std::string::npos) << msg;
         EXPECT_NE(msg.find(cs.what), std::string::npos) << msg;
     }
 }
@@ -521,7 +521,7 @@ TEST(LoadsErrors, BeamLoadOutsideTableStops) {
         int status = 0;
         const std::string msg = stop_message([&] { READ_BEAM_LOADS(m, lt, run.units); }, &status);
         EXPECT_EQ(status, 2);
-        EXPECT_NE(msg.find("\"2dyouso.dat\", record"), std::string::npos) << msg;
+        EXPECT_NE(msg.find("2dyouso.dat\", record"), std::string::npos) << msg;
         EXPECT_NE(msg.find(cs.what), std::string::npos) << msg;
     }
 }

@@ -17,6 +17,7 @@
 #include "elastic/elastic.hpp"
 #include "io/units.hpp"
 #include "loads/loads.hpp"
+#include "model/input_checks.hpp"
 #include "model/model.hpp"
 #include "model/number_equations.hpp"
 #include "model/read_model.hpp"
@@ -69,14 +70,12 @@ void read_output_steps(Model& m, rec::Units& units) {
     do {
         int step = 0;
         in.read(kRecord, {flag, step});
-        out.write(kRecord, {std::string_view(&flag, 1), step});
+        out.write(kRecord, {flag, step});
         ++count;
         if (count > m.c.nstep)
-            input_error("\"" + in.name() + "\", record " + std::to_string(in.record_no()) +
-                        ": the output-step list holds more entries than nstep = " + std::to_string(m.c.nstep));
+            bad_record(in, "output-step list", "more entries than nstep = " + std::to_string(m.c.nstep));
         if (count > 1 && step <= m.outstep(count - 1))
-            input_error("\"" + in.name() + "\", record " + std::to_string(in.record_no()) + ": output step " +
-                        std::to_string(step) + " does not follow " + std::to_string(m.outstep(count - 1)) +
+            bad_record(in, "output-step list", "output step " + std::to_string(step) + " does not follow " + std::to_string(m.outstep(count - 1)) +
                         "; the output steps must be in ascending order");
         m.outstep(count) = step;
     } while (flag != 'E');

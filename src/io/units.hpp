@@ -37,6 +37,8 @@ struct Arg {
     Arg(unsigned v) : kind(Int), i(v) {}
     Arg(unsigned long v) : kind(Int), i(static_cast<long long>(v)) {}
     Arg(double v) : kind(Real), r(v) {}
+    // A single character is text of length one (the flag column of a record).
+    Arg(const char& v) : kind(Str), s(&v), n(1) {}
     Arg(const char* v) : kind(Str), s(v), n(std::char_traits<char>::length(v)) {}
     Arg(std::string_view v) : kind(Str), s(v.data()), n(v.size()) {}
     Arg(const std::string& v) : kind(Str), s(v.data()), n(v.size()) {}

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 #include "core/stop.hpp"
+#include "model/input_checks.hpp"
 #include "elements/line.hpp"
 #include "elements/quad.hpp"
 #include "loads/loads.hpp"
@@ -17,11 +18,7 @@ namespace geo {
 
 namespace {
 
-[[noreturn]] void bad_record(const rec::Unit& in, const std::string& what) {
-    input_error("\"2dyouso.dat\", record " + std::to_string(in.record_no()) + ": " + what);
-}
-
-std::string_view flag_text(const char& flag) { return std::string_view(&flag, 1); }
+[[noreturn]] void bad_record(const rec::Unit& in, const std::string& what) { geo::bad_record(in, "", what); }
 
 // A run of title lines (3X and the text), the first one optionally after an
 // empty record, closed by a rule of hyphens.
@@ -86,7 +83,7 @@ void READ_BOUNDARY_LOAD(Model& m, rec::Units& units, int nseg, FArray1<double>& 
         int a = 0, b = 0;
         flag = ' ';
         in.read(seg_in, {flag, a, b});
-        o.write(seg_echo, {flag_text(flag), a, b});
+        o.write(seg_echo, {flag, a, b});
         if (nsegs >= nseg)
             bad_record(in, name + " segment list has more than " + std::to_string(nseg) +
                                " segments, the capacity given in the header");
@@ -106,7 +103,7 @@ void READ_BOUNDARY_LOAD(Model& m, rec::Units& units, int nseg, FArray1<double>& 
         double x = 0.0, y = 0.0;
         flag = ' ';
         in.read(val_in, {flag, n, x, y});
-        o.write(val_echo, {flag_text(flag), n, x, y});
+        o.write(val_echo, {flag, n, x, y});
         if (nrec >= nseg + 1 || nrec >= table.size1())
             bad_record(in, name + " node-value list has more than " + std::to_string(nseg + 1) +
                                " records, one more than the segment capacity given in the header");
@@ -375,7 +372,7 @@ void READ_BEAM_LOADS(Model& m, LoadTables& lt, rec::Units& units) {
         int n1 = 0, n2 = 0;
         flag = ' ';
         in.read(seg_rec, {flag, n1, n2});
-        o.write(seg_rec, {flag_text(flag), n1, n2});
+        o.write(seg_rec, {flag, n1, n2});
     } while (flag != 'E');
 
     in.set_context("the beam-load node list");
@@ -385,7 +382,7 @@ void READ_BEAM_LOADS(Model& m, LoadTables& lt, rec::Units& units) {
         double fx = 0.0, fy = 0.0, mom = 0.0;
         flag = ' ';
         in.read(node_rec, {flag, n, fx, fy, mom});
-        o.write(node_rec, {flag_text(flag), n, fx, fy, mom});
+        o.write(node_rec, {flag, n, fx, fy, mom});
         if (k >= lt.blnode.size1())
             bad_record(in, "beam-load node list has more than " + std::to_string(lt.blnode.size1()) +
                                " records, one more than nbload given in the header");

@@ -10,28 +10,12 @@
 #include <vector>
 
 #include "core/stop.hpp"
+#include "model/input_checks.hpp"
 #include "elements/quad.hpp"
 
 namespace geo {
 namespace {
 
-// Degrees to radians with pi taken as 3.141592653 (the listings and every
-// stored angle of the program use this factor).
-constexpr double kDegToRad = 0.017453292516666667;
-
-[[noreturn]] void bad_record(const rec::Unit& in, const char* list, const std::string& what) {
-    input_error("2dyouso.dat, record " + std::to_string(in.record_no()) + " (" + list + "): " + what);
-}
-
-void check_range(const rec::Unit& in, const char* list, const char* what, int v, int lo, int hi,
-                 const char* bound) {
-    if (v < lo || v > hi)
-        bad_record(in, list,
-                   std::string(what) + " is " + std::to_string(v) + ", outside " + std::to_string(lo) + ".." +
-                       std::to_string(hi) + " (" + bound + ")");
-}
-
-std::string_view flag_text(const char& flag) { return {&flag, 1}; }
 
 const char* const kMatList = "material list";
 const char* const kElemList = "element list";
@@ -79,7 +63,7 @@ void read_continuum_block(Model& m, rec::Units& units) {
         int mm = 0;
         double e = 0, poi = 0, phr = 0, phdr = 0, cr = 0, ganma = 0;
         in.read(Lmat, {flag, mm, e, poi, phr, phdr, cr, ganma});
-        out.write(Lmat, {flag_text(flag), mm, e, poi, phr, phdr, cr, ganma});
+        out.write(Lmat, {flag, mm, e, poi, phr, phdr, cr, ganma});
         check_range(in, kMatList, "material number", mm, 1, nmat, "nmat");
         mat_record[mm] = in.record_no();
         m.e(mm) = e;
@@ -135,7 +119,7 @@ void read_continuum_block(Model& m, rec::Units& units) {
         int el = 0, n1 = 0, n2 = 0, n3 = 0, n4 = 0, mat = 0;
         in.read(Lel, {flag, el, n1, n2, n3, n4, mat});
         if (n4 == 0) n4 = n1;  // a triangle: the fourth corner repeats the first
-        out.write(Lel, {flag_text(flag), el, n1, n2, n3, n4, mat});
+        out.write(Lel, {flag, el, n1, n2, n3, n4, mat});
         if (++count > nem)
             bad_record(in, kElemList, "more element records than nem = " + std::to_string(nem));
         check_range(in, kElemList, "element number", el, 1, nem, "nem");
@@ -168,8 +152,8 @@ void read_continuum_block(Model& m, rec::Units& units) {
     // must have poi below 0.5.
     for (int mat = 1; mat <= nmat; ++mat) {
         if (used_by[mat] && !(m.poi(mat) < 0.5)) {
-            input_error("2dyouso.dat, record " + std::to_string(mat_record[mat]) + " (" + kMatList +
-                        "): material " + std::to_string(mat) + " is used by element " +
+            bad_record_at(in, mat_record[mat], kMatList,
+                        "material " + std::to_string(mat) + " is used by element " +
                         std::to_string(used_by[mat]) + " and has Poisson's ratio " +
                         std::to_string(m.poi(mat)) + "; plane strain needs poi < 0.5");
         }
@@ -188,7 +172,7 @@ void read_continuum_block(Model& m, rec::Units& units) {
         int n = 0;
         double x = 0, y = 0;
         in.read(Lnd, {flag, n, x, y});
-        out.write(Lndo, {flag_text(flag), n, x, y});
+        out.write(Lndo, {flag, n, x, y});
         if (++count > npm)
             bad_record(in, kNodeList, "more node records than npm = " + std::to_string(npm));
         check_range(in, kNodeList, "node number", n, 1, npm, "npm");
@@ -212,7 +196,7 @@ void read_continuum_block(Model& m, rec::Units& units) {
     do {
         int n = 0, fx = 0, fy = 0;
         in.read(Lbc, {flag, n, fx, fy});
-        out.write(Lbco, {flag_text(flag), n, fx, fy});
+        out.write(Lbco, {flag, n, fx, fy});
         if (fx != 1 && fy != 1) continue;  // a record that fixes nothing
         check_range(in, kBcList, "node number", n, 1, npm, "npm");
         for (int d = 0; d < 2; ++d) {

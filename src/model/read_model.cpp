@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/stop.hpp"
+#include "model/input_checks.hpp"
 #include "model/read_continuum.hpp"
 #include "model/read_structures.hpp"
 
@@ -188,8 +189,7 @@ void read_conditions_and_parameters(Model& m, rec::Units& units) {
     in.set_context("the MAIN PARAMETER record");
     in.read(kMain, {p.kasoku, p.normsr, p.sfrate, p.normdl, p.penalty, p.nlconv, p.incl, p.hon, p.ngauss});
     if (p.ngauss < 1 || p.ngauss > 3)
-        input_error("\"" + in.name() + "\", record " + std::to_string(in.record_no()) +
-                    ": \"Gauus point\" (columns 81-85) is " + std::to_string(p.ngauss) +
+        bad_record(in, "MAIN PARAMETER", "\"Gauus point\" (columns 81-85) is " + std::to_string(p.ngauss) +
                     "; it must be 1, 2 or 3 Gauss points per direction");
 
     static const Layout kDef("(6F10.0)");
@@ -210,8 +210,7 @@ void read_conditions_and_parameters(Model& m, rec::Units& units) {
             double a = 0, b = 0, cc = 0, res = 0;
             in.read(kSd, {flag, mat, kind, a, b, cc, res});
             if (mat < 1 || mat > m.c.nmat || kind < 1 || kind > 3)
-                input_error("\"" + in.name() + "\", record " + std::to_string(in.record_no()) +
-                            ": strength-down record for material " + std::to_string(mat) + ", kind " +
+                bad_record(in, "strength-down table", "record for material " + std::to_string(mat) + ", kind " +
                             std::to_string(kind) + "; the material must lie in 1.." + std::to_string(m.c.nmat) +
                             " and the kind in 1..3");
             m.sd_a(mat, kind) = a;

@@ -8,31 +8,17 @@
 #include <vector>
 
 #include "core/stop.hpp"
+#include "model/input_checks.hpp"
 
 namespace geo {
 namespace {
 
-constexpr double kDegToRad = 0.017453292516666667;  // pi/180 with pi = 3.141592653
-
-[[noreturn]] void bad_record(const rec::Unit& in, const char* list, const std::string& what) {
-    input_error("2dyouso.dat, record " + std::to_string(in.record_no()) + " (" + list + "): " + what);
-}
-
-void check_range(const rec::Unit& in, const char* list, const char* what, int v, int lo, int hi,
-                 const char* bound) {
-    if (v < lo || v > hi)
-        bad_record(in, list,
-                   std::string(what) + " is " + std::to_string(v) + ", outside " + std::to_string(lo) + ".." +
-                       std::to_string(hi) + " (" + bound + ")");
-}
 
 void check_count(const rec::Unit& in, const char* list, long count, int limit, const char* what,
                  const char* name) {
     if (count > limit)
         bad_record(in, list, std::string("more ") + what + " records than " + name + " = " + std::to_string(limit));
 }
-
-std::string_view flag_text(const char& flag) { return {&flag, 1}; }
 
 bool same_point(const FArray1<double>& xy, int a, int b) {
     return xy(2L * a - 1) == xy(2L * b - 1) && xy(2L * a) == xy(2L * b);
@@ -70,7 +56,7 @@ void read_beam_block(Model& m, rec::Units& units) {
         double e = 0, d = 0, ny = 0, my = 0, pl = 0;
         in.read(Lmat, {flag, mb, e, d, ny, my, pl});
         out.write(Lmatcol);
-        out.write(Lmato, {flag_text(flag), mb, e, d, ny, my, pl});
+        out.write(Lmato, {flag, mb, e, d, ny, my, pl});
         check_range(in, kBeamMatList, "beam material number", mb, 1, nbmat, "nbmat");
         m.be(mb) = e;
         m.bd(mb) = d;
@@ -95,7 +81,7 @@ void read_beam_block(Model& m, rec::Units& units) {
     do {
         int no = 0, ni = 0, nj = 0, mat = 0;
         in.read(Lbeam, {flag, no, ni, nj, mat});
-        out.write(Lbeamo, {flag_text(flag), no, ni, nj, mat});
+        out.write(Lbeamo, {flag, no, ni, nj, mat});
         check_count(in, kBeamList, ++k, nbeam, "beam", "nbeam");
         check_range(in, kBeamList, "beam node i", ni, first_bn, last_bn, "npm+1..npm+nbnode");
         check_range(in, kBeamList, "beam node j", nj, first_bn, last_bn, "npm+1..npm+nbnode");
@@ -123,7 +109,7 @@ void read_beam_block(Model& m, rec::Units& units) {
         int n = 0;
         double x = 0, y = 0;
         in.read(Lbn, {flag, n, x, y});
-        out.write(Lbno, {flag_text(flag), n, x, y});
+        out.write(Lbno, {flag, n, x, y});
         check_count(in, kBeamNodeList, ++jn, nbnode, "beam node", "nbnode");
         check_range(in, kBeamNodeList, "beam node number", n, first_bn, last_bn, "npm+1..npm+nbnode");
         m.bnode(jn) = n;
@@ -134,7 +120,7 @@ void read_beam_block(Model& m, rec::Units& units) {
     // A beam of zero length has no axis and no stiffness.
     for (int b = 1; b <= nbeam; ++b) {
         if (same_point(m.xy, m.lbeam(b, 2), m.lbeam(b, 3)))
-            input_error("2dyouso.dat, record " + std::to_string(beam_record[b]) + " (" + kBeamList + "): beam " +
+            bad_record_at(in, beam_record[b], kBeamList, "beam " +
                         std::to_string(m.lbeam(b, 1)) + " from node " + std::to_string(m.lbeam(b, 2)) +
                         " to node " + std::to_string(m.lbeam(b, 3)) + " has zero length");
     }
@@ -151,7 +137,7 @@ void read_beam_block(Model& m, rec::Units& units) {
     do {
         int n = 0, fx = 0, fy = 0, fr = 0;
         in.read(Lbc, {flag, n, fx, fy, fr});
-        out.write(Lbco, {flag_text(flag), n, fx, fy, fr});
+        out.write(Lbco, {flag, n, fx, fy, fr});
         check_count(in, kBeamBcList, ++i, nbnode, "beam-node constraint", "nbnode");
         if (n != npm + i)
             bad_record(in, kBeamBcList,
@@ -207,7 +193,7 @@ void read_discontinuous_lines(Model& m, rec::Units& units) {
         int mm = 0;
         double phifd = 0, phidd = 0, chid = 0, dn = 0;
         in.read(Lmat, {flag, mm, phifd, phidd, chid, dn});
-        out.write(Lmato, {flag_text(flag), mm, phifd, phidd, chid, dn});
+        out.write(Lmato, {flag, mm, phifd, phidd, chid, dn});
         check_range(in, kJointMatList, "material number", mm, 1, ndmat, "ndmat");
         m.phifd(mm) = phifd * kDegToRad;
         m.phidd(mm) = phidd * kDegToRad;
@@ -231,7 +217,7 @@ void read_discontinuous_lines(Model& m, rec::Units& units) {
         int no = 0, d1 = 0, d2 = 0, u1 = 0, u2 = 0, mat = 0, pich = 0;
         double ovb = 0, se = 0, uw = 0;
         in.read(Lel, {flag, no, d1, d2, u1, u2, mat, ovb, se, uw, pich});
-        out.write(Lelo, {flag_text(flag), no, d1, d2, u1, u2, mat, ovb, se, uw, pich});
+        out.write(Lelo, {flag, no, d1, d2, u1, u2, mat, ovb, se, uw, pich});
         check_count(in, kJointList, k, ndm, "discontinuous-line element", "ndm");
         check_range(in, kJointList, "node D-1", d1, 1, last_node, "npm+nbnode");
         check_range(in, kJointList, "node D-2", d2, 1, last_node, "npm+nbnode");
@@ -290,7 +276,7 @@ void read_edge_resistance(Model& m, rec::Units& units) {
         int mm = 0;
         double chi = 0;
         in.read(Lmat, {flag, mm, chi});
-        out.write(Lmato, {flag_text(flag), mm, chi});
+        out.write(Lmato, {flag, mm, chi});
         check_range(in, kEdgeMatList, "material number", mm, 1, njmat, "njmat");
         m.chij(mm) = chi;
     } while (flag != 'E');
@@ -304,7 +290,7 @@ void read_edge_resistance(Model& m, rec::Units& units) {
         int no = 0, n1 = 0, n2 = 0, mat = 0;
         double r1 = 0, r2 = 0;
         in.read(Lpair, {flag, no, n1, n2, mat, r1, r2});
-        out.write(Lpairo, {flag_text(flag), no, n1, n2, mat, r1, r2});
+        out.write(Lpairo, {flag, no, n1, n2, mat, r1, r2});
         check_count(in, kEdgeList, k, njm, "edge-resistance pair", "njm");
         check_range(in, kEdgeList, "node 1", n1, 1, last_node, "npm+nbnode");
         check_range(in, kEdgeList, "node 2", n2, 1, last_node, "npm+nbnode");

@@ -1,0 +1,38 @@
+// Messages for bad model input: they name the file, the record and what is
+// wrong, and stop the run with a non-zero status.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "core/stop.hpp"
+#include "io/units.hpp"
+
+namespace geo {
+
+// Degrees to radians with pi taken as 3.141592653, the factor of every stored
+// angle and listing of the program.
+inline constexpr double kDegToRad = 0.017453292516666667;
+
+// "<file>", record N (list): what
+[[noreturn]] inline void bad_record_at(const rec::Unit& in, long record, std::string_view list,
+                                       const std::string& what) {
+    std::string msg = "\"" + in.name() + "\", record " + std::to_string(record);
+    if (!list.empty()) msg += " (" + std::string(list) + ")";
+    input_error(msg + ": " + what);
+}
+
+// The same for the record just read.
+[[noreturn]] inline void bad_record(const rec::Unit& in, std::string_view list, const std::string& what) {
+    bad_record_at(in, in.record_no(), list, what);
+}
+
+// Stops unless lo <= v <= hi; `bound` names the limit ("npm").
+inline void check_range(const rec::Unit& in, std::string_view list, std::string_view what, long v, long lo,
+                        long hi, std::string_view bound) {
+    if (v < lo || v > hi)
+        bad_record(in, list,
+                   std::string(what) + " is " + std::to_string(v) + ", outside " + std::to_string(lo) + ".." +
+                       std::to_string(hi) + " (" + std::string(bound) + ")");
+}
+
+}  // namespace geo
