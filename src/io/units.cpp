@@ -262,14 +262,20 @@ void Unit::load_if_needed() {
 bool Unit::read_line(std::string& line) {
     load_if_needed();
     if (ipos_ >= ibuf_.size()) return false;
+    line.assign(take_record());
+    return true;
+}
+
+// The next record of the input buffer, without its line end ("\n" or "\r\n").
+std::string_view Unit::take_record() {
     std::size_t e = ibuf_.find('\n', ipos_);
     if (e == std::string::npos) e = ibuf_.size();
     std::size_t n = e - ipos_;
     if (n > 0 && ibuf_[ipos_ + n - 1] == '\r') --n;
-    line.assign(ibuf_, ipos_, n);
+    std::string_view rec(ibuf_.data() + ipos_, n);
     ipos_ = e < ibuf_.size() ? e + 1 : e;
     ++recno_;
-    return true;
+    return rec;
 }
 
 std::string_view Unit::next_record(const Layout& layout) {
@@ -280,14 +286,7 @@ std::string_view Unit::next_record(const Layout& layout) {
         msg += " (expected a record of layout " + layout.text() + ")";
         input_error(msg);
     }
-    std::size_t e = ibuf_.find('\n', ipos_);
-    if (e == std::string::npos) e = ibuf_.size();
-    std::size_t n = e - ipos_;
-    if (n > 0 && ibuf_[ipos_ + n - 1] == '\r') --n;
-    std::string_view rec(ibuf_.data() + ipos_, n);
-    ipos_ = e < ibuf_.size() ? e + 1 : e;
-    ++recno_;
-    return rec;
+    return take_record();
 }
 
 namespace {

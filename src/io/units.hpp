@@ -103,6 +103,7 @@ private:
     friend class RecordReader;
     void put_record(std::string_view rec);
     std::string_view next_record(const Layout& layout);
+    std::string_view take_record();
     int number_;
     std::string name_;
     std::string context_;
