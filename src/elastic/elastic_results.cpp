@@ -1,31 +1,9 @@
 // Listing of the elastic continuum results: nodal displacements, strains,
 // stresses and I1 at the element centres, and the solution by equation.
 #include "elastic/elastic.hpp"
-#include "elements/quad.hpp"
+#include "elastic/centre_state.hpp"
 
 namespace geo {
-
-namespace {
-
-// Centre strain (ex, ey, gxy) of element el from the total-dof vector d.
-void centre_strain(const Model& m, const FArray1<double>& d, int el, rec::Unit& out, double eps[3]) {
-    double x[4], y[4], dinv[2][2], det, B[3][8], ue[8];
-    GET_ELEMENT_COORDS(x, y, m.xy, m.ie, el);
-    jacob(dinv, det, x, y, 0.0, 0.0, el, out);
-    FORM_QUAD_B(B, 0.0, 0.0, dinv);
-    for (int k = 1; k <= 4; ++k) {
-        const long n = m.ie(el, k);
-        ue[2 * k - 2] = d(2 * n - 1);
-        ue[2 * k - 1] = d(2 * n);
-    }
-    for (int r = 0; r < 3; ++r) {
-        double s = 0.0;
-        for (int c = 0; c < 8; ++c) s += B[r][c] * ue[c];
-        eps[r] = s;
-    }
-}
-
-}  // namespace
 
 void WRITE_ELASTIC_RESULTS(const Model& m, const FArray1<double>& u, rec::Unit& out) {
     static const rec::Layout kTitle("(/,1X,\"results\")");
@@ -50,12 +28,11 @@ void WRITE_ELASTIC_RESULTS(const Model& m, const FArray1<double>& u, rec::Unit& 
     // Centre strains and stresses of every element, computed once.
     FArray2<double> strain(nem, 3), stress(nem, 3);
     for (int el = 1; el <= nem; ++el) {
-        double eps[3], D[3][3];
-        centre_strain(m, d, el, out, eps);
-        FORM_ELASTIC_D(D, m.e, m.poi, m.ie(el, 5));
+        double eps[3], sig[3];
+        elastic_centre_state(m, d, el, out, eps, sig);
         for (int r = 0; r < 3; ++r) {
             strain(el, r + 1) = eps[r];
-            stress(el, r + 1) = D[r][0] * eps[0] + D[r][1] * eps[1] + D[r][2] * eps[2];
+            stress(el, r + 1) = sig[r];
         }
     }
 
