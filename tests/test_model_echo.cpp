@@ -33,5 +33,5 @@ TEST(ModelEcho, BeamsJointsPairsAndLoadsAreEchoedByteForByte) {
     ASSERT_GT(expected.size(), 1000u);
     ASSERT_GE(result.size(), expected.size());
     EXPECT_EQ(result.substr(0, expected.size()), expected);
-    EXPECT_EQ(result.compare(expected.size(), 10, "\n results\n"), 0);
+    EXPECT_EQ(result.compare(expected.size(), 9, " results\n"), 0);
 }
