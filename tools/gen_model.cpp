@@ -96,10 +96,10 @@ std::vector<std::string> split(const std::string& s, char sep) {
 
 std::vector<Layer> parse_layers(const std::string& s) {
     std::vector<Layer> layers;
-    for (const std::string& spec : split(s, ':')) {
-        std::vector<std::string> f = split(spec, ',');
+    for (const std::string& layer : split(s, ':')) {
+        std::vector<std::string> f = split(layer, ',');
         if (f.size() != 3 && f.size() != 5)
-            bad_option("--layers: layer \"" + spec + "\" needs E,poi,gamma or E,poi,gamma,phi,c");
+            bad_option("--layers: layer \"" + layer + "\" needs E,poi,gamma or E,poi,gamma,phi,c");
         Layer l;
         l.e = to_real("--layers", f[0]);
         l.poi = to_real("--layers", f[1]);
