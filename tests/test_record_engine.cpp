@@ -173,6 +173,20 @@ TEST(RecordEngineRead, FieldsByColumns) {
     EXPECT_EQ(u[5].record_no(), 6);
 }
 
+TEST(RecordEngineRead, ScaleFactorAppliesOnlyWithoutExponent) {
+    testutil::TempDir dir;
+    // The velocity-list layout: the second value has no exponent, so 1P divides it by ten.
+    dir.write("in", "     1    1.00000000000000000000E-01\n     2                          2.5\n");
+    Units u;
+    u.open(6, (dir / "in").string(), Status::Old);
+    int n = 0;
+    double v = 0;
+    u[6].read(Layout("(1X,I5,1P,E30.20)"), {n, v});
+    EXPECT_DOUBLE_EQ(v, 0.1);
+    u[6].read(Layout("(1X,I5,1P,E30.20)"), {n, v});
+    EXPECT_DOUBLE_EQ(v, 0.25);
+}
+
 TEST(RecordEngineRead, ErrorsNameFileRecordAndColumns) {
     testutil::TempDir dir;
     dir.write("2dyouso.dat", "    1   x2\n");

@@ -326,8 +326,9 @@ bool parse_int(std::string_view f, long long& out) {
 
 // Real field: blanks ignored, all blank = 0; without a decimal point the
 // last d digits are decimals; the exponent may be written E, D, or as a
-// bare sign after the digits.
-bool parse_real(std::string_view f, int d, double& out) {
+// bare sign after the digits. A scale factor kP divides a value written
+// without an exponent by 10^k, as the layout that wrote it multiplied it.
+bool parse_real(std::string_view f, int d, int scale, double& out) {
     char buf[96];
     int n = 0;
     bool point = false, digits = false, expo = false;
@@ -360,6 +361,7 @@ bool parse_real(std::string_view f, int d, double& out) {
     if (expo && !exp_digits) return false;
     long e10 = exp_neg ? -exp_val : exp_val;
     if (!point) e10 -= d;
+    if (!expo) e10 -= scale;
     std::memcpy(buf, mant, static_cast<std::size_t>(mn));
     n = mn;
     n += std::snprintf(buf + n, sizeof buf - static_cast<std::size_t>(n), "e%ld", e10);
@@ -393,6 +395,7 @@ void Unit::read(const Layout& layout, std::initializer_list<Ref> refs) {
     };
     skip_empty();
     if (refs_done() && !layout.has_data()) return;
+    int scale = 0;
     std::size_t k = 0;
     while (!refs_done()) {
         if (k == items.size()) {
@@ -428,7 +431,7 @@ void Unit::read(const Layout& layout, std::initializer_list<Ref> refs) {
                     bool ok = it.kind == Item::I ? parse_int(field, v) : false;
                     if (!ok && it.kind != Item::I) {
                         double dv = 0;
-                        ok = parse_real(field, it.d, dv);
+                        ok = parse_real(field, it.d, scale, dv);
                         v = static_cast<long long>(dv);
                     }
                     if (!ok || v > 2147483647LL || v < -2147483648LL) bad_field(*this, col, w, field, it, layout, context_);
@@ -443,7 +446,7 @@ void Unit::read(const Layout& layout, std::initializer_list<Ref> refs) {
                         ok = parse_int(field, iv);
                         dv = static_cast<double>(iv);
                     } else {
-                        ok = parse_real(field, it.d, dv);
+                        ok = parse_real(field, it.d, scale, dv);
                     }
                     if (!ok) bad_field(*this, col, w, field, it, layout, context_);
                     if (x.kind == Ref::Real) *static_cast<double*>(x.p) = dv;
@@ -467,6 +470,7 @@ void Unit::read(const Layout& layout, std::initializer_list<Ref> refs) {
             col = 0;
             break;
         case Item::Text: col += it.text.size(); break;
+        case Item::P: scale = it.w; break;
         default: break;
         }
         ++k;
