@@ -276,6 +276,10 @@ TEST(SparseOps, SymmetricProductMatchesDenseMatrix) {
         for (int j = 1; j <= 30; ++j) ref += dense[i][j] * x(j);
         EXPECT_NEAR(y(i), ref, 1e-12) << i;
     }
+    // The product may overwrite its own operand.
+    FArray1<double> z = x;
+    MULTIPLY_DEFORMATION_MATRIX(s, z, 30, a, z);
+    for (int i = 1; i <= 30; ++i) EXPECT_EQ(z(i), y(i)) << i;
 }
 
 namespace {

@@ -250,6 +250,12 @@ void MULTIPLY_DEFORMATION_MATRIX(const DeformationSystem& sys, const FArray1<dou
                                  int n, const FArray1<double>& a, FArray1<double>& y) {
     if (x.size() < n || a.size() < sys.nnz)
         throw RunStop("MULTIPLY_DEFORMATION_MATRIX: vectors shorter than the system", 1);
+    if (&x == &y) {
+        // y = A y: multiply a copy, so the product may overwrite its operand.
+        const FArray1<double> copy = x;
+        MULTIPLY_DEFORMATION_MATRIX(sys, copy, n, a, y);
+        return;
+    }
     y.resize(n);  // all 0.0
     const int rows = std::min(n, sys.neq);
     const int* ia = sys.iad.data();
