@@ -191,31 +191,25 @@ void NUMBER_EQUATIONS(Model& m, rec::Units& units) {
     // equations of their nodes.
     const bool on_beam = icon[8] == 2;
     const long nmax = static_cast<long>(npm) + nbnode;
+    // Equations of the nodes in columns 1..nodes of rows 1..count of `table`.
+    auto number_nodes = [&](const FArray2<int>& table, int count, int nodes, FArray3<int>& out,
+                            const char* what) {
+        for (int k = 1; k <= count; ++k) {
+            for (int cn = 1; cn <= nodes; ++cn) {
+                const long n = table(k, cn);
+                if (n < 1 || n > nmax) check_node(n, 1, nmax, what + (" " + std::to_string(k)));
+                long dx, dy;
+                pair_dofs(n, npm, on_beam, dx, dy);
+                out(k, cn, 1) = m.nld(dx);
+                out(k, cn, 2) = m.nld(dy);
+            }
+        }
+    };
     if (icon[5] == 1) {
         m.lmd.fill(0);
-        for (int k = 1; k <= c.ndm; ++k) {
-            for (int cn = 1; cn <= 4; ++cn) {
-                const long n = m.ldis(k, cn);
-                if (n < 1 || n > nmax) check_node(n, 1, nmax, "joint element " + std::to_string(k));
-                long dx, dy;
-                pair_dofs(n, npm, on_beam, dx, dy);
-                m.lmd(k, cn, 1) = m.nld(dx);
-                m.lmd(k, cn, 2) = m.nld(dy);
-            }
-        }
+        number_nodes(m.ldis, c.ndm, 4, m.lmd, "joint element");
     }
-    if (icon[7] == 1) {
-        for (int k = 1; k <= c.njm; ++k) {
-            for (int cn = 1; cn <= 2; ++cn) {
-                const long n = m.ljnt(k, cn);
-                if (n < 1 || n > nmax) check_node(n, 1, nmax, "edge-resistance pair " + std::to_string(k));
-                long dx, dy;
-                pair_dofs(n, npm, on_beam, dx, dy);
-                m.lmj(k, cn, 1) = m.nld(dx);
-                m.lmj(k, cn, 2) = m.nld(dy);
-            }
-        }
-    }
+    if (icon[7] == 1) number_nodes(m.ljnt, c.njm, 2, m.lmj, "edge-resistance pair");
 
     // 8. The two maps in the listing.
     static const rec::Layout Lnld("(/,3X,\"location of condensed nodes (nld)\")");
