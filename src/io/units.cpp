@@ -25,14 +25,13 @@ public:
     bool is_text() const { return arg().kind == Arg::Str; }
     bool is_int() const {
         auto k = arg().kind;
-        return k == Arg::Int || k == Arg::IntSpan || k == Arg::LongSpan;
+        return k == Arg::Int || k == Arg::IntSpan;
     }
     long long as_int() const {
         const Arg& x = arg();
         switch (x.kind) {
         case Arg::Int: return x.i;
         case Arg::IntSpan: return x.ip[e_];
-        case Arg::LongSpan: return x.lp[e_];
         case Arg::Real: return static_cast<long long>(x.r);
         case Arg::RealSpan: return static_cast<long long>(x.rp[e_]);
         default: return 0;
@@ -45,7 +44,6 @@ public:
         case Arg::RealSpan: return x.rp[e_];
         case Arg::Int: return static_cast<double>(x.i);
         case Arg::IntSpan: return x.ip[e_];
-        case Arg::LongSpan: return static_cast<double>(x.lp[e_]);
         default: return 0.0;
         }
     }
@@ -53,7 +51,7 @@ public:
     std::string_view text() const { return {arg().s, arg().n}; }
     void next() {
         const Arg& x = arg();
-        if (x.kind == Arg::IntSpan || x.kind == Arg::RealSpan || x.kind == Arg::LongSpan) {
+        if (x.kind == Arg::IntSpan || x.kind == Arg::RealSpan) {
             if (++e_ < x.n) return;
         }
         ++a_;
@@ -64,7 +62,7 @@ private:
     void skip_empty() {
         while (a_ < args_.size()) {
             const Arg& x = args_[a_];
-            bool span = x.kind == Arg::IntSpan || x.kind == Arg::RealSpan || x.kind == Arg::LongSpan;
+            bool span = x.kind == Arg::IntSpan || x.kind == Arg::RealSpan;
             if (span && x.n == 0) { ++a_; continue; }
             break;
         }
@@ -247,23 +245,11 @@ void Unit::list(std::initializer_list<Arg> args) {
 
 // ---------------------------------------------------------------- reading
 
-bool Unit::at_end() {
-    load_if_needed();
-    return ipos_ >= ibuf_.size();
-}
-
 void Unit::load_if_needed() {
     if (!reading_ && lazy_read_) {
         lazy_read_ = false;
         open_read(name_);
     }
-}
-
-bool Unit::read_line(std::string& line) {
-    load_if_needed();
-    if (ipos_ >= ibuf_.size()) return false;
-    line.assign(take_record());
-    return true;
 }
 
 // The next record of the input buffer, without its line end ("\n" or "\r\n").

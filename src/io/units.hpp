@@ -20,14 +20,13 @@ namespace geo::rec {
 // One value handed to a write. Spans are expanded element by element, so an
 // array and a layout with a repeat count or reversion write a table.
 struct Arg {
-    enum Kind : unsigned char { Int, Real, Str, IntSpan, RealSpan, LongSpan };
+    enum Kind : unsigned char { Int, Real, Str, IntSpan, RealSpan };
     Kind kind;
     union {
         long long i;
         double r;
         const int* ip;
         const double* rp;
-        const long* lp;
         const char* s;
     };
     std::size_t n = 0;  // string length / span length
@@ -44,7 +43,6 @@ struct Arg {
     Arg(const std::string& v) : kind(Str), s(v.data()), n(v.size()) {}
     Arg(std::span<const int> v) : kind(IntSpan), ip(v.data()), n(v.size()) {}
     Arg(std::span<const double> v) : kind(RealSpan), rp(v.data()), n(v.size()) {}
-    Arg(std::span<const long> v) : kind(LongSpan), lp(v.data()), n(v.size()) {}
     Arg(const std::vector<int>& v) : Arg(std::span<const int>(v)) {}
     Arg(const std::vector<double>& v) : Arg(std::span<const double>(v)) {}
 };
@@ -85,13 +83,10 @@ public:
     // ---- reading ----
     // Reads one record (more when the layout has "/" or reverts) into refs.
     void read(const Layout& layout, std::initializer_list<Ref> refs);
-    // Reads the next record as raw text (without line end); false at end of file.
-    bool read_line(std::string& line);
     // Record number of the last record read (1-based).
     long record_no() const { return recno_; }
     // What is being read, for the end-of-file message ("the strength-down table").
     void set_context(std::string what) { context_ = std::move(what); }
-    bool at_end();
 
     // Internal: the opening machinery.
     bool open_read(const std::string& path);
@@ -99,8 +94,6 @@ public:
     void attach(std::FILE* f);  // console
 
 private:
-    friend class RecordWriter;
-    friend class RecordReader;
     void put_record(std::string_view rec);
     std::string_view next_record(const Layout& layout);
     std::string_view take_record();
@@ -132,7 +125,6 @@ public:
     Unit& open(int n, const std::string& name, Status status);
     // The unit `n`; opened on "fort.n" for writing when it was never opened.
     Unit& operator[](int n);
-    bool is_open(int n) const { return units_.count(n) != 0; }
     Unit& console() { return *console_; }
     void flush_all();
 private:

@@ -16,7 +16,6 @@
 namespace geo {
 namespace {
 
-
 const char* const kMatList = "material list";
 const char* const kElemList = "element list";
 const char* const kNodeList = "node list";
