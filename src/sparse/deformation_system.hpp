@@ -19,6 +19,7 @@
 // pipelines consume `ad` / `aks` (leave them empty).
 #pragma once
 #include <limits>
+#include <span>
 #include <vector>
 #include "core/farray.hpp"
 #include "io/units.hpp"
@@ -43,7 +44,19 @@ struct DeformationSystem {
     //   adm, am - further matrices of the analyses (mass, effective matrix ...)
     FArray1<double> ad, adk, adm, am;
 
-    // Solver state of the deformation pipeline (cleared and released per solve).
+    // Solver state of the deformation pipeline. With keep_analysis false (the
+    // default: the elastic analysis, a single solve) every solve analyses on a
+    // cleared handle and releases at its end. An analysis that solves many
+    // times on one pattern sets keep_analysis = true: SOLVE_DEFORMATION_SYSTEM
+    // then keeps the ordering and the symbolic factorization between calls
+    // while the compressed pattern (the kept rows and their column numbers) is
+    // the analysed one and only refactorizes numerically; a compressed pattern
+    // that differs (an entry that became exactly 0.0 or nonzero, another
+    // prescribed set, a rebuilt pattern) is analysed afresh. The ordering
+    // depends on the structure only, so the results are bit-identical to a
+    // fresh solve. The analysis calls release_solver(sys) when it ends (the
+    // destructor releases in any case); a failed solve releases by itself.
+    bool keep_analysis = false;
     sparse::DirectSolver solver;
 };
 
@@ -64,6 +77,8 @@ struct SeepageSystem {
     // every SOLVE_SEEPAGE_SYSTEM; the seepage driver may clear it after use.
     FArray1<int> ifree;
 
+    // Reuse of the analysis between solves: as in DeformationSystem.
+    bool keep_analysis = false;
     sparse::DirectSolver solver;
 };
 
@@ -173,18 +188,38 @@ CompressedMatrix COMPRESS_SEEPAGE_CSR(SeepageSystem& sys);
 // runs analysis, factorization, solution and release on a cleared solver
 // handle and returns the solution in rhs(1..n'). On entry rhs(1..n') holds the
 // right-hand side of the kept rows in increasing order (all neq rows, or the
-// free equations after REDUCE_PRESCRIBED_DOFS). Solver parameters from ctl.ipar.
+// free equations after REDUCE_PRESCRIBED_DOFS); values beyond n' are left as
+// they are. Solver parameters from ctl.ipar. With sys.keep_analysis set, the
+// analysis of an unchanged compressed pattern is reused and nothing is
+// released (see DeformationSystem).
 // A failed phase writes "pardiso error 1" / "2" / "3" and the error code (a
-// list-directed integer) on the console and stops the run (RunStop, status 1).
+// list-directed integer) on the console, releases the solver state and stops
+// the run (RunStop, status 1).
 void SOLVE_DEFORMATION_SYSTEM(rec::Units& units, DeformationSystem& sys,
                               const Controls& ctl, FArray1<double>& rhs);
+
+// The same with several right-hand sides on one factorization: solves for
+// rhs and for every vector of more (each holds the n' kept-row values on
+// entry and its solution on return, like rhs). Each solution is the one a
+// separate solve with the same matrix gives, bit for bit (refinement steps
+// included). For example a rank-one update: K y = rhs and K z = l on one
+// factor. The vectors must be distinct; ipar(12) stays 1.
+void SOLVE_DEFORMATION_SYSTEM(rec::Units& units, DeformationSystem& sys, const Controls& ctl,
+                              FArray1<double>& rhs, std::span<FArray1<double>* const> more);
+
+// Releases the solver state that keep_analysis holds (analysis and factor).
+// Harmless when nothing is held. The next solve analyses afresh.
+void release_solver(DeformationSystem& sys);
+void release_solver(SeepageSystem& sys);
 
 // The same for the seepage system (matrix sys.aks on ias/jasr). hb is the
 // npm x 4 boundary table: a node with hb(i,2) != 0.0 is prescribed. Fills
 // sys.ifree with the free nodes in increasing order and returns c, the number
 // of prescribed nodes; rhs(1..npm-c) holds the right-hand side of the free
 // nodes on entry and their heads on return. (The caller releases its own
-// Gauss-point work arrays after the call.)
+// Gauss-point work arrays after the call.) With sys.keep_analysis set the
+// analysis of an unchanged compressed pattern is reused, as for the
+// deformation system.
 int SOLVE_SEEPAGE_SYSTEM(rec::Units& units, SeepageSystem& sys, const Controls& ctl,
                          FArray1<double>& rhs, const FArray2<double>& hb);
 

@@ -56,7 +56,10 @@ struct DirectSolver::State {
     int ordering = CHOLMOD_AMD;
     cholmod_sparse* A = nullptr;   // upper triangle, compressed columns
     std::vector<int> map;          // caller entry k -> slot in A
-    cholmod_factor* L = nullptr;
+    std::vector<int> ia, ja;       // the analysed pattern as the caller gave it
+    cholmod_factor* L = nullptr;   // supernodal L L' (analysis of phase 11)
+    cholmod_factor* Ls = nullptr;  // simplicial L D L' (type -2 fallback, on demand)
+    cholmod_factor* F = nullptr;   // the factor of the last factorization (L or Ls)
     bool analysed = false, factored = false;
 
     State() = default;
@@ -74,14 +77,19 @@ struct DirectSolver::State {
     void clear() {
         if (started) {
             if (L) cholmod_free_factor(&L, &c);
+            if (Ls) cholmod_free_factor(&Ls, &c);
             if (A) cholmod_free_sparse(&A, &c);
             cholmod_finish(&c);
             started = false;
         }
-        L = nullptr;
+        L = Ls = F = nullptr;
         A = nullptr;
         map.clear();
         map.shrink_to_fit();
+        ia.clear();
+        ia.shrink_to_fit();
+        ja.clear();
+        ja.shrink_to_fit();
         analysed = factored = false;
         n = 0;
         nnz = 0;
@@ -97,21 +105,30 @@ struct DirectSolver::State {
         if (c.status == CHOLMOD_OUT_OF_MEMORY || c.status == CHOLMOD_TOO_LARGE) return solver_out_of_memory;
         return fallback;
     }
-    int analyse(bool supernodal) {
-        if (L) cholmod_free_factor(&L, &c);
+    // Symbolic analysis into f (supernodal L L' or simplicial L D L'). The
+    // ordering depends on the structure of A only.
+    int analyse(cholmod_factor*& f, bool supernodal) {
+        if (f) cholmod_free_factor(&f, &c);
         configure(supernodal);
-        L = cholmod_analyze(A, &c);
-        if (!L || c.status < CHOLMOD_OK) return status_code(solver_ordering_failed);
+        f = cholmod_analyze(A, &c);
+        if (!f || c.status < CHOLMOD_OK) return status_code(solver_ordering_failed);
         return solver_ok;
     }
-    bool not_definite() const {
-        return c.status == CHOLMOD_NOT_POSDEF || (L && static_cast<long>(L->minor) < n);
-    }
-    int factorize() {
-        int ok = cholmod_factorize(A, L, &c);
+    // Numerical factorization of the values in A into f (a fresh or a
+    // previously factorized factor of the same analysis: CHOLMOD recomputes
+    // every column, so both give the same bits).
+    int factorize(cholmod_factor* f) {
+        configure(f->is_super);
+        int ok = cholmod_factorize(A, f, &c);
         if (!ok || c.status < CHOLMOD_OK) return status_code(solver_internal);
-        if (not_definite()) return solver_zero_pivot;
+        if (c.status == CHOLMOD_NOT_POSDEF || static_cast<long>(f->minor) < n) return solver_zero_pivot;
         return solver_ok;
+    }
+    bool same_pattern(int n2, const int* ia2, const int* ja2) const {
+        if (!analysed || n2 != n) return false;
+        if (n == 0) return true;
+        if (!ia2 || !ja2 || !std::equal(ia.begin(), ia.end(), ia2)) return false;
+        return std::equal(ja.begin(), ja.end(), ja2);
     }
 };
 
@@ -121,6 +138,10 @@ DirectSolver::DirectSolver(DirectSolver&&) noexcept = default;
 DirectSolver& DirectSolver::operator=(DirectSolver&&) noexcept = default;
 
 void DirectSolver::release() { s_.reset(); }
+
+bool DirectSolver::analysed_for(int n, const int* ia, const int* ja) const {
+    return s_ && s_->same_pattern(n, ia, ja);
+}
 
 int DirectSolver::run(int phase, const SolverParams& par, int n, const double* a,
                       const int* ia, const int* ja, double* b, double* x) {
@@ -150,6 +171,8 @@ int DirectSolver::run(int phase, const SolverParams& par, int n, const double* a
                 }
             }
             s.nnz = ia[n] - 1;
+            s.ia.assign(ia, ia + n + 1);
+            s.ja.assign(ja, ja + s.nnz);
             const bool user_settings = par.iparm[1] != 0;
             s.ordering = (user_settings && (par.iparm[2] == 2 || par.iparm[2] == 3)) ? CHOLMOD_METIS : CHOLMOD_AMD;
 
@@ -171,8 +194,9 @@ int DirectSolver::run(int phase, const SolverParams& par, int n, const double* a
                     ri[slot] = i - 1;
                     s.map[k] = slot;
                 }
-            int rc = s.analyse(true);
+            int rc = s.analyse(s.L, true);
             times_.analysis = now() - t0;
+            ++times_.analyses;
             if (rc != solver_ok) return rc;
             s.analysed = true;
             return solver_ok;
@@ -188,11 +212,16 @@ int DirectSolver::run(int phase, const SolverParams& par, int n, const double* a
             double t0 = now();
             double* ax = static_cast<double*>(s.A->x);
             for (long k = 0; k < s.nnz; ++k) ax[s.map[k]] = a[k];
-            int rc = s.factorize();
+            s.F = s.L;
+            int rc = s.factorize(s.L);
             if (rc == solver_zero_pivot && s.mtype == -2) {
-                // Not definite: factorize as L D L' instead.
-                rc = s.analyse(false);
-                if (rc == solver_ok) rc = s.factorize();
+                // Not definite: factorize as L D L' instead (its analysis is
+                // kept next to the supernodal one for later factorizations).
+                rc = s.Ls ? solver_ok : s.analyse(s.Ls, false);
+                if (rc == solver_ok) {
+                    s.F = s.Ls;
+                    rc = s.factorize(s.Ls);
+                }
             }
             times_.factorization = now() - t0;
             if (rc != solver_ok) return rc;
@@ -208,7 +237,7 @@ int DirectSolver::run(int phase, const SolverParams& par, int n, const double* a
             cholmod_dense B{};
             B.nrow = n; B.ncol = 1; B.nzmax = n; B.d = n;
             B.x = b; B.z = nullptr; B.xtype = CHOLMOD_REAL; B.dtype = CHOLMOD_DOUBLE;
-            cholmod_dense* X = cholmod_solve(CHOLMOD_A, s.L, &B, &s.c);
+            cholmod_dense* X = cholmod_solve(CHOLMOD_A, s.F, &B, &s.c);
             if (!X) return s.status_code(solver_internal);
             std::vector<double> sol(static_cast<double*>(X->x), static_cast<double*>(X->x) + n);
             cholmod_free_dense(&X, &s.c);
@@ -247,7 +276,7 @@ int DirectSolver::run(int phase, const SolverParams& par, int n, const double* a
                     cholmod_dense R{};
                     R.nrow = n; R.ncol = 1; R.nzmax = n; R.d = n;
                     R.x = r.data(); R.xtype = CHOLMOD_REAL; R.dtype = CHOLMOD_DOUBLE;
-                    cholmod_dense* D = cholmod_solve(CHOLMOD_A, s.L, &R, &s.c);
+                    cholmod_dense* D = cholmod_solve(CHOLMOD_A, s.F, &R, &s.c);
                     if (!D) return s.status_code(solver_internal);
                     const double* dx = static_cast<const double*>(D->x);
                     for (int i = 0; i < n; ++i) sol[i] += dx[i];

@@ -28,6 +28,9 @@
 //   -4  zero or negative pivot (matrix singular, or not definite for type 2)
 //   -5  unclassified internal error
 //
+// Phase 22 may be repeated on one analysis with new values, and phase 33 on
+// one factorization with new right-hand sides.
+//
 // One DirectSolver holds the state of one solve at a time. It is not thread
 // safe; CHOLMOD's internal threads are serialised for the duration of each
 // call and BLAS runs on one thread, so results do not depend on the core count.
@@ -55,6 +58,7 @@ struct SolverParams {
 // Timings of the last phases, seconds (for benchmarks).
 struct SolverTimes {
     double analysis = 0, factorization = 0, solution = 0;
+    long analyses = 0;  // phase-11 analyses run by this solver so far
 };
 
 class DirectSolver {
@@ -74,6 +78,13 @@ public:
 
     // Clears the handle (the same as phase -1).
     void release();
+
+    // True when phase 11 has analysed exactly this pattern (same n, row
+    // pointers and column numbers) and the handle still holds it: phase 22
+    // may then follow directly, skipping the analysis. Phases 22 and 33 may be
+    // repeated on one analysis; the ordering depends on the pattern only, so
+    // a kept analysis gives the same bits as a fresh one.
+    bool analysed_for(int n, const int* ia, const int* ja) const;
 
     const SolverTimes& times() const { return times_; }
 

@@ -3,7 +3,9 @@
 // hand the compressed matrix to the direct solver (analysis, factorization,
 // solution, release on a cleared handle) and return the solution in the
 // right-hand-side array.
+#include <algorithm>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include "core/stop.hpp"
 #include "sparse/deformation_system.hpp"
@@ -69,17 +71,27 @@ sparse::SolverParams solver_params(const Controls& ctl) {
     return par;
 }
 
-// One complete solve of the compressed system; the solution replaces
-// rhs(1..n'). A failed phase writes its message and code on the console and
-// stops the run.
-void solve_compressed(rec::Units& units, sparse::DirectSolver& solver, const Controls& ctl,
-                      const CompressedMatrix& cm, FArray1<double>& rhs) {
-    const int n = cm.n;
+void check_rhs(const FArray1<double>& rhs, int n) {
     if (rhs.size() < n)
         throw RunStop("Solve: the right-hand side holds " + std::to_string(rhs.size()) +
                       " values for " + std::to_string(n) + " unknowns", 1);
-    std::vector<double> b(rhs.data(), rhs.data() + n);
-    std::vector<double> x(static_cast<std::size_t>(n), 0.0);
+}
+
+// Solves the compressed system for rhs and every vector of more on one
+// factorization; each solution replaces the first n' values of its vector.
+// With keep set the analysis of an unchanged pattern is reused and the
+// solver state is kept after the solve; otherwise every call analyses on a
+// cleared handle and releases at its end. A failed phase writes its message
+// and code on the console, releases the solver and stops the run.
+void solve_compressed(rec::Units& units, sparse::DirectSolver& solver, const Controls& ctl,
+                      const CompressedMatrix& cm, bool keep, FArray1<double>& rhs,
+                      std::span<FArray1<double>* const> more) {
+    const int n = cm.n;
+    check_rhs(rhs, n);
+    for (FArray1<double>* v : more) {
+        if (!v) throw RunStop("Solve: a missing right-hand side", 1);
+        check_rhs(*v, n);
+    }
     const sparse::SolverParams par = solver_params(ctl);
 
     auto fail = [&](int which, int code) {
@@ -89,17 +101,27 @@ void solve_compressed(rec::Units& units, sparse::DirectSolver& solver, const Con
         units.console().list({code});
         throw RunStop("", 1);
     };
-    solver.release();  // a cleared handle for every solve
-    int code = solver.run(11, par, n, cm.a.data(), cm.ia.data(), cm.ja.data(), b.data(), x.data());
-    if (code != 0) fail(1, code);
-    code = solver.run(22, par, n, cm.a.data(), cm.ia.data(), cm.ja.data(), b.data(), x.data());
+    if (!keep || !solver.analysed_for(n, cm.ia.data(), cm.ja.data())) {
+        solver.release();  // a cleared handle for every analysis
+        int code = solver.run(11, par, n, cm.a.data(), cm.ia.data(), cm.ja.data(), nullptr, nullptr);
+        if (code != 0) fail(1, code);
+    }
+    int code = solver.run(22, par, n, cm.a.data(), cm.ia.data(), cm.ja.data(), nullptr, nullptr);
     if (code != 0) fail(2, code);
-    code = solver.run(33, par, n, cm.a.data(), cm.ia.data(), cm.ja.data(), b.data(), x.data());
-    if (code != 0) fail(3, code);
-    solver.run(-1, par, n, nullptr, nullptr, nullptr, nullptr, nullptr);
-    // With "solution into b" requested the solver leaves x untouched.
-    const std::vector<double>& sol = (par.iparm[1] != 0 && par.iparm[6] == 1) ? b : x;
-    std::copy(sol.begin(), sol.end(), rhs.data());
+
+    std::vector<double> b(static_cast<std::size_t>(n)), x(static_cast<std::size_t>(n));
+    auto solve_one = [&](FArray1<double>& v) {
+        std::copy(v.data(), v.data() + n, b.begin());
+        std::fill(x.begin(), x.end(), 0.0);
+        int rc = solver.run(33, par, n, cm.a.data(), cm.ia.data(), cm.ja.data(), b.data(), x.data());
+        if (rc != 0) fail(3, rc);
+        // With "solution into b" requested the solver leaves x untouched.
+        const std::vector<double>& sol = (par.iparm[1] != 0 && par.iparm[6] == 1) ? b : x;
+        std::copy(sol.begin(), sol.end(), v.data());
+    };
+    solve_one(rhs);
+    for (FArray1<double>* v : more) solve_one(*v);
+    if (!keep) solver.run(-1, par, n, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 }  // namespace
@@ -116,9 +138,18 @@ CompressedMatrix COMPRESS_SEEPAGE_CSR(SeepageSystem& sys) {
 
 void SOLVE_DEFORMATION_SYSTEM(rec::Units& units, DeformationSystem& sys,
                               const Controls& ctl, FArray1<double>& rhs) {
-    CompressedMatrix cm = COMPRESS_DEFORMATION_CSR(sys, ctl);
-    solve_compressed(units, sys.solver, ctl, cm, rhs);
+    SOLVE_DEFORMATION_SYSTEM(units, sys, ctl, rhs, {});
 }
+
+void SOLVE_DEFORMATION_SYSTEM(rec::Units& units, DeformationSystem& sys, const Controls& ctl,
+                              FArray1<double>& rhs, std::span<FArray1<double>* const> more) {
+    CompressedMatrix cm = COMPRESS_DEFORMATION_CSR(sys, ctl);
+    solve_compressed(units, sys.solver, ctl, cm, sys.keep_analysis, rhs, more);
+}
+
+void release_solver(DeformationSystem& sys) { sys.solver.release(); }
+
+void release_solver(SeepageSystem& sys) { sys.solver.release(); }
 
 int SOLVE_SEEPAGE_SYSTEM(rec::Units& units, SeepageSystem& sys, const Controls& ctl,
                          FArray1<double>& rhs, const FArray2<double>& hb) {
@@ -130,7 +161,7 @@ int SOLVE_SEEPAGE_SYSTEM(rec::Units& units, SeepageSystem& sys, const Controls& 
     for (int i = 1; i <= npm; ++i) if (hb(i, 2) != 0.0) ++c;
     sys.ifree.resize(npm - c);
     for (int i = 1, k = 0; i <= npm; ++i) if (hb(i, 2) == 0.0) sys.ifree(++k) = i;
-    solve_compressed(units, sys.solver, ctl, cm, rhs);
+    solve_compressed(units, sys.solver, ctl, cm, sys.keep_analysis, rhs, {});
     return c;
 }
 
