@@ -96,7 +96,12 @@ thread_local std::string t_field;
 Unit::Unit(int number, std::string name) : number_(number), name_(std::move(name)) {}
 
 Unit::~Unit() {
-    flush();
+    // A stream's owner flushes it and hears of a failed write; here, during
+    // unwinding, a second failure cannot be reported.
+    try {
+        flush();
+    } catch (const RunStop&) {
+    }
     if (out_ && own_out_) std::fclose(out_);
 }
 
@@ -128,6 +133,12 @@ void Unit::attach(std::FILE* f) {
 }
 
 void Unit::put_record(std::string_view rec) {
+    if (append_on_flush_ != 0) {
+        obuf_.append(rec);
+        obuf_.push_back('\n');
+        if (obuf_.size() >= append_on_flush_) flush();
+        return;
+    }
     if (!out_) {
         // A unit opened "unknown" keeps its old contents until written; the
         // first record replaces them, as a sequential file does.
@@ -141,6 +152,16 @@ void Unit::put_record(std::string_view rec) {
 }
 
 void Unit::flush() {
+    if (append_on_flush_ != 0) {
+        if (obuf_.empty()) return;
+        std::FILE* f = std::fopen(name_.c_str(), "ab");
+        const bool ok = f && std::fwrite(obuf_.data(), 1, obuf_.size(), f) == obuf_.size();
+        const int err = errno;
+        if (f && std::fclose(f) != 0 && ok) throw RunStop("cannot write \"" + name_ + "\": " + std::strerror(errno), 2);
+        obuf_.clear();
+        if (!ok) throw RunStop("cannot write \"" + name_ + "\": " + std::strerror(err), 2);
+        return;
+    }
     if (out_ && !obuf_.empty()) {
         std::fwrite(obuf_.data(), 1, obuf_.size(), out_);
         obuf_.clear();
@@ -502,6 +523,12 @@ Unit& Units::open(int n, const std::string& name, Status status) {
     return *slot;
 }
 
+Unit& Units::connect(int n, const std::string& name, Status status) {
+    auto it = units_.find(n);
+    if (it != units_.end() && it->second->name() == name) return *it->second;
+    return open(n, name, status);
+}
+
 Unit& Units::operator[](int n) {
     auto it = units_.find(n);
     if (it != units_.end()) return *it->second;
@@ -513,6 +540,16 @@ Unit& Units::operator[](int n) {
 void Units::flush_all() {
     for (auto& [n, u] : units_) u->flush();
     console_->flush();
+}
+
+std::unique_ptr<Unit> open_stream(const std::string& name) {
+    constexpr std::size_t kStreamFlushSize = 16 * 1024;
+    std::FILE* f = std::fopen(name.c_str(), "wb");
+    if (!f) throw RunStop("cannot create \"" + name + "\": " + std::strerror(errno), 2);
+    std::fclose(f);
+    auto u = std::make_unique<Unit>(0, name);
+    u->append_on_flush(kStreamFlushSize);
+    return u;
 }
 
 }  // namespace geo::rec

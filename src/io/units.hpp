@@ -92,6 +92,9 @@ public:
     bool open_read(const std::string& path);
     bool open_write(const std::string& path, bool truncate);
     void attach(std::FILE* f);  // console
+    // Holds no file open between flushes: each flush appends the pending
+    // records to the file and closes it again (see open_stream).
+    void append_on_flush(std::size_t threshold) { append_on_flush_ = threshold; }
 
 private:
     void put_record(std::string_view rec);
@@ -103,6 +106,7 @@ private:
     // output side
     std::FILE* out_ = nullptr;
     bool own_out_ = false;
+    std::size_t append_on_flush_ = 0;  // 0: the file stays open
     std::string obuf_;
     // input side
     std::string ibuf_;
@@ -123,6 +127,10 @@ public:
     // Opens `name` on unit `n`. Status Old stops the run with a clear message
     // when the file does not exist.
     Unit& open(int n, const std::string& name, Status status);
+    // Opens `name` on unit `n` unless `n` is already connected to that file,
+    // in which case the unit stays as it is, at its current position (a
+    // writer that connects its file at every call appends to it).
+    Unit& connect(int n, const std::string& name, Status status);
     // The unit `n`; opened on "fort.n" for writing when it was never opened.
     Unit& operator[](int n);
     Unit& console() { return *console_; }
@@ -131,5 +139,13 @@ private:
     std::map<int, std::unique_ptr<Unit>> units_;
     std::unique_ptr<Unit> console_;
 };
+
+// An output file outside the unit registry, created empty (status
+// "replace"): the history files, one per listed node or element, of which a
+// run may have thousands. The stream keeps no file descriptor between
+// flushes: it buffers up to 16 KiB of records and appends them to the file,
+// so the number of streams is not bounded by the process's open-file limit.
+// The owner flushes it (its destructor does).
+std::unique_ptr<Unit> open_stream(const std::string& name);
 
 }  // namespace geo::rec
