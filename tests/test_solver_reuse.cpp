@@ -219,8 +219,9 @@ TEST(SolverReuse, SeepageKeepsItsAnalysis) {
         }
     m.ctl.ipar[12] = 1;
     m.ctl.ipar[13] = 2;
-    m.hb(1, 2) = 1.0;
-    m.hb(2, 2) = 1.0;
+    FArray2<double> hb(m.c.npm, 4, 0.0);  // boundary table: column 2 nonzero = prescribed
+    hb(1, 2) = 1.0;
+    hb(2, 2) = 1.0;
     rec::Units units;
     SeepageSystem kept, fresh;
     BUILD_SEEPAGE_PATTERN(m, kept);
@@ -237,7 +238,7 @@ TEST(SolverReuse, SeepageKeepsItsAnalysis) {
         for (int i = 1; i <= m.c.npm; ++i)
             for (int p = s.ias(i); p < s.ias(i + 1); ++p) {
                 const int j = s.jas(p);
-                if (m.hb(i, 2) != 0.0 || m.hb(j, 2) != 0.0) s.aks(p) = 0.0;
+                if (hb(i, 2) != 0.0 || hb(j, 2) != 0.0) s.aks(p) = 0.0;
                 s.jasr(p) = j - (j >= 1) - (j >= 2);
             }
     };
@@ -245,8 +246,8 @@ TEST(SolverReuse, SeepageKeepsItsAnalysis) {
         assemble(kept, k);
         assemble(fresh, k);
         FArray1<double> a(19, 1.0), b(19, 1.0);
-        EXPECT_EQ(SOLVE_SEEPAGE_SYSTEM(units, kept, m.ctl, a, m.hb), 2);
-        EXPECT_EQ(SOLVE_SEEPAGE_SYSTEM(units, fresh, m.ctl, b, m.hb), 2);
+        EXPECT_EQ(SOLVE_SEEPAGE_SYSTEM(units, kept, m.ctl, a, hb), 2);
+        EXPECT_EQ(SOLVE_SEEPAGE_SYSTEM(units, fresh, m.ctl, b, hb), 2);
         EXPECT_EQ(a.vec(), b.vec()) << k;
     }
     EXPECT_EQ(kept.solver.times().analyses, 1);

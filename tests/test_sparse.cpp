@@ -503,6 +503,7 @@ TEST(SparseSolve, SeepageFreeNodeMap) {
     for (int e = 0; e < 3; ++e) for (int a = 0; a < 4; ++a) m.ie(e + 1, a + 1) = quads[e][a];
     m.ctl.ipar[12] = 1;
     m.ctl.ipar[13] = 2;
+    FArray2<double> hb(8, 4, 0.0);  // boundary table: column 2 nonzero = prescribed
     SeepageSystem s;
     BUILD_SEEPAGE_PATTERN(m, s);
     auto assemble = [&]() {
@@ -519,21 +520,21 @@ TEST(SparseSolve, SeepageFreeNodeMap) {
     assemble();
     s.jasr = s.jas;
     FArray1<double> rhs(8, 1.0);
-    EXPECT_EQ(SOLVE_SEEPAGE_SYSTEM(units, s, m.ctl, rhs, m.hb), 0);
+    EXPECT_EQ(SOLVE_SEEPAGE_SYSTEM(units, s, m.ctl, rhs, hb), 0);
     EXPECT_EQ(vec(s.ifree), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_TRUE(s.aks.empty());
     // Nodes 3 and 7 prescribed: zero their rows and columns, renumber.
     assemble();
-    m.hb(3, 2) = 1.0;
-    m.hb(7, 2) = 1.0;
+    hb(3, 2) = 1.0;
+    hb(7, 2) = 1.0;
     for (int i = 1; i <= 8; ++i)
         for (int k = s.ias(i); k < s.ias(i + 1); ++k) {
             int j = s.jas(k);
-            if (m.hb(i, 2) != 0.0 || m.hb(j, 2) != 0.0) s.aks(k) = 0.0;
+            if (hb(i, 2) != 0.0 || hb(j, 2) != 0.0) s.aks(k) = 0.0;
             s.jasr(k) = j - (j >= 3) - (j >= 7);
         }
     FArray1<double> rhs2(6, 1.0);
-    EXPECT_EQ(SOLVE_SEEPAGE_SYSTEM(units, s, m.ctl, rhs2, m.hb), 2);
+    EXPECT_EQ(SOLVE_SEEPAGE_SYSTEM(units, s, m.ctl, rhs2, hb), 2);
     EXPECT_EQ(vec(s.ifree), (std::vector<int>{1, 2, 4, 5, 6, 8}));
     for (double v : rhs2) EXPECT_TRUE(std::isfinite(v) && v > 0.0);
 }

@@ -21,6 +21,7 @@
 #include "model/model.hpp"
 #include "model/number_equations.hpp"
 #include "model/read_model.hpp"
+#include "seepage/seepage.hpp"
 #include "sparse/deformation_system.hpp"
 
 namespace geo {
@@ -140,11 +141,16 @@ int run(rec::Units& units) {
     const int kind = m.ctl.icon[1];
     if (kind != 1) {
         const bool seepage_input = kind == 2 || (std::abs(kind) == 5 && m.ctl.icon[6] == 1);
+        SeepageSystem seepage_sys;
+        SeepageState seepage;
         if (seepage_input) {
-            // seepage input and pattern: not available in this version
+            static const Layout kText("(A)");
+            units.console().write(kText, {"seepagedata read"});
+            READ_SEEPAGE_DATA(m, seepage, units);
+            BUILD_SEEPAGE_PATTERN(m, seepage_sys);
         }
         if (kind == 2) {
-            // seepage flow over all time steps: not available in this version
+            input_error("seepage flow not available in this version");
         } else {
             SELECT_NONLINEAR_ANALYSIS(m);
         }

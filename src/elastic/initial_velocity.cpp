@@ -45,13 +45,15 @@ void SET_INITIAL_VELOCITY(Model& m, const FArray1<double>& vpres, const FArray1<
         double sum = 0.0;
         for (int k = 1; k <= neq; ++k) sum += (vpres(k) + m.load2(k) + m.bodyf(k)) * u(k);
         const double s = 1.001 * sum;
-        // No external power at all: the scaled field would be 0/0.
-        if (s == 0.0)
+        // No external power at all: the scaled field would be 0/0. Only the
+        // static and dynamic analyses start from this field; a seepage run
+        // never uses it and goes on with a field of zeros.
+        if (s == 0.0 && m.ctl.icon[1] != 2)
             input_error("2dyouso.dat: the loads of the model do no work on the elastic displacements "
                         "(external power 0.0), so the initial velocity field cannot be scaled; give the "
                         "model a load (load lists, gravity or beam loads) or read the initial velocities "
                         "from \"initial-vel.dat\" (icon(11) = 1)");
-        for (int k = 1; k <= neq; ++k) m.vel(k) = u(k) / s;
+        for (int k = 1; k <= neq; ++k) m.vel(k) = s == 0.0 ? 0.0 : u(k) / s;
     } else if (mode == 1) {
         read_initial_velocity(m, units);
     }

@@ -13,8 +13,6 @@ void Model::allocate() {
     for (auto* a : {&ekpsi, &sj2, &ev, &sat, &alhf, &gkei, &alhd, &gkd}) a->resize(k.nem);
     xy.resize(2L * k.npm + 2L * k.nbnode);
     ph.resize(k.npm);
-    hb.resize(k.npm, 4);
-    hb0.resize(k.npm, 4);
     ibc.resize(k.nbm);
     nlr.resize(k.neq);
     nld.resize(2L * k.npm + 3L * k.nbnode);

@@ -61,8 +61,7 @@ struct Model {
     FArray1<double> ekpsi, sj2, ev, sat;
     FArray1<double> alhf, gkei, alhd, gkd;
     // nodes: xy(2*i-1), xy(2*i) for node i; beam nodes follow the nodes
-    FArray1<double> xy, ph;
-    FArray2<double> hb, hb0;  // npm x 4
+    FArray1<double> xy, ph;  // ph: nodal pressure head of the seepage analysis
     // constraints and numbering
     FArray1<int> ibc, nlr, nld;
     // equation vectors

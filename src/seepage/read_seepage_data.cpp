@@ -1,0 +1,267 @@
+// The seepage block of "2dyouso.dat", its side files and their echo on the
+// seepage listing (unit 13).
+#include <string>
+#include <vector>
+
+#include "core/stop.hpp"
+#include "model/input_checks.hpp"
+#include "seepage/seepage.hpp"
+
+namespace geo {
+
+namespace {
+
+using rec::Layout;
+
+const char* const kMatList = "seepage material list";
+const char* const kBoundList = "seepage boundary list";
+const char* const kRainList = "rain-surface list";
+
+struct OptionEcho {
+    const char* title;
+    const char* on;
+    const char* off;
+};
+
+const OptionEcho kOptions[6] = {
+    {"Boundary pressure head", ">> Consider", ">> Do not consider"},
+    {"Rain", ">> Consider", ">> Do not consider"},
+    {"Initial Pressure", ">> Input", ">> Calculation"},
+    {"Change pressure head", ">> Consider", ">> Do not consider"},
+    {"Calculate force by pressure head", ">> Consider", ">> Do not consider"},
+    {"Change free surface", ">> Consider", ">> Do not consider"},
+};
+
+std::string num(double v) {
+    char b[64];
+    std::snprintf(b, sizeof b, "%g", v);
+    return b;
+}
+
+// Every material that an element uses needs a seepage record with a usable
+// van Genuchten soil: n > 1 (m = 1 - 1/n), Alf > 0 and SIs > SIr.
+void check_seepage_materials(const Model& m, const rec::Unit& in, const std::vector<long>& record) {
+    const int nmat = m.c.nmat;
+    std::vector<int> user(static_cast<std::size_t>(nmat > 0 ? nmat : 0) + 1, 0);
+    for (int e = 1; e <= m.c.nem; ++e) {
+        const int mat = m.ie(e, 5);
+        if (mat >= 1 && mat <= nmat && !user[mat]) user[mat] = e;
+    }
+    for (int mat = 1; mat <= nmat; ++mat) {
+        if (!user[mat]) continue;
+        const std::string who =
+            "seepage material " + std::to_string(mat) + " (used by element " + std::to_string(user[mat]) + ")";
+        if (record[mat] == 0)
+            input_error("\"" + in.name() + "\" (" + kMatList + "): material " + std::to_string(mat) +
+                        " is used by element " + std::to_string(user[mat]) +
+                        " but has no record in the seepage material list");
+        if (!(m.n(mat) > 1.0))
+            bad_record_at(in, record[mat], kMatList,
+                          who + " has n = " + num(m.n(mat)) + "; the van Genuchten n must be greater than 1");
+        if (!(m.Alf(mat) > 0.0))
+            bad_record_at(in, record[mat], kMatList,
+                          who + " has Alf = " + num(m.Alf(mat)) + "; the van Genuchten alpha must be positive");
+        if (!(m.SIs(mat) > m.SIr(mat)))
+            bad_record_at(in, record[mat], kMatList,
+                          who + " has SIs = " + num(m.SIs(mat)) + " and SIr = " + num(m.SIr(mat)) +
+                              "; the saturated water content must exceed the residual one");
+    }
+}
+
+}  // namespace
+
+void READ_SEEPAGE_DATA(Model& m, SeepageState& s, rec::Units& units) {
+    const int npm = m.c.npm, nmat = m.c.nmat, nstep = m.c.nstep, nbph = m.c.nbph;
+    auto& iseep = m.ctl.iseep;
+
+    // A seepage step divides the capacity by the time step.
+    if (!(m.p.dtime > 0.0))
+        input_error("\"2dyouso.dat\" (Deformation information): \"Time change\" is " + num(m.p.dtime) +
+                    "; the seepage analysis needs a positive time step");
+    if (nstep < 1)
+        input_error("\"2dyouso.dat\" (header): nstep = " + std::to_string(nstep) +
+                    "; the seepage analysis needs at least one time step");
+
+    // 1. The side files must exist whatever the options.
+    rec::Unit& frain = units.open(iu_rain, "in_rain.dat", rec::Status::Old);
+    rec::Unit& finit = units.open(iu_init, "inial_ph.dat", rec::Status::Old);
+    rec::Unit& flevel = units.open(iu_level, "time_ph.dat", rec::Status::Old);
+    s.wline = FArray1<double>(nstep, 0.0);
+    s.ese = FArray1<double>(m.c.nem, 0.0);
+    s.eph = FArray1<double>(m.c.nem, 0.0);
+
+    rec::Unit& in = units[inp];
+    rec::Unit& out = units[isout];
+
+    // 2. Banner; heads and boundary table start at zero.
+    static const Layout kBanner("(3X,'********************'/3X,'*** seepage data ***'/3X,'********************')");
+    out.write(kBanner);
+    m.ph.fill(0.0);
+    m.rain.fill(0.0);
+    s.hb = FArray2<double>(npm, 4, 0.0);
+    s.hb0 = FArray2<double>(npm, 4, 0.0);
+
+    // 3. Options, omega, materials.
+    static const Layout kIseep("(10I5)");
+    in.set_context("the seepage options (iseep)");
+    in.read(kIseep, {std::span<int>(iseep.data() + 1, 10)});
+    static const Layout kEmpty("()");
+    static const Layout kOption("(3X,I1,'. ',A)");
+    static const Layout kOptionText("(8X,A)");
+    for (int k = 1; k <= 6; ++k) {
+        out.write(kEmpty);
+        out.write(kOption, {k, kOptions[k - 1].title});
+        if (iseep[k] == 1) out.write(kOptionText, {kOptions[k - 1].on});
+        else if (iseep[k] == 0) out.write(kOptionText, {kOptions[k - 1].off});
+    }
+    static const Layout kOmega("(F10.5)");
+    in.set_context("the seepage weight omega");
+    in.read(kOmega, {m.p.omega});
+    static const Layout kOtherHead("(/,3X,'----Other parameter----')");
+    static const Layout kOmegaEcho("(2X,'omega = ',3X,F10.5)");
+    out.write(kOtherHead);
+    out.write(kOmegaEcho, {m.p.omega});
+
+    static const Layout kMatHead("(/,/,3X,'Material Conditions'/3X,'------------------'/"
+                                 "3X,'No',7X,'ks',11X,'Ss',9X,'Sink',10X,'SIs',10X,'SIr',10X,'Alf',11X,'n')");
+    static const Layout kMat("(A1,I4,7F10.5)");
+    static const Layout kMatEcho("(A1,I4,7(1X,E12.5))");
+    out.write(kMatHead);
+    in.set_context("the seepage material list");
+    std::vector<long> mat_record(static_cast<std::size_t>(nmat > 0 ? nmat : 0) + 1, 0);
+    char flag = ' ';
+    do {
+        int mm = 0;
+        double v[7] = {};
+        in.read(kMat, {flag, mm, v[0], v[1], v[2], v[3], v[4], v[5], v[6]});
+        out.write(kMatEcho, {flag, mm, v[0], v[1], v[2], v[3], v[4], v[5], v[6]});
+        check_range(in, kMatList, "material number", mm, 1, nmat, "nmat");
+        mat_record[mm] = in.record_no();
+        m.ks(mm) = v[0];
+        m.Ss(mm) = v[1];
+        m.Sink(mm) = v[2];
+        m.SIs(mm) = v[3];
+        m.SIr(mm) = v[4];
+        m.Alf(mm) = v[5];
+        m.n(mm) = v[6];
+    } while (flag != 'E');
+    check_seepage_materials(m, in, mat_record);
+
+    // 4. Boundary pressure heads.
+    if (iseep[1] == 1) {
+        static const Layout kBoundHead("(/,3X,'Boundary pressure head'/3X,'----------------------')");
+        static const Layout kBound("(A1,I5,F15.5,I5,F10.3)");
+        out.write(kBoundHead);
+        in.set_context("the seepage boundary list");
+        do {
+            int k = 0, kind = 0;
+            double head = 0.0, angle = 0.0;
+            in.read(kBound, {flag, k, head, kind, angle});
+            out.write(kBound, {flag, k, head, kind, angle});
+            check_range(in, kBoundList, "node number", k, 1, npm, "npm");
+            s.hb(k, 1) = head;
+            s.hb(k, 2) = static_cast<double>(k);
+            s.hb(k, 3) = static_cast<double>(kind);
+            s.hb(k, 4) = angle;
+            m.ph(k) = head;
+        } while (flag != 'E');
+    }
+
+    // 5. The table as read.
+    s.hb0 = s.hb;
+
+    // The water level follows a reference node of kind 5.
+    if (iseep[4] == 1) {
+        bool ref = false;
+        for (int i = 1; i <= npm && !ref; ++i) ref = s.hb(i, 2) != 0.0 && s.hb(i, 3) == 5.0;
+        if (!ref)
+            input_error("\"2dyouso.dat\" (" + std::string(kBoundList) +
+                        "): \"Change pressure head\" (iseep(4) = 1) measures the water level from a "
+                        "prescribed node of kind 5, and the boundary list holds none");
+    }
+
+    // 6. Water levels.
+    if (iseep[4] == 1) {
+        static const Layout kLevel("(E30.15)");
+        flevel.set_context("the water levels (nstep = " + std::to_string(nstep) + " records, E30.15)");
+        for (int i = 1; i <= nstep; ++i) flevel.read(kLevel, {s.wline(i)});
+    }
+
+    // 7. Initial heads.
+    static const Layout kOtherPH("(/,3X,'Other pressure head'/3X,'-------------------')");
+    static const Layout kNodeHead("(I6,F15.5)");
+    out.write(kOtherPH);
+    if (iseep[3] == 0) {
+        static const Layout kLine("(F15.5,I6)");
+        in.set_context("the water-line record");
+        double c = 0.0;
+        int mode = 0;
+        in.read(kLine, {c, mode});
+        if (mode == 0) {
+            for (int i = 1; i <= npm; ++i) m.ph(i) = c;
+        } else if (mode == 1) {
+            for (int i = 1; i <= npm; ++i) m.ph(i) = c - m.xy(2L * i);
+        }
+        static const Layout kCoord("(3X,'Water line coordinate',F15.5)");
+        static const Layout kMode("(/,3X,A)");
+        static const Layout kPHead("(3X,'Pressure head')");
+        out.write(kCoord, {c});
+        if (mode == 0) out.write(kMode, {"Initial pressure is constant in element"});
+        else if (mode == 1) out.write(kMode, {"Initial pressure is changing against coordinate in element"});
+        out.write(kPHead);
+        for (int i = 1; i <= npm; ++i) out.write(kNodeHead, {i, m.ph(i)});
+    } else if (iseep[3] == 1) {
+        static const Layout kInit("(E30.15)");
+        finit.set_context("the initial pressure heads (npm = " + std::to_string(npm) + " records, E30.15)");
+        for (int i = 1; i <= npm; ++i) finit.read(kInit, {m.ph(i)});
+    }
+
+    // 8. Prescribed heads win over the initial field.
+    for (int i = 1; i <= npm; ++i)
+        if (s.hb(i, 2) != 0.0) m.ph(i) = s.hb(i, 1);
+
+    // 9. Echo of the initial heads.
+    static const Layout kInitHead("(/,3X,'Initial pressure head'/3X,'---------------------')");
+    out.write(kInitHead);
+    for (int i = 1; i <= npm; ++i) out.write(kNodeHead, {i, m.ph(i)});
+
+    // 10. Rain surface and rain strengths.
+    if (iseep[2] == 1 || iseep[6] == 1) {
+        static const Layout kRainHead(
+            "(/,3X,'Rain surface constructure node number'/3X,'-------------------------------------')");
+        static const Layout kEdge("(A1,2I5)");
+        out.write(kRainHead);
+        in.set_context("the rain-surface list");
+        int k = 0;
+        do {
+            int n1 = 0, n2 = 0;
+            in.read(kEdge, {flag, n1, n2});
+            out.write(kEdge, {flag, n1, n2});
+            units.console().write(kEdge, {flag, n1, n2});
+            if (++k > nbph)
+                bad_record(in, kRainList,
+                           "the list holds more than nbph = " + std::to_string(nbph) +
+                               " records (the header's count of rain-surface edges)");
+            check_range(in, kRainList, "first node", n1, 1, npm, "npm");
+            check_range(in, kRainList, "second node", n2, 1, npm, "npm");
+            m.rsnode(k, 1) = n1;
+            m.rsnode(k, 2) = n2;
+        } while (flag != 'E');
+        if (k != nbph)
+            bad_record(in, kRainList,
+                       "the list ends after " + std::to_string(k) + " records, but the header gives nbph = " +
+                           std::to_string(nbph) + " rain-surface edges");
+        if (iseep[6] != 1) {
+            static const Layout kRain("(F15.5)");
+            frain.set_context("the rain strengths (nstep = " + std::to_string(nstep) + " records, F15.5)");
+            for (int i = 1; i <= nstep; ++i) frain.read(kRain, {m.rain(i)});
+            static const Layout kRainEchoHead("(/,3X,'Rain strength'/3X,'------------')");
+            static const Layout kLast("(A1,I5,F15.5)");
+            out.write(kRainEchoHead);
+            for (int i = 1; i < nstep; ++i) out.write(kNodeHead, {i, m.rain(i)});
+            out.write(kLast, {flag, nstep, m.rain(nstep)});
+        }
+    }
+}
+
+}  // namespace geo

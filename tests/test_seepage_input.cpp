@@ -1,0 +1,272 @@
+// The seepage block and its side files: the echo on the seepage listing
+// ("fort.13") byte for byte, and the stops on bad seepage input.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "seepage_model_file.hpp"
+
+namespace {
+
+using seepage_test::Model;
+
+// Two elements side by side (nodes 1-3 at y = 0, 4-6 at y = 1), two soils,
+// every option of the block that reads something from the model file.
+Model every_option() {
+    Model m = Model::grid(2, 1, 2.0, 1.0);
+    m.mats[0] = {0.001, 0.0001, 0.0, 0.4, 0.1, 0.05, 2.0};
+    m.mats.push_back({0.0025, 0.0, 0.5, 0.35, 0.05, 1.5, 1.6});
+    m.elems[1][4] = 2;
+    m.iseep = {0, 1, 1, 0, 1, 1, 0, 0, 0, 0, 0};
+    m.omega = 0.5;
+    m.bounds = {{1, 0.5, 5, 0.0}, {3, 0.25, 1, 90.0}, {2, -1.5, 2, 0.0}};
+    m.wline_c = 0.75;
+    m.wline_mode = 1;
+    m.rain_edges = {{4, 5}, {5, 6}};
+    m.nstep = 3;
+    m.outstep = {1, 2, 3};
+    m.rain = {0.001, 0.002, 0.0};
+    m.levels = {1.0, 0.9, 0.8};
+    return m;
+}
+
+const char* const kOptions =
+    "   ********************\n"
+    "   *** seepage data ***\n"
+    "   ********************\n";
+
+std::string option(int k, const char* title, const char* text) {
+    std::string s = "\n   " + std::to_string(k) + ". " + title + "\n";
+    if (text) s += std::string("        ") + text + "\n";
+    return s;
+}
+
+const char* const kMaterialHead =
+    "  omega =       0.50000\n"
+    "\n"
+    "\n"
+    "   Material Conditions\n"
+    "   ------------------\n"
+    "   No       ks           Ss         Sink          SIs          SIr          Alf           n\n"
+    "    1  0.10000E-02  0.10000E-03  0.00000E+00  0.40000E+00  0.10000E+00  0.50000E-01  0.20000E+01\n"
+    "E   2  0.25000E-02  0.00000E+00  0.50000E+00  0.35000E+00  0.50000E-01  0.15000E+01  0.16000E+01\n";
+
+TEST(SeepageInput, EchoOfEveryOptionIsByteExact) {
+    testutil::TempDir dir;
+    every_option().write(dir);
+    auto r = seepage_test::run(dir);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("seepage flow not available in this version"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("seepagedata read\n     4    5\nE    5    6\n"), std::string::npos) << r.out;
+
+    std::string want = kOptions;
+    want += option(1, "Boundary pressure head", ">> Consider");
+    want += option(2, "Rain", ">> Consider");
+    want += option(3, "Initial Pressure", ">> Calculation");
+    want += option(4, "Change pressure head", ">> Consider");
+    want += option(5, "Calculate force by pressure head", ">> Consider");
+    want += option(6, "Change free surface", ">> Do not consider");
+    want += "\n   ----Other parameter----\n";
+    want += kMaterialHead;
+    want +=
+        "\n"
+        "   Boundary pressure head\n"
+        "   ----------------------\n"
+        "     1        0.50000    5     0.000\n"
+        "     3        0.25000    1    90.000\n"
+        "E    2       -1.50000    2     0.000\n"
+        "\n"
+        "   Other pressure head\n"
+        "   -------------------\n"
+        "   Water line coordinate        0.75000\n"
+        "\n"
+        "   Initial pressure is changing against coordinate in element\n"
+        "   Pressure head\n"
+        "     1        0.75000\n"
+        "     2        0.75000\n"
+        "     3        0.75000\n"
+        "     4       -0.25000\n"
+        "     5       -0.25000\n"
+        "     6       -0.25000\n"
+        "\n"
+        "   Initial pressure head\n"
+        "   ---------------------\n"
+        "     1        0.50000\n"
+        "     2       -1.50000\n"
+        "     3        0.25000\n"
+        "     4       -0.25000\n"
+        "     5       -0.25000\n"
+        "     6       -0.25000\n"
+        "\n"
+        "   Rain surface constructure node number\n"
+        "   -------------------------------------\n"
+        "     4    5\n"
+        "E    5    6\n"
+        "\n"
+        "   Rain strength\n"
+        "   ------------\n"
+        "     1        0.00100\n"
+        "     2        0.00200\n"
+        "E    3        0.00000\n";
+    EXPECT_EQ(dir.read("fort.13"), want);
+}
+
+// Initial heads from "inial_ph.dat", rain surface with the free-surface
+// switch (the rain strengths are then not read), an option word of 2.
+TEST(SeepageInput, EchoOfFileHeadsAndFreeSurface) {
+    testutil::TempDir dir;
+    Model m = every_option();
+    m.iseep = {0, 0, 1, 1, 0, 2, 1, 0, 0, 0, 0};
+    m.init_heads = {-1.0, -2.0, -3.0, -4.0, -5.0, -6.25};
+    m.rain.clear();  // "in_rain.dat" exists but is empty: it is not read
+    m.write(dir);
+    auto r = seepage_test::run(dir);
+    EXPECT_EQ(r.status, 2) << r.err;
+    std::string want = kOptions;
+    want += option(1, "Boundary pressure head", ">> Do not consider");
+    want += option(2, "Rain", ">> Consider");
+    want += option(3, "Initial Pressure", ">> Input");
+    want += option(4, "Change pressure head", ">> Do not consider");
+    want += option(5, "Calculate force by pressure head", nullptr);
+    want += option(6, "Change free surface", ">> Consider");
+    want += "\n   ----Other parameter----\n";
+    want += kMaterialHead;
+    want +=
+        "\n"
+        "   Other pressure head\n"
+        "   -------------------\n"
+        "\n"
+        "   Initial pressure head\n"
+        "   ---------------------\n"
+        "     1       -1.00000\n"
+        "     2       -2.00000\n"
+        "     3       -3.00000\n"
+        "     4       -4.00000\n"
+        "     5       -5.00000\n"
+        "     6       -6.25000\n"
+        "\n"
+        "   Rain surface constructure node number\n"
+        "   -------------------------------------\n"
+        "     4    5\n"
+        "E    5    6\n";
+    EXPECT_EQ(dir.read("fort.13"), want);
+}
+
+// Water-line mode 0 (constant head) and a mode that is neither 0 nor 1 (no
+// mode line, heads as the boundary list left them).
+TEST(SeepageInput, WaterLineModes) {
+    for (int mode : {0, 2}) {
+        testutil::TempDir dir;
+        Model m = every_option();
+        m.iseep = {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        m.wline_mode = mode;
+        m.bounds = {{2, 3.5, 0, 0.0}};
+        m.write(dir);
+        auto r = seepage_test::run(dir);
+        EXPECT_EQ(r.status, 2) << r.err;
+        const std::string f = dir.read("fort.13");
+        const std::string v = mode == 0 ? "        0.75000" : "        0.00000";
+        std::string want = "   Water line coordinate        0.75000\n";
+        if (mode == 0) want += "\n   Initial pressure is constant in element\n";
+        // Mode 0 overwrites every head; the prescribed head comes back afterwards.
+        want += "   Pressure head\n     1" + v + "\n     2" + (mode == 0 ? v : "        3.50000") + "\n     3" + v +
+                "\n";
+        EXPECT_NE(f.find(want), std::string::npos) << mode << "\n" << f;
+        EXPECT_NE(f.find("   Initial pressure head\n   ---------------------\n     1" + v +
+                         "\n     2        3.50000\n"),
+                  std::string::npos)
+            << f;
+    }
+}
+
+struct BadCase {
+    const char* name;
+    void (*edit)(Model&);
+    const char* from;  // text of "2dyouso.dat" to replace (nullptr: none)
+    const char* to;
+    std::vector<const char*> message;
+};
+
+TEST(SeepageInput, BadInputStopsWithAClearMessage) {
+    const BadCase cases[] = {
+        {"material number", nullptr, "E   2   0.00250", "E   3   0.00250",
+         {"(seepage material list): material number is 3, outside 1..2 (nmat)"}},
+        {"boundary node", [](Model& m) { m.bounds[1] = {99, 0.0, 1, 0.0}; }, nullptr, nullptr,
+         {"(seepage boundary list): node number is 99, outside 1..6 (npm)"}},
+        {"rain-surface node", [](Model& m) { m.rain_edges[1] = {5, 7}; }, nullptr, nullptr,
+         {"(rain-surface list): second node is 7, outside 1..6 (npm)"}},
+        {"fewer rain edges", [](Model& m) { m.nbph = 3; }, nullptr, nullptr,
+         {"(rain-surface list): the list ends after 2 records, but the header gives nbph = 3"}},
+        {"more rain edges", [](Model& m) { m.nbph = 1; }, nullptr, nullptr,
+         {"(rain-surface list): the list holds more than nbph = 1 records"}},
+        {"material without record", [](Model& m) { m.seepage_mats = {1}; }, nullptr, nullptr,
+         {"material 2 is used by element 2 but has no record in the seepage material list"}},
+        {"n = 1", [](Model& m) { m.mats[1].n = 1.0; }, nullptr, nullptr,
+         {"(seepage material list): seepage material 2 (used by element 2) has n = 1; the van Genuchten n "
+          "must be greater than 1"}},
+        {"Alf = 0", [](Model& m) { m.mats[0].Alf = 0.0; }, nullptr, nullptr,
+         {"seepage material 1 (used by element 1) has Alf = 0; the van Genuchten alpha must be positive"}},
+        {"SIs = SIr", [](Model& m) { m.mats[0].SIr = 0.4; }, nullptr, nullptr,
+         {"has SIs = 0.4 and SIr = 0.4; the saturated water content must exceed the residual one"}},
+        {"time step 0", [](Model& m) { m.dtime = 0.0; }, nullptr, nullptr,
+         {"\"Time change\" is 0; the seepage analysis needs a positive time step"}},
+        {"no reference node", [](Model& m) { m.bounds[0] = {1, 0.5, 1, 0.0}; }, nullptr, nullptr,
+         {"\"Change pressure head\" (iseep(4) = 1)", "holds none"}},
+        {"short rain file", [](Model& m) { m.rain.pop_back(); }, nullptr, nullptr,
+         {"\"in_rain.dat\": unexpected end of file after record 2 while reading the rain strengths"}},
+        {"short level file", [](Model& m) { m.levels = {1.0}; }, nullptr, nullptr,
+         {"\"time_ph.dat\": unexpected end of file after record 1 while reading the water levels"}},
+        {"short head file",
+         [](Model& m) {
+             m.iseep[3] = 1;
+             m.init_heads = {1, 2, 3, 4, 5};
+         },
+         nullptr, nullptr,
+         {"\"inial_ph.dat\": unexpected end of file after record 5 while reading the initial pressure heads"}},
+    };
+    for (const BadCase& c : cases) {
+        testutil::TempDir dir;
+        Model m = every_option();
+        if (c.edit) c.edit(m);
+        m.write(dir);
+        if (c.from) {
+            std::string t = dir.read("2dyouso.dat");
+            std::size_t p = t.find(c.from);
+            ASSERT_NE(p, std::string::npos) << c.name;
+            t.replace(p, std::string(c.from).size(), c.to);
+            dir.write("2dyouso.dat", t);
+        }
+        auto r = seepage_test::run(dir);
+        EXPECT_EQ(r.status, 2) << c.name << "\n" << r.err;
+        for (const char* msg : c.message) EXPECT_NE(r.err.find(msg), std::string::npos) << c.name << "\n" << r.err;
+        EXPECT_EQ(r.err.find("not available"), std::string::npos) << c.name;
+    }
+}
+
+TEST(SeepageInput, MissingSideFileIsNamed) {
+    for (const char* f : {"in_rain.dat", "inial_ph.dat", "time_ph.dat"}) {
+        testutil::TempDir dir;
+        Model m = every_option();
+        m.iseep = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};  // no option reads a side file
+        m.write(dir);
+        std::filesystem::remove(dir / f);
+        auto r = seepage_test::run(dir);
+        EXPECT_EQ(r.status, 2) << f;
+        EXPECT_NE(r.err.find(std::string("cannot open \"") + f + "\""), std::string::npos) << r.err;
+    }
+}
+
+// Checks apply to the materials that elements use: an unused material may
+// keep an unusable soil.
+TEST(SeepageInput, UnusedMaterialIsNotChecked) {
+    testutil::TempDir dir;
+    Model m = every_option();
+    m.mats.push_back({0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0});
+    m.write(dir);
+    auto r = seepage_test::run(dir);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("seepage flow not available"), std::string::npos) << r.err;
+}
+
+}  // namespace
