@@ -53,6 +53,7 @@ struct HandModel {
                 m.lm(e, k, 2) = m.nld(2 * m.ie(e, k));
             }
         m.ganma.fill(0.0);
+        m.outstep.resize(1);  // the output-step list as read: one entry
         m.outstep(1) = 1;
     }
     double y_load(const FArray1<double>& v, int n) const { return m.nld(2 * n) ? v(m.nld(2 * n)) : 0.0; }

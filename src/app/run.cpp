@@ -12,11 +12,14 @@
 #include <new>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "core/stop.hpp"
 #include "elastic/elastic.hpp"
 #include "io/units.hpp"
 #include "loads/loads.hpp"
+#include "model/free_nodes.hpp"
+#include "model/header_counts.hpp"
 #include "model/input_checks.hpp"
 #include "model/model.hpp"
 #include "model/number_equations.hpp"
@@ -64,22 +67,36 @@ void read_output_steps(Model& m, rec::Units& units) {
                                 "1X,'======================')");
     static const Layout kRecord("(A1,I9)");
     out.write(kBanner);
-    m.outstep.fill(0);
+    // The list as read; the analyses that step through time pad it with
+    // zeros to nstep entries once the analysis is known.
+    std::vector<int>& steps = m.outstep.vec();
+    steps.clear();
     in.set_context("the output-step list");
     char flag = ' ';
-    int count = 0;
     do {
         int step = 0;
         in.read(kRecord, {flag, step});
         out.write(kRecord, {flag, step});
-        ++count;
-        if (count > m.c.nstep)
+        if (static_cast<long>(steps.size()) >= m.c.nstep)
             bad_record(in, "output-step list", "more entries than nstep = " + std::to_string(m.c.nstep));
-        if (count > 1 && step <= m.outstep(count - 1))
-            bad_record(in, "output-step list", "output step " + std::to_string(step) + " does not follow " + std::to_string(m.outstep(count - 1)) +
-                        "; the output steps must be in ascending order");
-        m.outstep(count) = step;
+        if (!steps.empty() && step <= steps.back())
+            bad_record(in, "output-step list", "output step " + std::to_string(step) + " does not follow " +
+                        std::to_string(steps.back()) + "; the output steps must be in ascending order");
+        steps.push_back(step);
     } while (flag != 'E');
+}
+
+// A message with every control byte but the line end written visibly, so
+// that nothing copied from an input file can drive the terminal. (The
+// readers escape the input text they quote; this is the last guard.)
+std::string console_safe(const char* msg) {
+    std::string out;
+    for (const char* p = msg; *p; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '\n' || (c >= 0x20 && c != 0x7F)) out.push_back(*p);
+        else out += rec::printable(std::string_view(p, 1));
+    }
+    return out;
 }
 
 void write_elapsed(rec::Unit& u, double seconds) {
@@ -117,6 +134,7 @@ int run(rec::Units& units) {
 
     Model m;
     read_header(m, units[inp]);
+    check_header_counts(m.c);
     m.c.derive();
     m.allocate();
 
@@ -124,8 +142,10 @@ int run(rec::Units& units) {
     read_output_steps(m, units);
 
     READ_MODEL(m, units);
+    m.allocate_step_tables();
     check_solver_parameters(m.ctl);
     NUMBER_EQUATIONS(m, units);
+    check_free_nodes_are_held(m);
     LoadTables loads;
     READ_LOADS(m, loads, units);
     READ_BEAM_LOADS(m, loads, units);
@@ -174,7 +194,7 @@ int MAIN__() {
         status = run(units);
     } catch (const RunStop& s) {
         units.flush_all();
-        if (*s.what()) std::fprintf(stderr, "%s\n", s.what());
+        if (*s.what()) std::fprintf(stderr, "%s\n", console_safe(s.what()).c_str());
         status = s.status();
     } catch (const std::bad_alloc&) {
         units.flush_all();

@@ -6,6 +6,8 @@
 // the hot paths are branch-light and the failure reports live out of line.
 #include "elements/quad.hpp"
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include "core/stop.hpp"
 
@@ -46,9 +48,21 @@ inline Jac jacobian(const double x[4], const double y[4], double xi, double eta)
     return J;
 }
 
-// True when the element must be rejected. A NaN determinant (coordinates
-// that are not numbers) is rejected as well: it can only lead to garbage.
-inline bool degenerate(double det) { return !(det > kDetMin); }
+// True when the element must be rejected. A determinant that is not a
+// finite number (coordinates so large that the Jacobian overflows) is
+// rejected as well: it can only lead to garbage.
+inline bool degenerate(double det) { return !(det > kDetMin && det <= std::numeric_limits<double>::max()); }
+
+// What the failure block means, for the message after it.
+std::string degenerate_reason(int elem, double det) {
+    if (!std::isfinite(det))
+        return "element " + std::to_string(elem) +
+               ": the Jacobian determinant is not a finite number; the node coordinates are too large to "
+               "compute with";
+    return "element " + std::to_string(elem) +
+           ": the Jacobian determinant is not positive; the element is degenerate or its corners do not run "
+           "counterclockwise";
+}
 
 [[noreturn, gnu::noinline, gnu::cold]] void jacob_failure(double det, const double x[4], const double y[4],
                                                           int elem, rec::Unit& out) {
@@ -60,18 +74,19 @@ inline bool degenerate(double det) { return !(det > kDetMin); }
     out.write(L2, {det});
     out.write(L3, {elem});
     for (int k = 0; k < 4; ++k) out.write(L4, {k + 1, x[k], y[k]});
-    throw RunStop("", 1);
+    throw RunStop(degenerate_reason(elem, det), 1);
 }
 
 [[noreturn, gnu::noinline, gnu::cold]] void chjacob_failure(rec::Unit& out, const FArray2<int>& ie,
-                                                            const double x[4], const double y[4], int e) {
+                                                            const double x[4], const double y[4], int e,
+                                                            double det) {
     static const rec::Layout L1("(10X,\"volume of this element is too small(chjacob)\")");
     static const rec::Layout L2("(\"Element No.\",5I5)");
     static const rec::Layout L3("(\"Node\",I5,\"x=\",F10.5,\"y=\",F10.5)");
     out.write(L1);
     out.write(L2, {e, ie(e, 1), ie(e, 2), ie(e, 3), ie(e, 4)});
     for (int k = 1; k <= 4; ++k) out.write(L3, {ie(e, k), x[k - 1], y[k - 1]});
-    throw RunStop("", 1);
+    throw RunStop(degenerate_reason(e, det), 1);
 }
 
 }  // namespace
@@ -133,7 +148,8 @@ void chjacob(rec::Unit& out, const FArray2<int>& ie, const FArray1<double>& xy, 
     double x[4], y[4];
     for (int e = 1; e <= nem; ++e) {
         GET_ELEMENT_COORDS(x, y, xy, ie, e);
-        if (degenerate(jacobian(x, y, 0.0, 0.0).det)) chjacob_failure(out, ie, x, y, e);
+        const double det = jacobian(x, y, 0.0, 0.0).det;
+        if (degenerate(det)) chjacob_failure(out, ie, x, y, e, det);
     }
 }
 

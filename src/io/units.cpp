@@ -93,6 +93,25 @@ thread_local std::string t_field;
 
 }  // namespace
 
+std::string printable(std::string_view text) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c < 0x7F) out.push_back(ch);
+        else if (c == '\t') out += "\\t";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\n') out += "\\n";
+        else {
+            out += "\\x";
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        }
+    }
+    return out;
+}
+
 Unit::Unit(int number, std::string name) : number_(number), name_(std::move(name)) {}
 
 Unit::~Unit() {
@@ -112,7 +131,12 @@ bool Unit::open_read(const std::string& path) {
     char buf[1 << 16];
     std::size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) ibuf_.append(buf, n);
+    const bool failed = std::ferror(f) != 0;
     std::fclose(f);
+    if (failed) {
+        ibuf_.clear();
+        return false;
+    }
     ipos_ = 0;
     recno_ = 0;
     reading_ = true;
@@ -298,8 +322,10 @@ std::string_view Unit::next_record(const Layout& layout) {
 
 namespace {
 
+// `why`, when given, explains a field that reads as a number but cannot be
+// used (a value that overflows to infinity).
 [[noreturn]] void bad_field(const Unit& u, std::size_t c0, int w, std::string_view field, const Item& it,
-                            const Layout& layout, const std::string& context) {
+                            const Layout& layout, const std::string& context, const char* why = nullptr) {
     std::string desc;
     switch (it.kind) {
     case Item::I: desc = "I" + std::to_string(it.w); break;
@@ -308,10 +334,23 @@ namespace {
     }
     std::string msg = "\"" + u.name() + "\", record " + std::to_string(u.record_no()) + ", columns " +
                       std::to_string(c0 + 1) + "-" + std::to_string(c0 + static_cast<std::size_t>(w)) + ": \"" +
-                      std::string(field) + "\" is not a valid number for " + desc + " (record layout " +
+                      printable(field) + "\" is not a valid number for " + desc + " (record layout " +
                       layout.text() + ")";
     if (!context.empty()) msg += " while reading " + context;
+    if (why) msg += std::string(": ") + why;
     input_error(msg);
+}
+
+// A tab in the columns of a fixed-column record: the fields are taken by
+// byte position, so a tab moves every field after it (an editor shows it as
+// several blanks, the program counts one character).
+[[noreturn]] void tab_in_record(const Unit& u, std::size_t col, const Layout& layout, const std::string& context) {
+    std::string msg = "\"" + u.name() + "\", record " + std::to_string(u.record_no()) + ", column " +
+                      std::to_string(col + 1) + ": a tab character in a fixed-column record (record layout " +
+                      layout.text() + ")";
+    if (!context.empty()) msg += " while reading " + context;
+    input_error(msg + ": the fields are read by column, so the tab would shift the fields after it; "
+                      "write blanks instead");
 }
 
 // Integer field: blanks ignored, all blank = 0.
@@ -319,7 +358,7 @@ bool parse_int(std::string_view f, long long& out) {
     long long v = 0;
     bool neg = false, any = false, sign = false;
     for (char c : f) {
-        if (c == ' ' || c == '\t') continue;
+        if (c == ' ') continue;
         if ((c == '+' || c == '-') && !any && !sign) { neg = c == '-'; sign = true; continue; }
         if (c < '0' || c > '9') return false;
         v = v * 10 + (c - '0');
@@ -347,7 +386,7 @@ bool parse_real(std::string_view f, int d, int scale, double& out) {
     bool exp_neg = false, exp_digits = false;
     for (std::size_t k = 0; k < len; ++k) {
         char c = f[k];
-        if (c == ' ' || c == '\t') continue;
+        if (c == ' ') continue;
         if (!expo) {
             if ((c == '+' || c == '-') && mn == 0 && !digits) { mant[mn++] = c; continue; }
             if (c >= '0' && c <= '9') { if (mn < 70) mant[mn++] = c; else return false; digits = true; continue; }
@@ -404,11 +443,13 @@ void Unit::read(const Layout& layout, std::initializer_list<Ref> refs) {
     if (refs_done() && !layout.has_data()) return;
     int scale = 0;
     std::size_t k = 0;
+    std::size_t clean = 0;  // columns [0, clean) of `rec` are known to hold no tab
     while (!refs_done()) {
         if (k == items.size()) {
             if (!layout.has_data()) return;
             rec = next_record(layout);
             col = 0;
+            clean = 0;
             k = static_cast<std::size_t>(layout.reversion_point());
             continue;
         }
@@ -424,6 +465,17 @@ void Unit::read(const Layout& layout, std::initializer_list<Ref> refs) {
                 if (it.kind == Item::A && w == 0) w = x.kind == Ref::Char ? 1 : static_cast<int>(rec.size() > col ? rec.size() - col : 0);
                 std::string_view field;
                 if (col < rec.size()) field = rec.substr(col, std::min<std::size_t>(static_cast<std::size_t>(w), rec.size() - col));
+                // Numbers and flags sit at fixed columns: no tab may stand in
+                // front of their last column. Free text fields take their
+                // columns as they are.
+                if (!(it.kind == Item::A && x.kind == Ref::Str)) {
+                    const std::size_t end = std::min(rec.size(), col + static_cast<std::size_t>(w));
+                    if (end > clean) {
+                        const std::size_t t = rec.find('\t', clean);
+                        if (t < end) tab_in_record(*this, t, layout, context_);
+                        clean = end;
+                    }
+                }
                 if (it.kind == Item::A) {
                     if (x.kind == Ref::Char) *static_cast<char*>(x.p) = field.empty() ? ' ' : field[0];
                     else if (x.kind == Ref::Str) {
@@ -438,8 +490,8 @@ void Unit::read(const Layout& layout, std::initializer_list<Ref> refs) {
                     bool ok = it.kind == Item::I ? parse_int(field, v) : false;
                     if (!ok && it.kind != Item::I) {
                         double dv = 0;
-                        ok = parse_real(field, it.d, scale, dv);
-                        v = static_cast<long long>(dv);
+                        ok = parse_real(field, it.d, scale, dv) && std::abs(dv) < 9.3e18;
+                        if (ok) v = static_cast<long long>(dv);
                     }
                     if (!ok || v > 2147483647LL || v < -2147483648LL) bad_field(*this, col, w, field, it, layout, context_);
                     int iv = static_cast<int>(v);
@@ -456,6 +508,9 @@ void Unit::read(const Layout& layout, std::initializer_list<Ref> refs) {
                         ok = parse_real(field, it.d, scale, dv);
                     }
                     if (!ok) bad_field(*this, col, w, field, it, layout, context_);
+                    if (!std::isfinite(dv))
+                        bad_field(*this, col, w, field, it, layout, context_,
+                                  "the value is too large for a double-precision number (it would be infinite)");
                     if (x.kind == Ref::Real) *static_cast<double*>(x.p) = dv;
                     else static_cast<double*>(x.p)[e] = dv;
                 } else {
@@ -497,6 +552,12 @@ Unit& Units::open(int n, const std::string& name, Status status) {
     std::error_code ec;
     switch (status) {
     case Status::Old:
+        if (fs::is_directory(name, ec)) {
+            std::string cwd = fs::current_path(ec).string();
+            units_.erase(n);
+            input_error("cannot open \"" + name + "\" (unit " + std::to_string(n) + ") in " + cwd +
+                        ": it is a directory, not a file");
+        }
         if (!slot->open_read(name)) {
             std::string cwd = fs::current_path(ec).string();
             units_.erase(n);

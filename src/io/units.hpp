@@ -118,6 +118,10 @@ private:
     friend class Units;
 };
 
+// Text from an input file made safe for a message: control bytes and bytes
+// outside ASCII are written as \t, \r, \n or \xNN.
+std::string printable(std::string_view text);
+
 enum class Status { Old, Unknown, Replace };
 
 class Units {

@@ -3,6 +3,7 @@
 // nodes. Every list is checked against the capacity the header gives it, so a
 // longer list or a node outside the model stops the run with a message
 // instead of writing past its table.
+#include <cmath>
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
@@ -89,6 +90,16 @@ void READ_BOUNDARY_LOAD(Model& m, rec::Units& units, int nseg, FArray1<double>& 
                                " segments, the capacity given in the header");
         check_node(a, "segment");
         check_node(b, "segment");
+        if (kind == 1) {
+            // A distributed load is integrated along the segment: on a line
+            // of zero length it would vanish without a trace.
+            const double dx = m.xy(2L * b - 1) - m.xy(2L * a - 1), dy = m.xy(2L * b) - m.xy(2L * a);
+            const std::string seg = name + " segment from node " + std::to_string(a) + " to node " + std::to_string(b);
+            if (dx == 0.0 && dy == 0.0)
+                bad_record(in, seg + " has zero length, so the distributed load on it would be lost");
+            if (!std::isfinite(std::sqrt(dx * dx + dy * dy)))
+                bad_record(in, seg + ": its length is not a finite number (the coordinates are too large)");
+        }
         ++nsegs;
         s(nsegs, 1) = a;
         s(nsegs, 2) = b;
@@ -178,6 +189,13 @@ void READ_BODY_FORCE_LOAD(Model& m, LoadTables& lt, rec::Units& units) {
                                    std::to_string(nem));
             L(k) = e;
         }
+        bool any = false;
+        for (int k = 1; k <= nseg1; ++k) any = any || L(k) != 0;
+        if (!any)
+            bad_record(in, "the body-force element list names no element (" +
+                               (nseg1 == 0 ? std::string("nseg1 = 0 gives it no entry")
+                                           : "its nseg1 = " + std::to_string(nseg1) + " entries are all 0") +
+                               "), so the body force would act nowhere");
     } else {
         int k = 0;
         for (int e = 1; e <= nem; ++e) {
@@ -187,6 +205,10 @@ void READ_BODY_FORCE_LOAD(Model& m, LoadTables& lt, rec::Units& units) {
                                    std::to_string(nseg1) + " elements, the capacity nseg1 given in the header");
             L(++k) = e;
         }
+        if (k == 0)
+            bad_record(in, "the body-force record selects material " + std::to_string(sel) +
+                               " (columns 1-6), but no element has that material, so the body force would act "
+                               "nowhere");
     }
 
     long nmarked = 0;

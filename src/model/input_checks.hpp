@@ -35,4 +35,20 @@ inline void check_range(const rec::Unit& in, std::string_view list, std::string_
                        std::to_string(hi) + " (" + std::string(bound) + ")");
 }
 
+// A list whose records name their own slot (a material, element or node
+// number) may give a number again: the later record overwrites the earlier
+// one. Such a list holds at most twice as many records as it has slots (a
+// full list and a full set of corrections), so a list whose "E" record is
+// missing stops here with a clear message instead of reading on into the
+// blocks that follow.
+inline void check_slot_list_length(const rec::Unit& in, std::string_view list, long records, long slots,
+                                   std::string_view slots_name) {
+    const long limit = 2 * (slots > 0 ? slots : 0);
+    if (records > limit)
+        bad_record(in, list,
+                   "the list holds more than 2 x " + std::string(slots_name) + " = " + std::to_string(limit) +
+                       " records; every number needs one record (a repeated record overwrites the earlier "
+                       "one), and the record with \"E\" in column 1 ends the list");
+}
+
 }  // namespace geo

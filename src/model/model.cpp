@@ -33,9 +33,13 @@ void Model::allocate() {
     outnode.resize(k.nonode);
     outelem.resize(k.noelem);
     outsd.resize(k.nosd);
-    outstep.resize(k.nstep);
     rsnode.resize(k.nbph, 2);
-    rain.resize(k.nstep);
+}
+
+void Model::allocate_step_tables() {
+    if (!ctl.dynamic() && !ctl.reads_seepage_input()) return;
+    outstep.vec().resize(extent(c.nstep), 0);
+    if (ctl.reads_seepage_input()) rain.resize(c.nstep);
 }
 
 }  // namespace geo

@@ -30,6 +30,10 @@ struct Controls {
     std::array<int, 31> icon{};   // icon[1..30]
     std::array<int, 14> ipar{};   // ipar[1..13]
     std::array<int, 11> iseep{};  // iseep[1..10]
+    // The analyses that step through time and the runs that read the
+    // seepage input (seepage flow, dynamic analyses with water).
+    bool dynamic() const { return icon[1] == 5 || icon[1] == -5; }
+    bool reads_seepage_input() const { return icon[1] == 2 || (dynamic() && icon[6] == 1); }
 };
 
 // "MAIN PARAMETER", "Deformation information" and segmentation values.
@@ -85,8 +89,14 @@ struct Model {
     FArray2<int> rsnode;   // nbph x 2
     FArray1<double> rain;
 
-    // Allocate every array from the counts (extents below 1 give empty arrays).
+    // Allocate every array from the counts (extents below 1 give empty arrays),
+    // except the tables with one entry per time step.
     void allocate();
+    // Once the analysis is known: the analyses that step through time
+    // (seepage, dynamic) get the output-step list padded with zeros to nstep
+    // entries and, with seepage input, the rain table; the others keep the
+    // output steps as read (the set-up reads only the first).
+    void allocate_step_tables();
 };
 
 }  // namespace geo

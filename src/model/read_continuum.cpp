@@ -52,19 +52,24 @@ void read_continuum_block(Model& m, rec::Units& units) {
     // ---- materials ----
     // kp: k of the plastic potential of a Drucker-Prager material whose two
     // friction angles differ (non-associated flow); handed on to its elements.
+    // A record fills the slot of its own number; a later record for the same
+    // number replaces the earlier one entirely.
     std::vector<double> kp(static_cast<std::size_t>(nmat > 0 ? nmat : 0) + 1, 0.0);
     std::vector<char> kp_set(kp.size(), 0);
-    std::vector<long> mat_record(kp.size(), 0);
+    std::vector<long> mat_record(kp.size(), 0);  // last record of each material, 0 = none
     static const rec::Layout Lmat("(A1,I5,2F15.5,2F10.5,F15.5,F10.5)");
     in.set_context("the material list");
     char flag = ' ';
+    long records = 0;
     do {
         int mm = 0;
         double e = 0, poi = 0, phr = 0, phdr = 0, cr = 0, ganma = 0;
         in.read(Lmat, {flag, mm, e, poi, phr, phdr, cr, ganma});
         out.write(Lmat, {flag, mm, e, poi, phr, phdr, cr, ganma});
+        check_slot_list_length(in, kMatList, ++records, nmat, "nmat");
         check_range(in, kMatList, "material number", mm, 1, nmat, "nmat");
         mat_record[mm] = in.record_no();
+        kp_set[mm] = 0;
         m.e(mm) = e;
         m.poi(mm) = poi;
         m.ganma(mm) = ganma;
@@ -111,16 +116,14 @@ void read_continuum_block(Model& m, rec::Units& units) {
     out.write(Lelh1);
     out.write(Lelh2);
     in.set_context("the element list");
-    std::vector<int> used_by(kp.size(), 0);  // first element of each material
-    std::vector<char> given(static_cast<std::size_t>(nem > 0 ? nem : 0) + 1, 0);
-    long count = 0, distinct = 0;
+    std::vector<long> elem_record(static_cast<std::size_t>(nem > 0 ? nem : 0) + 1, 0);  // last record, 0 = none
+    records = 0;
     do {
         int el = 0, n1 = 0, n2 = 0, n3 = 0, n4 = 0, mat = 0;
         in.read(Lel, {flag, el, n1, n2, n3, n4, mat});
         if (n4 == 0) n4 = n1;  // a triangle: the fourth corner repeats the first
         out.write(Lel, {flag, el, n1, n2, n3, n4, mat});
-        if (++count > nem)
-            bad_record(in, kElemList, "more element records than nem = " + std::to_string(nem));
+        check_slot_list_length(in, kElemList, ++records, nem, "nem");
         check_range(in, kElemList, "element number", el, 1, nem, "nem");
         check_range(in, kElemList, "node 1", n1, 1, npm, "npm");
         check_range(in, kElemList, "node 2", n2, 1, npm, "npm");
@@ -132,30 +135,40 @@ void read_continuum_block(Model& m, rec::Units& units) {
         m.ie(el, 3) = n3;
         m.ie(el, 4) = n4;
         m.ie(el, 5) = mat;
-        if (!given[el]) {
-            given[el] = 1;
-            ++distinct;
-        }
-        if (!used_by[mat]) used_by[mat] = el;
-        // Non-associated Drucker-Prager: the element carries the potential's k.
+        elem_record[el] = in.record_no();
+        // Non-associated Drucker-Prager: the element carries the potential's
+        // k. Set on every record, so a repeated record leaves the value of
+        // the material it names.
         m.ekpsi(el) = (kp_set[mat] && m.phi(mat) != m.phid(mat)) ? kp[mat] : 0.0;
     } while (flag != 'E');
-    if (distinct < nem) {
-        int missing = 1;
-        while (given[missing]) ++missing;
-        bad_record(in, kElemList,
-                   "the list ends without element " + std::to_string(missing) + " (every element 1..nem = " +
-                       std::to_string(nem) + " needs a record)");
-    }
-    // A plane-strain elastic matrix divides by (1 - 2 poi): a material in use
-    // must have poi below 0.5.
+    for (int el = 1; el <= nem; ++el)
+        if (!elem_record[el])
+            bad_record(in, kElemList,
+                       "the list ends without element " + std::to_string(el) + " (every element 1..nem = " +
+                           std::to_string(nem) + " needs a record)");
+
+    // The elastic analysis runs for every model: each material in use needs
+    // a record and a sound elastic matrix. Plane strain divides by
+    // (1 + poi)(1 - 2 poi), so -1 < poi < 0.5, and E must be positive. A
+    // material that no element uses is never read.
+    std::vector<int> used_by(kp.size(), 0);  // first element of each material
+    for (int el = 1; el <= nem; ++el)
+        if (!used_by[m.ie(el, 5)]) used_by[m.ie(el, 5)] = el;
     for (int mat = 1; mat <= nmat; ++mat) {
-        if (used_by[mat] && !(m.poi(mat) < 0.5)) {
+        const int el = used_by[mat];
+        if (!el) continue;
+        if (!mat_record[mat])
+            bad_record_at(in, elem_record[el], kElemList,
+                          "element " + std::to_string(el) + " uses material " + std::to_string(mat) +
+                              ", which has no record in the material list");
+        const std::string used = "material " + std::to_string(mat) + " is used by element " + std::to_string(el);
+        if (!(m.e(mat) > 0.0))
             bad_record_at(in, mat_record[mat], kMatList,
-                        "material " + std::to_string(mat) + " is used by element " +
-                        std::to_string(used_by[mat]) + " and has Poisson's ratio " +
-                        std::to_string(m.poi(mat)) + "; plane strain needs poi < 0.5");
-        }
+                          used + " and has Young's modulus " + std::to_string(m.e(mat)) + "; E must be positive");
+        if (!(m.poi(mat) > -1.0 && m.poi(mat) < 0.5))
+            bad_record_at(in, mat_record[mat], kMatList,
+                          used + " and has Poisson's ratio " + std::to_string(m.poi(mat)) +
+                              "; plane strain needs -1 < poi < 0.5");
     }
 
     // ---- nodes ----
@@ -166,18 +179,25 @@ void read_continuum_block(Model& m, rec::Units& units) {
     out.write(Lndh1);
     out.write(Lndh2);
     in.set_context("the node list");
-    count = 0;
+    std::vector<char> located(static_cast<std::size_t>(npm > 0 ? npm : 0) + 1, 0);
+    records = 0;
     do {
         int n = 0;
         double x = 0, y = 0;
         in.read(Lnd, {flag, n, x, y});
         out.write(Lndo, {flag, n, x, y});
-        if (++count > npm)
-            bad_record(in, kNodeList, "more node records than npm = " + std::to_string(npm));
+        check_slot_list_length(in, kNodeList, ++records, npm, "npm");
         check_range(in, kNodeList, "node number", n, 1, npm, "npm");
         m.xy(2L * n - 1) = x;
         m.xy(2L * n) = y;
+        located[n] = 1;
     } while (flag != 'E');
+    // A node without a record would sit at (0, 0) unnoticed.
+    for (int n = 1; n <= npm; ++n)
+        if (!located[n])
+            bad_record(in, kNodeList,
+                       "the list ends without node " + std::to_string(n) + " (every node 1..npm = " +
+                           std::to_string(npm) + " needs a record)");
 
     // Every element must be counterclockwise and not degenerate.
     chjacob(out, m.ie, m.xy, nem);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/stop.hpp"
+#include "model/header_counts.hpp"
 #include "model/input_checks.hpp"
 #include "model/read_continuum.hpp"
 #include "model/read_structures.hpp"
@@ -184,6 +185,15 @@ void read_conditions_and_parameters(Model& m, rec::Units& units) {
     in.set_context("the analysis conditions");
     for (int r = 0; r < 3; ++r)
         in.read(kIcon, {std::span<int>(m.ctl.icon.data() + 1 + 10 * r, 10)});
+    // The force kinds the load input knows; any other value would read no
+    // load at all in a static analysis.
+    bool known_kind = false;
+    for (const auto& f : kForce) known_kind = known_kind || f.value == m.ctl.icon[4];
+    if (!known_kind)
+        bad_record_at(in, in.record_no() - 2, "analysis conditions",
+                      "icon(4) (force kind, columns 16-20) is " + std::to_string(m.ctl.icon[4]) +
+                          "; the force kinds are 0, 1, -1, 2, -2, 3, -3, 4, -4, 5 and 6");
+    check_counts_for_conditions(m.c, m.ctl);
 
     static const Layout kMain("(8F10.0,I5)");
     in.set_context("the MAIN PARAMETER record");
@@ -205,10 +215,12 @@ void read_conditions_and_parameters(Model& m, rec::Units& units) {
         in.set_context("the strength-down table");
         char flag = ' ';
         int mat = 0;
+        long records = 0;
         do {
             int kind = 0;
             double a = 0, b = 0, cc = 0, res = 0;
             in.read(kSd, {flag, mat, kind, a, b, cc, res});
+            check_slot_list_length(in, "strength-down table", ++records, 3L * m.c.nmat, "3 nmat");
             if (mat < 1 || mat > m.c.nmat || kind < 1 || kind > 3)
                 bad_record(in, "strength-down table", "record for material " + std::to_string(mat) + ", kind " +
                             std::to_string(kind) + "; the material must lie in 1.." + std::to_string(m.c.nmat) +

@@ -3,6 +3,7 @@
 // "result.d" record by record.
 #include "model/read_structures.hpp"
 
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,13 @@ void check_count(const rec::Unit& in, const char* list, long count, int limit, c
 
 bool same_point(const FArray1<double>& xy, int a, int b) {
     return xy(2L * a - 1) == xy(2L * b - 1) && xy(2L * a) == xy(2L * b);
+}
+
+// The length of the line a-b as the line kernels form it overflows: the
+// coordinates are too large to compute with.
+bool length_overflows(const FArray1<double>& xy, int a, int b) {
+    const double dx = xy(2L * b - 1) - xy(2L * a - 1), dy = xy(2L * b) - xy(2L * a);
+    return !std::isfinite(std::sqrt(dx * dx + dy * dy));
 }
 
 const char* const kBeamMatList = "beam material list";
@@ -50,14 +58,18 @@ void read_beam_block(Model& m, rec::Units& units) {
     static const rec::Layout Lmatcol("(3X,'Material',4X,'e',12X,'d',11X,'ny',11X,'my',11X,'pl')");
     static const rec::Layout Lmato("(1X,A1,I5,5(3X,E10.3))");
     in.set_context("the beam material list");
+    std::vector<long> bmat_record(static_cast<std::size_t>(nbmat > 0 ? nbmat : 0) + 1, 0);  // 0 = no record
     char flag = ' ';
+    long records = 0;
     do {
         int mb = 0;
         double e = 0, d = 0, ny = 0, my = 0, pl = 0;
         in.read(Lmat, {flag, mb, e, d, ny, my, pl});
         out.write(Lmatcol);
         out.write(Lmato, {flag, mb, e, d, ny, my, pl});
+        check_slot_list_length(in, kBeamMatList, ++records, nbmat, "nbmat");
         check_range(in, kBeamMatList, "beam material number", mb, 1, nbmat, "nbmat");
+        bmat_record[mb] = in.record_no();
         m.be(mb) = e;
         m.bd(mb) = d;
         m.bny(mb) = ny;
@@ -95,6 +107,27 @@ void read_beam_block(Model& m, rec::Units& units) {
     if (k < nbeam)
         bad_record(in, kBeamList,
                    "the list ends after " + std::to_string(k) + " beams; nbeam = " + std::to_string(nbeam));
+    // Every beam material in use needs a record with a positive modulus and
+    // diameter whose section area and second moment of area are numbers.
+    for (int b = 1; b <= nbeam; ++b) {
+        const int mb = m.lbeam(b, 4);
+        const std::string used = "beam material " + std::to_string(mb) + " is used by beam " +
+                                 std::to_string(m.lbeam(b, 1));
+        if (!bmat_record[mb])
+            bad_record_at(in, beam_record[b], kBeamList,
+                          "beam " + std::to_string(m.lbeam(b, 1)) + " uses beam material " + std::to_string(mb) +
+                              ", which has no record in the beam material list");
+        if (!(m.be(mb) > 0.0))
+            bad_record_at(in, bmat_record[mb], kBeamMatList,
+                          used + " and has Young's modulus " + std::to_string(m.be(mb)) + "; e must be positive");
+        if (!(m.bd(mb) > 0.0))
+            bad_record_at(in, bmat_record[mb], kBeamMatList,
+                          used + " and has diameter " + std::to_string(m.bd(mb)) + "; d must be positive");
+        if (!std::isfinite(m.barea(mb)) || !std::isfinite(m.binert(mb)))
+            bad_record_at(in, bmat_record[mb], kBeamMatList,
+                          used + ": its diameter is too large to compute the section area and second moment "
+                                 "of area with");
+    }
 
     // ---- beam nodes ----
     static const rec::Layout Lbnh1("(/,3X,'beam node location')");
@@ -104,6 +137,7 @@ void read_beam_block(Model& m, rec::Units& units) {
     out.write(Lbnh1);
     out.write(Lbnh2);
     in.set_context("the beam node list");
+    std::vector<char> located(static_cast<std::size_t>(nbnode > 0 ? nbnode : 0) + 1, 0);
     int jn = 0;
     do {
         int n = 0;
@@ -115,14 +149,24 @@ void read_beam_block(Model& m, rec::Units& units) {
         m.bnode(jn) = n;
         m.xy(2L * n - 1) = x;
         m.xy(2L * n) = y;
+        located[n - npm] = 1;
     } while (flag != 'E');
+    // A beam node without a record would sit at (0, 0) unnoticed.
+    for (int b = 1; b <= nbnode; ++b)
+        if (!located[b])
+            bad_record(in, kBeamNodeList,
+                       "the list ends without beam node " + std::to_string(npm + b) + " (every beam node " +
+                           std::to_string(first_bn) + ".." + std::to_string(last_bn) + " needs a record)");
 
     // A beam of zero length has no axis and no stiffness.
     for (int b = 1; b <= nbeam; ++b) {
+        const std::string beam = "beam " + std::to_string(m.lbeam(b, 1)) + " from node " +
+                                 std::to_string(m.lbeam(b, 2)) + " to node " + std::to_string(m.lbeam(b, 3));
         if (same_point(m.xy, m.lbeam(b, 2), m.lbeam(b, 3)))
-            bad_record_at(in, beam_record[b], kBeamList, "beam " +
-                        std::to_string(m.lbeam(b, 1)) + " from node " + std::to_string(m.lbeam(b, 2)) +
-                        " to node " + std::to_string(m.lbeam(b, 3)) + " has zero length");
+            bad_record_at(in, beam_record[b], kBeamList, beam + " has zero length");
+        if (length_overflows(m.xy, m.lbeam(b, 2), m.lbeam(b, 3)))
+            bad_record_at(in, beam_record[b], kBeamList,
+                          beam + ": its length is not a finite number (the coordinates are too large)");
     }
 
     // ---- beam-node constraints: one record per beam node, ascending ----
@@ -188,13 +232,17 @@ void read_discontinuous_lines(Model& m, rec::Units& units) {
     static const rec::Layout Lmato("(1X,A1,I5,4(2X,F9.2))");
     std::vector<double> den(static_cast<std::size_t>(ndmat > 0 ? ndmat : 0) + 1, 0.0);
     in.set_context("the discontinuous-line material list");
+    std::vector<char> given(den.size(), 0);
     char flag = ' ';
+    long records = 0;
     do {
         int mm = 0;
         double phifd = 0, phidd = 0, chid = 0, dn = 0;
         in.read(Lmat, {flag, mm, phifd, phidd, chid, dn});
         out.write(Lmato, {flag, mm, phifd, phidd, chid, dn});
+        check_slot_list_length(in, kJointMatList, ++records, ndmat, "ndmat");
         check_range(in, kJointMatList, "material number", mm, 1, ndmat, "ndmat");
+        given[mm] = 1;
         m.phifd(mm) = phifd * kDegToRad;
         m.phidd(mm) = phidd * kDegToRad;
         m.chid(mm) = chid;
@@ -224,10 +272,14 @@ void read_discontinuous_lines(Model& m, rec::Units& units) {
         check_range(in, kJointList, "node U-1", u1, 1, last_node, "npm+nbnode");
         check_range(in, kJointList, "node U-2", u2, 1, last_node, "npm+nbnode");
         check_range(in, kJointList, "material number", mat, 1, ndmat, "ndmat");
-        if (same_point(m.xy, d1, d2))
+        if (!given[mat])
             bad_record(in, kJointList,
-                       "the line from node " + std::to_string(d1) + " to node " + std::to_string(d2) +
-                           " has zero length");
+                       "the element uses material " + std::to_string(mat) +
+                           ", which has no record in the discontinuous-line material list");
+        const std::string line = "the line from node " + std::to_string(d1) + " to node " + std::to_string(d2);
+        if (same_point(m.xy, d1, d2)) bad_record(in, kJointList, line + " has zero length");
+        if (length_overflows(m.xy, d1, d2))
+            bad_record(in, kJointList, line + ": its length is not a finite number (the coordinates are too large)");
         m.ldis(k, 1) = d1;
         m.ldis(k, 2) = d2;
         m.ldis(k, 3) = u1;
@@ -271,13 +323,17 @@ void read_edge_resistance(Model& m, rec::Units& units) {
     static const rec::Layout Lmat("(A1,I5,F15.5)");
     static const rec::Layout Lmato("(1X,A1,I5,F15.5)");
     in.set_context("the edge-resistance material list");
+    std::vector<char> given(static_cast<std::size_t>(njmat > 0 ? njmat : 0) + 1, 0);
     char flag = ' ';
+    long records = 0;
     do {
         int mm = 0;
         double chi = 0;
         in.read(Lmat, {flag, mm, chi});
         out.write(Lmato, {flag, mm, chi});
+        check_slot_list_length(in, kEdgeMatList, ++records, njmat, "njmat");
         check_range(in, kEdgeMatList, "material number", mm, 1, njmat, "njmat");
+        given[mm] = 1;
         m.chij(mm) = chi;
     } while (flag != 'E');
 
@@ -295,6 +351,10 @@ void read_edge_resistance(Model& m, rec::Units& units) {
         check_range(in, kEdgeList, "node 1", n1, 1, last_node, "npm+nbnode");
         check_range(in, kEdgeList, "node 2", n2, 1, last_node, "npm+nbnode");
         check_range(in, kEdgeList, "material number", mat, 1, njmat, "njmat");
+        if (!given[mat])
+            bad_record(in, kEdgeList,
+                       "the pair uses material " + std::to_string(mat) +
+                           ", which has no record in the edge-resistance material list");
         m.ljnt(k, 1) = n1;
         m.ljnt(k, 2) = n2;
         m.ljnt(k, 3) = mat;
