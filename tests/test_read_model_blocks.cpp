@@ -147,6 +147,36 @@ TEST(ReadBlocksContinuum, DruckerPragerEchoAndStorage) {
     EXPECT_DOUBLE_EQ(m.p.incl, 30.0 * 0.017453292516666667);
 }
 
+// A material, element or node record fills the slot of its own number in any
+// order; a later record for the same number replaces the earlier one, and an
+// element's potential k follows the material its last record names.
+TEST(ReadBlocksContinuum, RepeatedRecordsOverwrite) {
+    Reader r;
+    continuum_counts(r.m);
+    // Material 2: first non-associated, then associated; material 1 the reverse.
+    const std::string mats = mat(' ', 2, 5, 0.2, 30, 0, 10, 17) + mat(' ', 1, 10000, 0.3, 30, 30, 10, 18) +
+                             mat(' ', 2, 20000, 0.25, 30, 30, 10, 19) + mat('E', 1, 10000, 0.3, 30, 0, 10, 18);
+    // Element 1: material 1 (non-associated at the end), then material 2;
+    // element 2: material 2, then material 1.
+    const std::string elems = elem(' ', 2, 2, 5, 3, 0, 2) + elem(' ', 1, 1, 2, 3, 4, 1) +
+                              elem(' ', 1, 1, 2, 3, 4, 2) + elem('E', 2, 2, 5, 3, 0, 1);
+    const std::string nodes = node(' ', 3, 7, 7) + continuum_nodes();
+    r.start(mats + elems + nodes + bc(' ', 1, 1, 1) + bc('E', 4, 1, 0));
+    read_continuum_block(r.m, r.units);
+    const Model& m = r.m;
+    EXPECT_DOUBLE_EQ(m.e(2), 20000.0);
+    EXPECT_DOUBLE_EQ(m.ganma(2), 19.0);
+    EXPECT_EQ(m.phi(2), m.phid(2));
+    EXPECT_DOUBLE_EQ(m.phid(1), 0.0);
+    EXPECT_EQ(m.ie(1, 5), 2);
+    EXPECT_EQ(m.ie(2, 5), 1);
+    EXPECT_EQ(m.ie(2, 4), 2);
+    EXPECT_DOUBLE_EQ(m.ekpsi(1), 0.0);   // associated material 2
+    EXPECT_DOUBLE_EQ(m.ekpsi(2), 10.0);  // material 1: k of the potential 3c/3
+    EXPECT_DOUBLE_EQ(m.xy(5), 1.0);      // node 3 as its last record gives it
+    EXPECT_DOUBLE_EQ(m.xy(6), 1.0);
+}
+
 // The strength constants for the other yield-function and strength-down cases.
 TEST(ReadBlocksContinuum, StrengthConstantsByCase) {
     struct Case {

@@ -214,3 +214,52 @@ TEST(RecordEngineRead, ErrorsNameFileRecordAndColumns) {
     }
     EXPECT_THROW(u.open(6, (dir / "missing.dat").string(), Status::Old), geo::RunStop);
 }
+
+// Fields that read as numbers but cannot be used, and tabs among fixed
+// columns, are rejected by the reader with file, record and column.
+TEST(RecordEngineRead, OverflowAndTabsAreRejected) {
+    struct Case {
+        const char* record;
+        const char* layout;
+        bool real;
+        const char* expect;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"     1e999", "(F10.0)", true, "columns 1-10: \"     1e999\""},
+        {"   -1.0D400", "(E11.3)", true, "infinite"},
+        {"    1e-400", "(F10.0)", true, ""},           // underflow reads as 0
+        {"      1e30", "(F10.0)", false, "columns 1-10"},  // a real field into an integer
+        {"  \t  12", "(I6)", false, "column 3: a tab character"},
+        {"12\t", "(I2)", false, ""},                  // after the last field: ignored
+        {"E\t 12", "(A1,I4)", false, "column 2: a tab"},
+        {"\tfree text", "(A)", false, ""},            // text is taken as it stands
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        testutil::TempDir dir;
+        dir.write("in", std::string(c.record) + "\n");
+        Units u;
+        u.open(5, (dir / "in").string(), Status::Old);
+        double x = -1;
+        int i = -1;
+        char flag = ' ';
+        std::string text;
+        try {
+            const std::string lay = c.layout;
+            if (lay == "(A1,I4)") u[5].read(Layout(c.layout), {flag, i});
+            else if (lay == "(A)") u[5].read(Layout(c.layout), {text});
+            else if (c.real) u[5].read(Layout(c.layout), {x});
+            else u[5].read(Layout(c.layout), {i});
+            EXPECT_STREQ(c.expect, "") << "accepted";
+        } catch (const geo::RunStop& s) {
+            EXPECT_EQ(s.status(), 2);
+            EXPECT_NE(std::string(c.expect), "") << s.what();
+            EXPECT_NE(std::string(s.what()).find(c.expect), std::string::npos) << s.what();
+            EXPECT_NE(std::string(s.what()).find("/in\", record 1"), std::string::npos) << s.what();
+        }
+    }
+}
+
+TEST(RecordEngineRead, PrintableEscapesControlAndBinaryBytes) {
+    EXPECT_EQ(geo::rec::printable(std::string("a\tb\r\x01\x1b\x7f\xff z", 10)), "a\\tb\\r\\x01\\x1B\\x7F\\xFF z");
+}

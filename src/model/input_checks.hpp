@@ -1,6 +1,7 @@
 // Messages for bad model input: they name the file, the record and what is
 // wrong, and stop the run with a non-zero status.
 #pragma once
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,13 @@ namespace geo {
 // Degrees to radians with pi taken as 3.141592653, the factor of every stored
 // angle and listing of the program.
 inline constexpr double kDegToRad = 0.017453292516666667;
+
+// A value read from the model, for a message: as few digits as show it.
+inline std::string value_text(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6g", v);
+    return buf;
+}
 
 // "<file>", record N (list): what
 [[noreturn]] inline void bad_record_at(const rec::Unit& in, long record, std::string_view list,

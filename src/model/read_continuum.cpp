@@ -164,10 +164,10 @@ void read_continuum_block(Model& m, rec::Units& units) {
         const std::string used = "material " + std::to_string(mat) + " is used by element " + std::to_string(el);
         if (!(m.e(mat) > 0.0))
             bad_record_at(in, mat_record[mat], kMatList,
-                          used + " and has Young's modulus " + std::to_string(m.e(mat)) + "; E must be positive");
+                          used + " and has Young's modulus " + value_text(m.e(mat)) + "; E must be positive");
         if (!(m.poi(mat) > -1.0 && m.poi(mat) < 0.5))
             bad_record_at(in, mat_record[mat], kMatList,
-                          used + " and has Poisson's ratio " + std::to_string(m.poi(mat)) +
+                          used + " and has Poisson's ratio " + value_text(m.poi(mat)) +
                               "; plane strain needs -1 < poi < 0.5");
     }
 

@@ -119,10 +119,10 @@ void read_beam_block(Model& m, rec::Units& units) {
                               ", which has no record in the beam material list");
         if (!(m.be(mb) > 0.0))
             bad_record_at(in, bmat_record[mb], kBeamMatList,
-                          used + " and has Young's modulus " + std::to_string(m.be(mb)) + "; e must be positive");
+                          used + " and has Young's modulus " + value_text(m.be(mb)) + "; e must be positive");
         if (!(m.bd(mb) > 0.0))
             bad_record_at(in, bmat_record[mb], kBeamMatList,
-                          used + " and has diameter " + std::to_string(m.bd(mb)) + "; d must be positive");
+                          used + " and has diameter " + value_text(m.bd(mb)) + "; d must be positive");
         if (!std::isfinite(m.barea(mb)) || !std::isfinite(m.binert(mb)))
             bad_record_at(in, bmat_record[mb], kBeamMatList,
                           used + ": its diameter is too large to compute the section area and second moment "

@@ -1,0 +1,397 @@
+// Mutated model files: each row takes a small model that runs, changes it the
+// way a careless edit or a damaged file would, runs the program on it and
+// checks the exit status and the message. Bad input must stop with status 2
+// (1 where the model's own message block stops the run) and a message that
+// names the file, the record and what is wrong; it must never crash.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "elastic_model_file.hpp"
+#include "test_util.hpp"
+
+namespace {
+
+using elastic_test::ModelFile;
+
+// A: two elements side by side under gravity and a distributed load on top;
+// a second material that no element uses (it may hold anything).
+ModelFile block() {
+    ModelFile mf;
+    mf.icon[1] = 1;
+    mf.icon[2] = 1;
+    mf.icon[3] = 1;
+    mf.mats = {{10000.0, 0.3}, {0.0, 0.7}};
+    mf.nodes = {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}};
+    mf.elems = {{1, 2, 5, 4, 1}, {2, 3, 6, 5, 1}};
+    mf.cons = {{1, 1, 1}, {2, 0, 1}, {3, 0, 1}};
+    mf.icon[4] = 1;
+    mf.segs1 = {{4, 5}, {5, 6}};
+    mf.vals1 = {{4, 0.0, -10.0}, {5, 0.0, -10.0}, {6, 0.0, -10.0}};
+    return mf;
+}
+
+// B: a beam-only cantilever of two beams with a tip load.
+ModelFile cantilever() {
+    ModelFile mf;
+    mf.icon[1] = 1;
+    mf.icon[8] = 1;
+    mf.icon[9] = 1;
+    mf.bmats = {{2.0e8, 0.1}};
+    mf.bnodes = {{0, 0}, {1, 0}, {2, 0}};
+    mf.bcons = {{1, 1, 1}, {0, 0, 0}, {0, 0, 0}};
+    mf.beams = {{1, 2, 1}, {2, 3, 1}};
+    mf.bloads = {{3, 0.0, -1.0, 0.0}};
+    return mf;
+}
+
+// C: two blocks, the upper one resting on the lower through a joint element
+// and two edge-resistance pairs.
+ModelFile jointed() {
+    ModelFile mf;
+    mf.icon[1] = 1;
+    mf.icon[2] = 1;
+    mf.mats = {{10000.0, 0.3}};
+    mf.nodes = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 1}, {1, 1}, {1, 2}, {0, 2}};
+    mf.elems = {{1, 2, 3, 4, 1}, {5, 6, 7, 8, 1}};
+    mf.cons = {{1, 1, 1}, {2, 1, 1}, {5, 1, 0}, {6, 1, 0}, {7, 1, 0}, {8, 1, 0}};
+    mf.icon[5] = 1;
+    mf.joints = {{4, 3, 5, 6}};
+    mf.icon[7] = 1;
+    mf.ties = {{4, 5}, {3, 6}};
+    mf.icon[4] = 1;
+    mf.segs1 = {{8, 7}};
+    mf.vals1 = {{8, 0.0, -10.0}, {7, 0.0, -10.0}};
+    return mf;
+}
+
+// Blocks of a rendered model file, in file order.
+enum Block {
+    Header, Conditions, MainParams, Materials, Elements, Nodes, Constraints, BeamMats, Beams, BeamNodes,
+    BeamCons, JointMats, Joints, EdgeMats, Pairs, LoadSegs, LoadVals
+};
+
+// The rendered file as records, with the first record of every block.
+struct File {
+    std::vector<std::string> recs;
+    int first[LoadVals + 1] = {};
+
+    explicit File(const ModelFile& mf) {
+        const std::string text = mf.render();
+        std::size_t p = 0;
+        while (p < text.size()) {
+            const std::size_t e = text.find('\n', p);
+            recs.push_back(text.substr(p, e - p));
+            p = e + 1;
+        }
+        const int nmat = static_cast<int>(mf.mats.size());
+        int r = 1;
+        auto block = [&](Block b, std::size_t n) {
+            first[b] = r;
+            r += static_cast<int>(n);
+        };
+        block(Header, 6);
+        r += 1;  // output-step list
+        block(Conditions, 3);
+        block(MainParams, 1);
+        r += 2 + 3 * nmat + 1;  // deformation, segmentation, strength down, solver parameters
+        if (mf.icon[8] != 1) {
+            block(Materials, mf.mats.size());
+            block(Elements, mf.elems.size());
+            block(Nodes, mf.nodes.size());
+            block(Constraints, mf.cons.size());
+        }
+        if (mf.icon[8] != 0) {
+            block(BeamMats, mf.bmats.size());
+            block(Beams, mf.beams.size());
+            block(BeamNodes, mf.bnodes.size());
+            block(BeamCons, mf.bcons.size());
+        }
+        if (mf.icon[5] != 0) {
+            block(JointMats, 1);
+            block(Joints, mf.joints.size());
+        }
+        if (mf.icon[7] != 0) {
+            block(EdgeMats, 1);
+            block(Pairs, mf.ties.size());
+        }
+        if (mf.icon[4] != 0) {
+            block(LoadSegs, mf.segs1.size());
+            block(LoadVals, mf.vals1.size());
+        }
+    }
+    // Record k (1-based) of block b.
+    std::string& at(Block b, int k = 1) { return recs[static_cast<std::size_t>(first[b] + k - 2)]; }
+    // Overwrites columns [col, col + text.size()) of record k of block b.
+    void put(Block b, int k, int col, const std::string& text) {
+        std::string& r = at(b, k);
+        if (r.size() < col - 1 + text.size()) r.resize(col - 1 + text.size(), ' ');
+        r.replace(static_cast<std::size_t>(col - 1), text.size(), text);
+    }
+    // Inserts a record after record k of block b.
+    void insert_after(Block b, int k, const std::string& rec) {
+        const int at_record = first[b] + k;  // 1-based number of the new record
+        recs.insert(recs.begin() + (at_record - 1), rec);
+        for (int& r : first)
+            if (r >= at_record && &r != &first[b]) ++r;
+    }
+    // Appends a record to the E-list that ends with record `last` of block b:
+    // the old last record loses its "E", the new one carries it.
+    void append(Block b, int last, const std::string& rec) {
+        at(b, last)[0] = ' ';
+        insert_after(b, last, "E" + rec.substr(1));
+    }
+    std::string text() const {
+        std::string s;
+        for (const auto& r : recs) s += r + "\n";
+        return s;
+    }
+};
+
+struct Case {
+    const char* name;
+    ModelFile (*base)();
+    std::function<void(File&)> edit;
+    int status;
+    std::vector<std::string> words;  // all must appear on standard error
+};
+
+}  // namespace
+
+TEST(BadInput, MutatedModelsStopWithTheirMessage) {
+    const std::vector<Case> cases = {
+        // The three models as they are.
+        {"block as it is (an unused material holds E = 0, poi = 0.7)", block, [](File&) {}, 0, {}},
+        {"cantilever as it is", cantilever, [](File&) {}, 0, {}},
+        {"jointed blocks as they are", jointed, [](File&) {}, 0, {}},
+
+        // Negative counts.
+        {"negative nbnode", block, [](File& f) { f.put(Header, 4, 1, "   -3"); }, 2,
+         {"\"2dyouso.dat\", record 4 (header counts)", "nbnode (columns 1-5) is -3", "cannot be negative"}},
+        {"negative nbm", block, [](File& f) { f.put(Header, 1, 11, "   -3"); }, 2,
+         {"record 1 (header counts)", "nbm (columns 11-15) is -3"}},
+        {"negative nem", block, [](File& f) { f.put(Header, 1, 6, "-9999"); }, 2, {"record 1", "nem (columns 6-10)"}},
+        {"negative nonode", block, [](File& f) { f.put(Header, 6, 1, "   -1"); }, 2, {"record 6", "nonode"}},
+        {"negative nstep", block, [](File& f) { f.put(Header, 5, 6, "        -1"); }, 2, {"record 5", "nstep"}},
+        {"negative ndm with joints", jointed, [](File& f) { f.put(Header, 2, 1, "-9999"); }, 2,
+         {"record 2 (header counts)", "ndm (columns 1-5) is -9999", "discontinuous lines"}},
+        {"negative njm with edge resistance", jointed, [](File& f) { f.put(Header, 3, 1, "-9999"); }, 2,
+         {"record 3 (header counts)", "njm"}},
+        {"negative nbeam with beams", cantilever, [](File& f) { f.put(Header, 4, 6, "-9999"); }, 2,
+         {"record 4 (header counts)", "nbeam (columns 6-10)", "beams"}},
+        {"negative nseg1 with loads", block, [](File& f) { f.put(Header, 1, 21, "   -1"); }, 2, {"nseg1"}},
+        // Counts of lists the model does not have: a negative count is 0.
+        {"negative ndm, njm, nbeam, nseg2, nosd of absent lists", block,
+         [](File& f) {
+             f.put(Header, 2, 1, "-9999-9999");
+             f.put(Header, 3, 1, "-9999-9999");
+             f.put(Header, 4, 6, "-9999");
+             f.put(Header, 4, 16, "   -1   -1");
+             f.put(Header, 1, 26, "   -5");
+             f.put(Header, 6, 11, "   -1");
+             f.put(Header, 5, 1, "  -10");
+         },
+         0, {}},
+
+        // Values that overflow to infinity.
+        {"coordinate 1e999", block, [](File& f) { f.put(Nodes, 2, 7, "          1e999"); }, 2,
+         {"record " + std::to_string(File(block()).first[Nodes] + 1) + ", columns 7-21", "\"          1e999\"",
+          "node list", "infinite"}},
+        {"Young's modulus 1e999", block, [](File& f) { f.put(Materials, 1, 7, "          1e999"); }, 2,
+         {"columns 7-21", "material list", "infinite"}},
+        {"load value -1e999", block, [](File& f) { f.put(LoadVals, 2, 22, "         -1e999"); }, 2,
+         {"columns 22-36", "node-value list", "infinite"}},
+        {"penalty 1e999", block, [](File& f) { f.put(MainParams, 1, 41, "     1e999"); }, 2,
+         {"columns 41-50", "MAIN PARAMETER", "infinite"}},
+        {"coordinates near 1e300", block,
+         [](File& f) {
+             f.put(Nodes, 2, 7, "          1e300");
+             f.put(Nodes, 5, 7, "          1e300");
+             f.put(Nodes, 5, 22, "          1e300");
+         },
+         1, {"element 1", "not a finite number"}},
+        {"beam diameter near 1e100", cantilever, [](File& f) { f.put(BeamMats, 1, 17, "  1.0E+100"); }, 2,
+         {"beam material list", "too large"}},
+
+        // Materials in use.
+        {"Poisson's ratio -1", block, [](File& f) { f.put(Materials, 1, 22, "       -1.00000"); }, 2,
+         {"record " + std::to_string(File(block()).first[Materials]) + " (material list)", "material 1",
+          "Poisson's ratio -1", "-1 < poi < 0.5"}},
+        {"Poisson's ratio 0.5", block, [](File& f) { f.put(Materials, 1, 22, "        0.50000"); }, 2,
+         {"Poisson's ratio 0.5"}},
+        {"Young's modulus 0", block, [](File& f) { f.put(Materials, 1, 7, "        0.00000"); }, 2,
+         {"material 1 is used by element 1", "Young's modulus 0", "E must be positive"}},
+        {"Young's modulus -5", block, [](File& f) { f.put(Materials, 1, 7, "       -5.00000"); }, 2,
+         {"Young's modulus -5"}},
+        {"element material without a record", block, [](File& f) { f.put(Materials, 1, 2, "    2"); }, 2,
+         {"(element list)", "element 1 uses material 1, which has no record"}},
+        {"beam modulus 0", cantilever, [](File& f) { f.put(BeamMats, 1, 7, " 0.000E+00"); }, 2,
+         {"(beam material list)", "beam material 1 is used by beam 1", "Young's modulus 0"}},
+        {"beam diameter -0.1", cantilever, [](File& f) { f.put(BeamMats, 1, 17, "-1.000E-01"); }, 2,
+         {"diameter -0.1", "d must be positive"}},
+        {"beam material without a record", cantilever,
+         [](File& f) {
+             f.put(Header, 4, 16, "    2");
+             f.put(BeamMats, 1, 2, "    2");
+         },
+         2, {"(beam list)", "beam 1 uses beam material 1, which has no record"}},
+        {"joint material without a record", jointed,
+         [](File& f) {
+             f.put(Header, 2, 6, "    2");
+             f.put(JointMats, 1, 2, "    2");
+         },
+         2, {"(discontinuous-line element list)", "material 1, which has no record"}},
+        {"edge-resistance material without a record", jointed,
+         [](File& f) {
+             f.put(Header, 3, 6, "    2");
+             f.put(EdgeMats, 1, 2, "    2");
+         },
+         2, {"(edge-resistance pair list)", "material 1, which has no record"}},
+
+        // Nodes that nothing holds.
+        {"free node outside every element", block,
+         [](File& f) {
+             f.put(Header, 1, 1, "    7");
+             f.append(Nodes, 6, "E    7        5.00000        5.00000");
+         },
+         2, {"node 7 has a free x direction", "belongs to no element, beam, joint element or edge-resistance pair"}},
+        {"fully constrained node outside every element", block,
+         [](File& f) {
+             f.put(Header, 1, 1, "    7");
+             f.put(Header, 1, 11, "    6");
+             f.append(Nodes, 6, "E    7        5.00000        5.00000");
+             f.append(Constraints, 3, "E    7    1    1");
+         },
+         0, {}},
+        {"beam node with a free rotation outside every beam", cantilever,
+         [](File& f) {
+             f.put(Header, 4, 1, "    4");
+             f.put(Header, 4, 11, "    5");
+             f.append(BeamNodes, 3, "E    4        5.00000        5.00000");
+             f.append(BeamCons, 3, "E    4    1    1    0");
+         },
+         2, {"beam node 4 has a free rotation direction"}},
+
+        // Node and element records: every number once at least, repeats overwrite.
+        {"node without a record", block, [](File& f) { f.put(Nodes, 6, 2, "    5"); }, 2,
+         {"(node list)", "the list ends without node 6", "needs a record"}},
+        {"repeated node record", block, [](File& f) { f.append(Nodes, 6, "E    1        0.00000        0.00000"); },
+         0, {}},
+        {"repeated element record", block, [](File& f) { f.append(Elements, 2, "E    1    1    2    5    4     1"); },
+         0, {}},
+        {"element list longer than twice nem", block,
+         [](File& f) {
+             f.insert_after(Elements, 1, "     1    1    2    5    4     1");
+             f.insert_after(Elements, 1, "     1    1    2    5    4     1");
+             f.insert_after(Elements, 1, "     1    1    2    5    4     1");
+         },
+         2, {"(element list)", "more than 2 x nem = 4 records", "\"E\" in column 1"}},
+        {"element list without its E record", block, [](File& f) { f.at(Elements, 2)[0] = ' '; }, 2,
+         {"2dyouso.dat", "element list"}},
+
+        // Tabs.
+        {"tab in a material record", block, [](File& f) { f.at(Materials, 1).replace(10, 6, "\t"); }, 2,
+         {"record " + std::to_string(File(block()).first[Materials]) + ", column 11", "tab character",
+          "material list"}},
+        {"tab in a node record", block, [](File& f) { f.at(Nodes, 3).replace(0, 1, "\t"); }, 2,
+         {", column 1: a tab", "node list"}},
+        {"tab after the last field", block, [](File& f) { f.at(Nodes, 3) += "\tcomment"; }, 0, {}},
+
+        // Loads.
+        {"zero-length load segment", block, [](File& f) { f.put(LoadSegs, 1, 7, "    4"); }, 2,
+         {"record " + std::to_string(File(block()).first[LoadSegs]) + ": Load 1 segment from node 4 to node 4",
+          "has zero length"}},
+        {"force kind 7", block, [](File& f) { f.put(Conditions, 1, 16, "    7"); }, 2,
+         {"record " + std::to_string(File(block()).first[Conditions]) + " (analysis conditions)",
+          "icon(4) (force kind, columns 16-20) is 7"}},
+        {"force kind 99", block, [](File& f) { f.put(Conditions, 1, 16, "   99"); }, 2, {"icon(4)", "is 99"}},
+        {"body force on a material no element has", block,
+         [](File& f) {
+             f.put(Conditions, 1, 16, "    5");
+             f.recs.resize(static_cast<std::size_t>(f.first[LoadSegs] - 1));
+             f.recs.push_back("     2        0.00000      -10.00000");
+         },
+         2, {"body-force record selects material 2", "no element has that material"}},
+        {"body force on material 1", block,
+         [](File& f) {
+             f.put(Header, 1, 21, "    5");
+             f.put(Conditions, 1, 16, "    5");
+             f.recs.resize(static_cast<std::size_t>(f.first[LoadSegs] - 1));
+             f.recs.push_back("     1        0.00000      -10.00000");
+         },
+         0, {}},
+        {"body force on a list of no element", block,
+         [](File& f) {
+             f.put(Conditions, 1, 16, "    5");
+             f.recs.resize(static_cast<std::size_t>(f.first[LoadSegs] - 1));
+             f.recs.push_back("     0        0.00000      -10.00000");
+             f.recs.push_back("     0");
+             f.recs.push_back("     0");
+         },
+         2, {"body-force element list names no element"}},
+
+        // Step count.
+        {"nstep 2147483647 in an elastic run", block, [](File& f) { f.put(Header, 5, 6, "2147483647"); }, 0, {}},
+
+        // Messages.
+        {"beam-only model with elements", cantilever, [](File& f) { f.put(Header, 1, 6, "    1"); }, 2,
+         {"record 1 (header counts)", "nem (columns 6-10) is 1", "beam-only model (icon(8) = 1) has no continuum"}},
+        {"beam-only model with constraints", cantilever, [](File& f) { f.put(Header, 1, 11, "    2"); }, 2,
+         {"nbm (columns 11-15) is 2", "beam-only"}},
+        {"control and binary bytes in a field", block,
+         [](File& f) { f.at(Materials, 1).replace(8, 4, std::string("\x01\x1b[31m\xff", 7)); }, 2,
+         {"\\x01\\x1B[31m\\xFF", "is not a valid number for F15.5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        File f(c.base());
+        c.edit(f);
+        testutil::TempDir dir;
+        dir.write("2dyouso.dat", f.text());
+        const auto r = testutil::run_program(dir);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        for (const auto& w : c.words) EXPECT_NE(r.err.find(w), std::string::npos) << "missing: " << w << "\n" << r.err;
+        if (c.status == 2) {
+            EXPECT_NE(r.err.find("2dyouso.dat"), std::string::npos) << r.err;
+            // Nothing from the input reaches the terminal raw.
+            for (char ch : r.err) {
+                const auto u = static_cast<unsigned char>(ch);
+                EXPECT_TRUE(u == '\n' || (u >= 0x20 && u < 0x7F)) << "raw byte " << int(u) << " in: " << r.err;
+            }
+        }
+        if (c.status == 1) {
+            EXPECT_NE(dir.read("result.d").find("volume of this element is too small(chjacob)"), std::string::npos);
+        }
+    }
+}
+
+// A step count whose per-step tables cannot fit: a dynamic analysis with
+// water and earthquake keeps 48 bytes per step, 103 GB for 2^31 - 1 steps.
+TEST(BadInput, StepCountBeyondMemoryIsRejected) {
+    const double memory = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGE_SIZE));
+    if (memory > 150e9) GTEST_SKIP() << "this machine could hold the tables";
+    File f(block());
+    f.put(Header, 5, 6, "2147483647");
+    f.put(Conditions, 1, 1, "    5");
+    f.put(Conditions, 1, 26, "    1");
+    f.put(Conditions, 2, 6, "    1");
+    testutil::TempDir dir;
+    dir.write("2dyouso.dat", f.text());
+    const auto r = testutil::run_program(dir);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("record 5 (header counts): nstep (columns 6-15) is 2147483647"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("would need 103.1 GB"), std::string::npos) << r.err;
+}
+
+TEST(BadInput, ModelFileThatIsADirectory) {
+    testutil::TempDir dir;
+    testutil::fs::create_directory(dir / "2dyouso.dat");
+    const auto r = testutil::run_program(dir);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("\"2dyouso.dat\""), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("is a directory"), std::string::npos) << r.err;
+}
