@@ -153,10 +153,9 @@ TEST(SolverReuse, KeptAnalysisGivesTheBitsOfAFreshSolve) {
 }
 
 TEST(SolverReuse, PrescribedSetChangesTheCompressedPattern) {
-    // Velocity boundary: another prescribed set gives another compressed
-    // pattern (rows dropped, columns renumbered), which is analysed afresh;
-    // the x and the y unknown of one node leave the same compressed pattern
-    // behind, which may keep the analysis.
+    // Velocity boundary: another prescribed set keeps other rows (and
+    // renumbers the columns), which is analysed afresh, even where the
+    // compressed matrices happen to have the same shape.
     rec::Units units;
     Mesh kept(6, 5);
     kept.s.keep_analysis = true;
@@ -180,7 +179,7 @@ TEST(SolverReuse, PrescribedSetChangesTheCompressedPattern) {
         SOLVE_DEFORMATION_SYSTEM(units, fresh.s, fresh.m.ctl, b);
         EXPECT_EQ(a.vec(), b.vec()) << prescribed;
     }
-    EXPECT_EQ(kept.s.solver.times().analyses, 3);
+    EXPECT_EQ(kept.s.solver.times().analyses, 4);
 }
 
 TEST(SolverReuse, SeveralRightHandSidesEqualSeparateSolves) {

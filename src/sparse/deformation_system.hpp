@@ -58,6 +58,15 @@ struct DeformationSystem {
     // destructor releases in any case); a failed solve releases by itself.
     bool keep_analysis = false;
     sparse::DirectSolver solver;
+
+    // Node structure, copied from the equation numbering by the pattern
+    // build: nlr(k) = the total degree of freedom of equation k, npm the
+    // node count, node_of_eq(k) = the node of equation k (the solver orders
+    // the graph of nodes; empty when the numbering is not available).
+    FArray1<int> nlr, node_of_eq;
+    int npm = 0;
+    // Equations already named in a tiny-pivot warning (each once per run).
+    std::vector<char> tiny_warned;
 };
 
 // ---------------------------------------------------------------------------
@@ -80,6 +89,7 @@ struct SeepageSystem {
     // Reuse of the analysis between solves: as in DeformationSystem.
     bool keep_analysis = false;
     sparse::DirectSolver solver;
+    std::vector<char> tiny_warned;  // nodes already named in a tiny-pivot warning
 };
 
 // ---------------------------------------------------------------------------

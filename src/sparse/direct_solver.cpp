@@ -1,17 +1,28 @@
 // Direct solver layer on CHOLMOD (see direct_solver.hpp for the contract).
 //
-// The caller's matrix is the upper triangle in 1-based compressed rows, which
-// is the lower triangle in compressed columns. CHOLMOD factorizes the upper
-// compressed-column form faster, so the analysis phase builds that transposed
-// copy once (with a map from each caller entry to its slot) and the
-// factorization phase only scatters the values through the map.
+// The caller's matrix is the upper triangle in compressed rows, which is the
+// lower triangle in compressed columns. CHOLMOD factorizes the upper
+// compressed-column form faster, so the analysis builds that transposed form
+// once, with a map from each caller entry to its slot; every factorization
+// then only scatters the values through the map. The pipelines' matrices are
+// compressed (zero values and zero rows dropped) in the same pass, so no
+// intermediate copy exists.
+//
+// Memory: the large blocks (the factor above all) are asked for in huge
+// pages where the kernel offers them on request: touching a fresh factor
+// otherwise costs one page fault per 4 KiB.
 #include "sparse/direct_solver.hpp"
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <new>
 #include <vector>
 #include <omp.h>
+#include <sys/mman.h>
 #include <suitesparse/cholmod.h>
 
 #ifdef GEO_HAVE_OPENBLAS
@@ -45,22 +56,69 @@ private:
     int saved_;
 };
 
+// Allocation hooks of SuiteSparse: blocks of 4 MiB and more are aligned to
+// 2 MiB and advised for transparent huge pages; the rest is plain malloc.
+// Every block is released with free, so blocks from either path mix freely.
+constexpr std::size_t kHugeMin = std::size_t{4} << 20;
+constexpr std::size_t kHugeAlign = std::size_t{2} << 20;
+
+void* big_malloc(std::size_t size) {
+    if (size < kHugeMin) return std::malloc(size);
+    const std::size_t rounded = (size + kHugeAlign - 1) / kHugeAlign * kHugeAlign;
+    void* p = std::aligned_alloc(kHugeAlign, rounded);
+    if (p) madvise(p, rounded, MADV_HUGEPAGE);
+    return p;
+}
+
+void* big_calloc(std::size_t count, std::size_t size) {
+    if (size != 0 && count > static_cast<std::size_t>(-1) / size) return nullptr;
+    const std::size_t bytes = count * size;
+    if (bytes < kHugeMin) return std::calloc(count, size);
+    void* p = big_malloc(bytes);
+    if (p) std::memset(p, 0, bytes);
+    return p;
+}
+
+// The hooks are the allocator of the whole process's SuiteSparse calls; set
+// once, before the first CHOLMOD call, and never changed afterwards.
+void install_allocator() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        SuiteSparse_config.malloc_func = big_malloc;
+        SuiteSparse_config.calloc_func = big_calloc;
+        SuiteSparse_config.realloc_func = std::realloc;
+        SuiteSparse_config.free_func = std::free;
+    });
+}
+
+bool kept(double v) { return v != 0.0 || v != v; }
+
 }  // namespace
 
 struct DirectSolver::State {
     cholmod_common c{};
     bool started = false;
-    int n = 0;
-    long nnz = 0;
     int mtype = 0;
     int ordering = CHOLMOD_AMD;
+
+    // The source pattern as analysed (for the test of an unchanged pattern)
+    // and where each of its entries went.
+    int src_n = 0;
+    std::vector<int> src_ptr, src_col;
+    std::vector<int> slot;         // source entry -> slot in A, -1 = dropped
+    std::vector<int> rows;         // kept row r -> 1-based source row
+    std::vector<int> perm;         // fill-reducing order (empty = CHOLMOD's own)
+
+    int n = 0;                     // kept rows n'
+    long nnz = 0;                  // kept entries
     cholmod_sparse* A = nullptr;   // upper triangle, compressed columns
-    std::vector<int> map;          // caller entry k -> slot in A
-    std::vector<int> ia, ja;       // the analysed pattern as the caller gave it
-    cholmod_factor* L = nullptr;   // supernodal L L' (analysis of phase 11)
+    cholmod_factor* L = nullptr;   // supernodal L L' (the analysis)
     cholmod_factor* Ls = nullptr;  // simplicial L D L' (type -2 fallback, on demand)
     cholmod_factor* F = nullptr;   // the factor of the last factorization (L or Ls)
+    cholmod_dense *X = nullptr, *Y = nullptr, *E = nullptr;  // solve workspace
     bool analysed = false, factored = false;
+    std::vector<int> tiny;
+    int failed = -1;
 
     State() = default;
     State(const State&) = delete;
@@ -69,6 +127,7 @@ struct DirectSolver::State {
 
     void start() {
         if (started) return;
+        install_allocator();
         cholmod_start(&c);
         c.print = 0;
         c.error_handler = nullptr;
@@ -79,24 +138,23 @@ struct DirectSolver::State {
             if (L) cholmod_free_factor(&L, &c);
             if (Ls) cholmod_free_factor(&Ls, &c);
             if (A) cholmod_free_sparse(&A, &c);
+            if (X) cholmod_free_dense(&X, &c);
+            if (Y) cholmod_free_dense(&Y, &c);
+            if (E) cholmod_free_dense(&E, &c);
             cholmod_finish(&c);
             started = false;
         }
         L = Ls = F = nullptr;
         A = nullptr;
-        map.clear();
-        map.shrink_to_fit();
-        ia.clear();
-        ia.shrink_to_fit();
-        ja.clear();
-        ja.shrink_to_fit();
+        X = Y = E = nullptr;
         analysed = factored = false;
         n = 0;
         nnz = 0;
     }
-    void configure(bool supernodal) {
+    void configure(bool supernodal, bool given) {
         c.nmethods = 1;
-        c.method[0].ordering = ordering;
+        c.method[0].ordering = given ? CHOLMOD_GIVEN : ordering;
+        c.current = 0;
         c.postorder = 1;
         c.supernodal = supernodal ? CHOLMOD_SUPERNODAL : CHOLMOD_SIMPLICIAL;
         c.final_ll = supernodal ? 1 : 0;
@@ -105,30 +163,314 @@ struct DirectSolver::State {
         if (c.status == CHOLMOD_OUT_OF_MEMORY || c.status == CHOLMOD_TOO_LARGE) return solver_out_of_memory;
         return fallback;
     }
-    // Symbolic analysis into f (supernodal L L' or simplicial L D L'). The
-    // ordering depends on the structure of A only.
+
+    // Builds A (upper compressed columns) from the source pattern, keeping
+    // the entries that keep[] marks, and the slot map. Checks the source:
+    // 1-based pointers, ascending columns, upper triangle in the compressed
+    // numbering. Returns an error code.
+    int build(const PatternMatrix& m) {
+        const int ns = m.n;
+        if (ns < 0 || (ns > 0 && (!m.ptr || !m.col)) || (ns > 0 && m.ptr[0] != 1))
+            return solver_input_inconsistent;
+        for (int i = 1; i <= ns; ++i)
+            if (m.ptr[i] < m.ptr[i - 1]) return solver_input_inconsistent;
+        const long nsrc = ns > 0 ? m.ptr[ns] - 1 : 0;
+        if (A) cholmod_free_sparse(&A, &c);
+        src_n = ns;
+        src_ptr.assign(m.ptr, m.ptr + (ns > 0 ? ns + 1 : 0));
+        src_col.assign(m.col, m.col + nsrc);
+        slot.assign(static_cast<std::size_t>(nsrc), -1);
+        rows.clear();
+
+        // Kept rows and entries; the compressed row of every kept entry.
+        std::vector<int> krow(static_cast<std::size_t>(ns), -1);
+        long count = 0;
+        for (int i = 0; i < ns; ++i) {
+            long k0 = count;
+            for (long p = m.ptr[i] - 1; p < m.ptr[i + 1] - 1; ++p)
+                if (!m.val || kept(m.val[p])) ++count;
+            if (count > k0) {
+                krow[i] = static_cast<int>(rows.size());
+                rows.push_back(i + 1);
+            }
+        }
+        n = static_cast<int>(rows.size());
+        nnz = count;
+        // Column counts of the upper compressed-column form.
+        std::vector<int> cnt(static_cast<std::size_t>(n) + 1, 0);
+        for (int i = 0; i < ns; ++i) {
+            if (krow[i] < 0) continue;
+            int prev = krow[i];  // 1-based columns of row r start at r + 1
+            for (long p = m.ptr[i] - 1; p < m.ptr[i + 1] - 1; ++p) {
+                if (m.val && !kept(m.val[p])) continue;
+                const int j = m.col[p];
+                if (j <= prev || j > n) return solver_input_inconsistent;
+                prev = j;
+                ++cnt[j];
+            }
+        }
+        A = cholmod_allocate_sparse(n, n, nnz, 1, 1, 1, CHOLMOD_REAL, &c);
+        if (!A) return status_code(solver_internal);
+        int* cp = static_cast<int*>(A->p);
+        int* ri = static_cast<int*>(A->i);
+        cp[0] = 0;
+        for (int j = 1; j <= n; ++j) cp[j] = cp[j - 1] + cnt[j];
+        std::vector<int> pos(cp, cp + n);
+        for (int i = 0; i < ns; ++i) {
+            if (krow[i] < 0) continue;
+            for (long p = m.ptr[i] - 1; p < m.ptr[i + 1] - 1; ++p) {
+                if (m.val && !kept(m.val[p])) continue;
+                const int s = pos[m.col[p] - 1]++;
+                ri[s] = krow[i];
+                slot[p] = s;
+            }
+        }
+        return solver_ok;
+    }
+
+    // Scatters the values of an unchanged compressed pattern into A; false
+    // when the pattern of m is not the one of A (nothing usable was written).
+    bool scatter_same(const PatternMatrix& m) {
+        if (!analysed || m.n != src_n) return false;
+        if (m.n == 0) return true;
+        if (!m.ptr || !m.col || !m.val || !std::equal(src_ptr.begin(), src_ptr.end(), m.ptr)) return false;
+        const long nsrc = m.ptr[m.n] - 1;
+        double* ax = static_cast<double*>(A->x);
+        const int* sl = slot.data();
+        const int* sc = src_col.data();
+        for (long p = 0; p < nsrc; ++p) {
+            const double v = m.val[p];
+            const int s = sl[p];
+            if (kept(v)) {
+                if (s < 0 || m.col[p] != sc[p]) return false;
+                ax[s] = v;
+            } else if (s >= 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Fill-reducing order on the graph of the row groups, expanded to rows;
+    // empty when the rows carry no usable groups (CHOLMOD then orders the
+    // rows itself).
+    int group_order(const int* group) {
+        perm.clear();
+        if (!group || n == 0) return solver_ok;
+        int gmax = 0;
+        for (int r = 0; r < n; ++r) {
+            const int g = group[rows[r] - 1];
+            if (g < 1) return solver_ok;  // no node structure
+            gmax = std::max(gmax, g);
+        }
+        // Vertices: the groups that hold a kept row, in order of first row.
+        std::vector<int> vert(static_cast<std::size_t>(gmax) + 1, -1), vof(static_cast<std::size_t>(n));
+        int nv = 0;
+        for (int r = 0; r < n; ++r) {
+            int& v = vert[group[rows[r] - 1]];
+            if (v < 0) v = nv++;
+            vof[r] = v;
+        }
+        if (nv == n) return solver_ok;  // one row per group: the plain order
+        // Upper pattern of the vertex graph (column = the larger vertex),
+        // duplicates removed with a per-column stamp.
+        const int* cp = static_cast<const int*>(A->p);
+        const int* ri = static_cast<const int*>(A->i);
+        std::vector<int> gcnt(static_cast<std::size_t>(nv) + 1, 0);
+        for (int j = 0; j < n; ++j)
+            for (int p = cp[j]; p < cp[j + 1]; ++p) {
+                const int a = vof[ri[p]], b = vof[j];
+                if (a != b) ++gcnt[std::max(a, b) + 1];
+            }
+        for (int v = 0; v < nv; ++v) gcnt[v + 1] += gcnt[v];
+        std::vector<int> gi(static_cast<std::size_t>(gcnt[nv]));
+        std::vector<int> fill(gcnt.begin(), gcnt.end() - 1);
+        for (int j = 0; j < n; ++j)
+            for (int p = cp[j]; p < cp[j + 1]; ++p) {
+                const int a = vof[ri[p]], b = vof[j];
+                if (a != b) gi[fill[std::max(a, b)]++] = std::min(a, b);
+            }
+        std::vector<int> stamp(static_cast<std::size_t>(nv), -1);
+        long gnz = 0;
+        std::vector<int> gp(static_cast<std::size_t>(nv) + 1, 0);
+        for (int v = 0; v < nv; ++v) {
+            const long start = gnz;
+            for (int p = gcnt[v]; p < gcnt[v + 1]; ++p) {
+                const int u = gi[p];
+                if (stamp[u] != v) { stamp[u] = v; gi[gnz++] = u; }
+            }
+            std::sort(gi.begin() + start, gi.begin() + gnz);
+            gp[v + 1] = static_cast<int>(gnz);
+        }
+        cholmod_sparse* G = cholmod_allocate_sparse(nv, nv, gnz, 1, 1, 1, CHOLMOD_PATTERN, &c);
+        if (!G) return status_code(solver_ordering_failed);
+        std::copy(gp.begin(), gp.end(), static_cast<int*>(G->p));
+        std::copy(gi.begin(), gi.begin() + gnz, static_cast<int*>(G->i));
+        std::vector<int> vperm(static_cast<std::size_t>(nv));
+        configure(true, false);
+        const int ok = ordering == CHOLMOD_METIS ? cholmod_metis(G, nullptr, 0, 1, vperm.data(), &c)
+                                                 : cholmod_amd(G, nullptr, 0, vperm.data(), &c);
+        cholmod_free_sparse(&G, &c);
+        if (!ok || c.status < CHOLMOD_OK) return status_code(solver_ordering_failed);
+        // Expand: the rows of each vertex in increasing order.
+        std::vector<int> vp(static_cast<std::size_t>(nv) + 1, 0);
+        for (int r = 0; r < n; ++r) ++vp[vof[r] + 1];
+        for (int v = 0; v < nv; ++v) vp[v + 1] += vp[v];
+        std::vector<int> vrows(static_cast<std::size_t>(n));
+        {
+            std::vector<int> at(vp.begin(), vp.end() - 1);
+            for (int r = 0; r < n; ++r) vrows[at[vof[r]]++] = r;
+        }
+        perm.reserve(static_cast<std::size_t>(n));
+        for (int k = 0; k < nv; ++k)
+            for (int p = vp[vperm[k]]; p < vp[vperm[k] + 1]; ++p) perm.push_back(vrows[p]);
+        return solver_ok;
+    }
+
+    // Symbolic analysis into f (supernodal L L' or simplicial L D L') with
+    // the order of group_order, or CHOLMOD's own ordering of the rows.
     int analyse(cholmod_factor*& f, bool supernodal) {
         if (f) cholmod_free_factor(&f, &c);
-        configure(supernodal);
-        f = cholmod_analyze(A, &c);
+        const bool given = !perm.empty();
+        configure(supernodal, given);
+        f = cholmod_analyze_p(A, given ? perm.data() : nullptr, nullptr, 0, &c);
         if (!f || c.status < CHOLMOD_OK) return status_code(solver_ordering_failed);
         return solver_ok;
     }
+
+    int analyse_all(const int* group) {
+        if (L) cholmod_free_factor(&L, &c);
+        if (Ls) cholmod_free_factor(&Ls, &c);
+        F = nullptr;
+        analysed = factored = false;
+        if (n == 0) { analysed = true; return solver_ok; }
+        int rc = group_order(group);
+        if (rc == solver_ok) rc = analyse(L, true);
+        if (rc == solver_ok) analysed = true;
+        return rc;
+    }
+
     // Numerical factorization of the values in A into f (a fresh or a
     // previously factorized factor of the same analysis: CHOLMOD recomputes
     // every column, so both give the same bits).
-    int factorize(cholmod_factor* f) {
-        configure(f->is_super);
+    int factorize_into(cholmod_factor* f) {
+        configure(f->is_super, false);
         int ok = cholmod_factorize(A, f, &c);
         if (!ok || c.status < CHOLMOD_OK) return status_code(solver_internal);
         if (c.status == CHOLMOD_NOT_POSDEF || static_cast<long>(f->minor) < n) return solver_zero_pivot;
         return solver_ok;
     }
-    bool same_pattern(int n2, const int* ia2, const int* ja2) const {
-        if (!analysed || n2 != n) return false;
-        if (n == 0) return true;
-        if (!ia2 || !ja2 || !std::equal(ia.begin(), ia.end(), ia2)) return false;
-        return std::equal(ja.begin(), ja.end(), ja2);
+
+    int factorize_values() {
+        factored = false;
+        tiny.clear();
+        failed = -1;
+        if (n == 0) { factored = true; return solver_ok; }
+        F = L;
+        int rc = factorize_into(L);
+        if (rc == solver_zero_pivot && mtype == -2) {
+            // Not definite: factorize as L D L' instead (its analysis is
+            // kept next to the supernodal one for later factorizations).
+            rc = Ls ? solver_ok : analyse(Ls, false);
+            if (rc == solver_ok) {
+                F = Ls;
+                rc = factorize_into(Ls);
+            }
+        }
+        if (rc == solver_zero_pivot && F && static_cast<long>(F->minor) < n)
+            failed = static_cast<const int*>(F->Perm)[F->minor];
+        if (rc != solver_ok) return rc;
+        find_tiny_pivots();
+        factored = true;
+        return solver_ok;
+    }
+
+    // Pivots below tiny_pivot_ratio times the largest diagonal of A.
+    void find_tiny_pivots() {
+        const int* cp = static_cast<const int*>(A->p);
+        const int* ri = static_cast<const int*>(A->i);
+        const double* ax = static_cast<const double*>(A->x);
+        double dmax = 0.0;
+        for (int j = 0; j < n; ++j)
+            if (cp[j + 1] > cp[j] && ri[cp[j + 1] - 1] == j) dmax = std::max(dmax, std::abs(ax[cp[j + 1] - 1]));
+        const double limit = tiny_pivot_ratio * dmax;
+        const int* P = static_cast<const int*>(F->Perm);
+        const double* lx = static_cast<const double*>(F->x);
+        auto check = [&](int j, double pivot) {
+            if (!(std::abs(pivot) >= limit)) tiny.push_back(P[j]);
+        };
+        if (F->is_super) {
+            const int* super = static_cast<const int*>(F->super);
+            const int* pi = static_cast<const int*>(F->pi);
+            const int* px = static_cast<const int*>(F->px);
+            for (std::size_t s = 0; s < F->nsuper; ++s) {
+                const int k1 = super[s], k2 = super[s + 1];
+                const int nsrow = pi[s + 1] - pi[s];
+                for (int j = k1; j < k2; ++j) {
+                    const double d = lx[px[s] + static_cast<long>(j - k1) * nsrow + (j - k1)];
+                    check(j, d * d);
+                }
+            }
+        } else {
+            const int* lp = static_cast<const int*>(F->p);
+            for (int j = 0; j < n; ++j) {
+                const double d = lx[lp[j]];
+                check(j, F->is_ll ? d * d : d);
+            }
+        }
+    }
+
+    // x = A^-1 b by the factor, into X (workspace kept between solves).
+    bool solve_into(const double* b) {
+        cholmod_dense B{};
+        B.nrow = n; B.ncol = 1; B.nzmax = n; B.d = n;
+        B.x = const_cast<double*>(b); B.z = nullptr; B.xtype = CHOLMOD_REAL; B.dtype = CHOLMOD_DOUBLE;
+        return cholmod_solve2(CHOLMOD_A, F, &B, nullptr, &X, nullptr, &Y, &E, &c) != 0;
+    }
+
+    // Solution of A sol = b with the refinement steps of par; sol and b may
+    // not overlap.
+    int solve_refined(const SolverParams& par, const double* b, double* sol) {
+        if (!solve_into(b)) return status_code(solver_internal);
+        std::copy(static_cast<const double*>(X->x), static_cast<const double*>(X->x) + n, sol);
+
+        // Iterative refinement: r = b - A x, x += A^-1 r.
+        const int steps = par.iparm[1] != 0 ? par.iparm[8] : 0;
+        const int nsteps = steps < 0 ? -steps : steps;
+        if (nsteps == 0) return solver_ok;
+        const int* cp = static_cast<const int*>(A->p);
+        const int* ri = static_cast<const int*>(A->i);
+        const double* ax = static_cast<const double*>(A->x);
+        std::vector<double> r(static_cast<std::size_t>(n));
+        std::vector<long double> acc;
+        if (steps < 0) acc.resize(static_cast<std::size_t>(n));
+        for (int it = 0; it < nsteps; ++it) {
+            if (steps < 0) {
+                for (int i = 0; i < n; ++i) acc[i] = b[i];
+                for (int j = 0; j < n; ++j)
+                    for (int p = cp[j]; p < cp[j + 1]; ++p) {
+                        const int i = ri[p];
+                        acc[i] -= static_cast<long double>(ax[p]) * sol[j];
+                        if (i != j) acc[j] -= static_cast<long double>(ax[p]) * sol[i];
+                    }
+                for (int i = 0; i < n; ++i) r[i] = static_cast<double>(acc[i]);
+            } else {
+                for (int i = 0; i < n; ++i) r[i] = b[i];
+                for (int j = 0; j < n; ++j)
+                    for (int p = cp[j]; p < cp[j + 1]; ++p) {
+                        const int i = ri[p];
+                        r[i] -= ax[p] * sol[j];
+                        if (i != j) r[j] -= ax[p] * sol[i];
+                    }
+            }
+            bool zero = true;
+            for (int i = 0; i < n && zero; ++i) zero = (r[i] == 0.0);
+            if (zero) break;
+            if (!solve_into(r.data())) return status_code(solver_internal);
+            const double* dx = static_cast<const double*>(X->x);
+            for (int i = 0; i < n; ++i) sol[i] += dx[i];
+        }
+        return solver_ok;
     }
 };
 
@@ -140,7 +482,80 @@ DirectSolver& DirectSolver::operator=(DirectSolver&&) noexcept = default;
 void DirectSolver::release() { s_.reset(); }
 
 bool DirectSolver::analysed_for(int n, const int* ia, const int* ja) const {
-    return s_ && s_->same_pattern(n, ia, ja);
+    if (!s_ || !s_->analysed || n != s_->src_n) return false;
+    if (n == 0) return true;
+    if (!ia || !ja || !std::equal(s_->src_ptr.begin(), s_->src_ptr.end(), ia)) return false;
+    return std::equal(s_->src_col.begin(), s_->src_col.end(), ja);
+}
+
+int DirectSolver::kept_rows() const { return s_ ? s_->n : 0; }
+
+const std::vector<int>& DirectSolver::kept_row_index() const {
+    static const std::vector<int> none;
+    return s_ ? s_->rows : none;
+}
+
+const std::vector<int>& DirectSolver::tiny_pivots() const {
+    static const std::vector<int> none;
+    return s_ ? s_->tiny : none;
+}
+
+int DirectSolver::failed_row() const { return s_ ? s_->failed : -1; }
+
+int DirectSolver::factorize(const SolverParams& par, const PatternMatrix& m, bool reuse, int& phase) {
+    phase = 11;
+    if (par.nrhs != 1 || (par.mtype != 2 && par.mtype != -2) || m.n < 0) return solver_input_inconsistent;
+    if (m.n > 0 && !m.val) return solver_input_inconsistent;
+    SerialSection serial;
+    try {
+        const bool user_settings = par.iparm[1] != 0;
+        const int ordering = (user_settings && (par.iparm[2] == 2 || par.iparm[2] == 3)) ? CHOLMOD_METIS : CHOLMOD_AMD;
+        double t0 = now();
+        const bool same = reuse && s_ && s_->mtype == par.mtype && s_->ordering == ordering && s_->scatter_same(m);
+        if (!same) {
+            release();
+            s_ = std::make_unique<State>();
+            State& s = *s_;
+            s.mtype = par.mtype;
+            s.ordering = ordering;
+            s.start();
+            int rc = s.build(m);
+            if (rc == solver_ok) {
+                double* ax = static_cast<double*>(s.A->x);
+                const long nsrc = m.n > 0 ? m.ptr[m.n] - 1 : 0;
+                for (long p = 0; p < nsrc; ++p)
+                    if (s.slot[p] >= 0) ax[s.slot[p]] = m.val[p];
+                rc = s.analyse_all(m.group);
+            }
+            times_.analysis = now() - t0;
+            ++times_.analyses;
+            if (rc != solver_ok) return rc;
+            t0 = now();
+        }
+        phase = 22;
+        const int rc = s_->factorize_values();
+        times_.factorization = now() - t0;
+        return rc;
+    } catch (const std::bad_alloc&) {
+        return solver_out_of_memory;
+    }
+}
+
+int DirectSolver::solve(const SolverParams& par, double* v) {
+    if (!s_ || !s_->factored) return solver_input_inconsistent;
+    State& s = *s_;
+    if (s.n == 0) return solver_ok;
+    if (!v) return solver_input_inconsistent;
+    SerialSection serial;
+    try {
+        const double t0 = now();
+        std::vector<double> b(v, v + s.n);
+        const int rc = s.solve_refined(par, b.data(), v);
+        times_.solution = now() - t0;
+        return rc;
+    } catch (const std::bad_alloc&) {
+        return solver_out_of_memory;
+    }
 }
 
 int DirectSolver::run(int phase, const SolverParams& par, int n, const double* a,
@@ -157,52 +572,22 @@ int DirectSolver::run(int phase, const SolverParams& par, int n, const double* a
             release();
             s_ = std::make_unique<State>();
             State& s = *s_;
-            s.n = n;
             s.mtype = par.mtype;
-            if (n == 0) { s.analysed = true; return solver_ok; }
-            // The pattern: 1-based, upper triangle, strictly increasing columns.
-            if (!ia || !ja || ia[0] != 1) return solver_input_inconsistent;
-            for (int i = 1; i <= n; ++i) {
-                if (ia[i] < ia[i - 1]) return solver_input_inconsistent;
-                int prev = i - 1;
-                for (long k = ia[i - 1] - 1; k < ia[i] - 1; ++k) {
-                    if (ja[k] <= prev || ja[k] > n) return solver_input_inconsistent;
-                    prev = ja[k];
-                }
-            }
-            s.nnz = ia[n] - 1;
-            s.ia.assign(ia, ia + n + 1);
-            s.ja.assign(ja, ja + s.nnz);
             const bool user_settings = par.iparm[1] != 0;
             s.ordering = (user_settings && (par.iparm[2] == 2 || par.iparm[2] == 3)) ? CHOLMOD_METIS : CHOLMOD_AMD;
-
             double t0 = now();
             s.start();
-            s.A = cholmod_allocate_sparse(n, n, s.nnz, 1, 1, 1, CHOLMOD_REAL, &s.c);
-            if (!s.A) return s.status_code(solver_internal);
-            // Transpose the rows into upper compressed columns (row order kept).
-            int* cp = static_cast<int*>(s.A->p);
-            int* ri = static_cast<int*>(s.A->i);
-            std::fill(cp, cp + n + 1, 0);
-            for (long k = 0; k < s.nnz; ++k) ++cp[ja[k]];
-            for (int j = 1; j <= n; ++j) cp[j] += cp[j - 1];
-            std::vector<int> pos(cp, cp + n);
-            s.map.resize(static_cast<std::size_t>(s.nnz));
-            for (int i = 1; i <= n; ++i)
-                for (long k = ia[i - 1] - 1; k < ia[i] - 1; ++k) {
-                    int slot = pos[ja[k] - 1]++;
-                    ri[slot] = i - 1;
-                    s.map[k] = slot;
-                }
-            int rc = s.analyse(s.L, true);
+            // Every entry of the given pattern is kept (no values are read).
+            PatternMatrix m{n, ia, ja, nullptr, nullptr};
+            int rc = s.build(m);
+            if (rc == solver_ok && s.n != n) rc = solver_input_inconsistent;  // an empty row
+            if (rc == solver_ok) rc = s.analyse_all(nullptr);
             times_.analysis = now() - t0;
             ++times_.analyses;
-            if (rc != solver_ok) return rc;
-            s.analysed = true;
-            return solver_ok;
+            return rc;
         }
 
-        if (!s_ || !s_->analysed || s_->n != n) return solver_input_inconsistent;
+        if (!s_ || !s_->analysed || s_->src_n != n) return solver_input_inconsistent;
         State& s = *s_;
 
         if (phase == 22) {
@@ -211,22 +596,10 @@ int DirectSolver::run(int phase, const SolverParams& par, int n, const double* a
             if (!a) return solver_input_inconsistent;
             double t0 = now();
             double* ax = static_cast<double*>(s.A->x);
-            for (long k = 0; k < s.nnz; ++k) ax[s.map[k]] = a[k];
-            s.F = s.L;
-            int rc = s.factorize(s.L);
-            if (rc == solver_zero_pivot && s.mtype == -2) {
-                // Not definite: factorize as L D L' instead (its analysis is
-                // kept next to the supernodal one for later factorizations).
-                rc = s.Ls ? solver_ok : s.analyse(s.Ls, false);
-                if (rc == solver_ok) {
-                    s.F = s.Ls;
-                    rc = s.factorize(s.Ls);
-                }
-            }
+            for (long k = 0; k < s.nnz; ++k) ax[s.slot[k]] = a[k];
+            int rc = s.factorize_values();
             times_.factorization = now() - t0;
-            if (rc != solver_ok) return rc;
-            s.factored = true;
-            return solver_ok;
+            return rc;
         }
 
         if (phase == 33) {
@@ -234,55 +607,9 @@ int DirectSolver::run(int phase, const SolverParams& par, int n, const double* a
             if (n == 0) return solver_ok;
             if (!b || !x) return solver_input_inconsistent;
             double t0 = now();
-            cholmod_dense B{};
-            B.nrow = n; B.ncol = 1; B.nzmax = n; B.d = n;
-            B.x = b; B.z = nullptr; B.xtype = CHOLMOD_REAL; B.dtype = CHOLMOD_DOUBLE;
-            cholmod_dense* X = cholmod_solve(CHOLMOD_A, s.F, &B, &s.c);
-            if (!X) return s.status_code(solver_internal);
-            std::vector<double> sol(static_cast<double*>(X->x), static_cast<double*>(X->x) + n);
-            cholmod_free_dense(&X, &s.c);
-
-            // Iterative refinement: r = b - A x, x += A^-1 r.
-            const int steps = par.iparm[1] != 0 ? par.iparm[8] : 0;
-            const int nsteps = steps < 0 ? -steps : steps;
-            if (nsteps > 0) {
-                const int* cp = static_cast<const int*>(s.A->p);
-                const int* ri = static_cast<const int*>(s.A->i);
-                const double* ax = static_cast<const double*>(s.A->x);
-                std::vector<double> r(static_cast<std::size_t>(n));
-                std::vector<long double> acc(static_cast<std::size_t>(n));
-                for (int it = 0; it < nsteps; ++it) {
-                    if (steps < 0) {
-                        for (int i = 0; i < n; ++i) acc[i] = b[i];
-                        for (int j = 0; j < n; ++j)
-                            for (int p = cp[j]; p < cp[j + 1]; ++p) {
-                                const int i = ri[p];
-                                acc[i] -= static_cast<long double>(ax[p]) * sol[j];
-                                if (i != j) acc[j] -= static_cast<long double>(ax[p]) * sol[i];
-                            }
-                        for (int i = 0; i < n; ++i) r[i] = static_cast<double>(acc[i]);
-                    } else {
-                        for (int i = 0; i < n; ++i) r[i] = b[i];
-                        for (int j = 0; j < n; ++j)
-                            for (int p = cp[j]; p < cp[j + 1]; ++p) {
-                                const int i = ri[p];
-                                r[i] -= ax[p] * sol[j];
-                                if (i != j) r[j] -= ax[p] * sol[i];
-                            }
-                    }
-                    bool zero = true;
-                    for (int i = 0; i < n && zero; ++i) zero = (r[i] == 0.0);
-                    if (zero) break;
-                    cholmod_dense R{};
-                    R.nrow = n; R.ncol = 1; R.nzmax = n; R.d = n;
-                    R.x = r.data(); R.xtype = CHOLMOD_REAL; R.dtype = CHOLMOD_DOUBLE;
-                    cholmod_dense* D = cholmod_solve(CHOLMOD_A, s.F, &R, &s.c);
-                    if (!D) return s.status_code(solver_internal);
-                    const double* dx = static_cast<const double*>(D->x);
-                    for (int i = 0; i < n; ++i) sol[i] += dx[i];
-                    cholmod_free_dense(&D, &s.c);
-                }
-            }
+            std::vector<double> sol(static_cast<std::size_t>(n));
+            int rc = s.solve_refined(par, b, sol.data());
+            if (rc != solver_ok) return rc;
             double* dest = (par.iparm[1] != 0 && par.iparm[6] == 1) ? b : x;
             std::copy(sol.begin(), sol.end(), dest);
             times_.solution = now() - t0;

@@ -20,6 +20,13 @@
 //   other words are accepted and have no effect with this factorization
 //             (no pivot perturbation, scaling or matching is done).
 //
+// Orderings: when the caller tells which rows belong together (the unknowns
+// of one node, see PatternMatrix::group), the ordering is computed on the
+// graph of the groups (one vertex per node) and expanded to the rows of each
+// group in increasing order; this gives smaller factors than ordering the
+// unknowns one by one. Without groups every row is its own vertex. Either
+// way the ordering depends on the pattern only, never on the values.
+//
 // Error codes (return value of every phase):
 //    0  success
 //   -1  input inconsistent (bad n, indices, phase, matrix type, nrhs)
@@ -37,6 +44,7 @@
 #pragma once
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace geo::sparse {
 
@@ -58,7 +66,32 @@ struct SolverParams {
 // Timings of the last phases, seconds (for benchmarks).
 struct SolverTimes {
     double analysis = 0, factorization = 0, solution = 0;
-    long analyses = 0;  // phase-11 analyses run by this solver so far
+    long analyses = 0;  // analyses run by this solver so far
+};
+
+// A pivot is reported as tiny when it is below this fraction of the largest
+// diagonal entry of the matrix. Round-off leaves a pivot that is zero in exact
+// arithmetic (a mechanism: a rigid-body motion that nothing restrains) at
+// about n_c eps |a|max, n_c the few dozen terms that cancelled and eps =
+// 2.2e-16, so 1e-15 to 1e-14 of the largest diagonal. Stiffness contrasts of
+// real models stay far above: a rigid-plastic volumetric penalty 1e7 over
+// viscosities spread across four decades leaves pivots near 1e-11 of the
+// largest diagonal. The threshold sits between the two.
+inline constexpr double tiny_pivot_ratio = 1e-13;
+
+// The matrix of a pipeline: the values assembled on a fixed pattern of n rows
+// (upper triangle, 1-based compressed rows: entries ptr[i-1]..ptr[i]-1 of row
+// i, columns ascending). The solver compresses it itself: an entry whose
+// value is exactly 0.0 is dropped (a NaN is kept), and so is a row without a
+// kept entry; the kept rows, in increasing order, are the unknowns 1..n' of
+// the compressed system, and col already holds every kept entry's column in
+// that numbering. group (optional, n entries >= 1) names the node of each row.
+struct PatternMatrix {
+    int n = 0;
+    const int* ptr = nullptr;
+    const int* col = nullptr;
+    const double* val = nullptr;
+    const int* group = nullptr;
 };
 
 class DirectSolver {
@@ -81,10 +114,30 @@ public:
 
     // True when phase 11 has analysed exactly this pattern (same n, row
     // pointers and column numbers) and the handle still holds it: phase 22
-    // may then follow directly, skipping the analysis. Phases 22 and 33 may be
-    // repeated on one analysis; the ordering depends on the pattern only, so
-    // a kept analysis gives the same bits as a fresh one.
+    // may then follow directly, skipping the analysis. A kept analysis gives
+    // the same bits as a fresh one.
     bool analysed_for(int n, const int* ia, const int* ja) const;
+
+    // The pipelines' path: compresses m (see PatternMatrix) straight into the
+    // factor's input form, analyses it (phase 11) unless reuse is set and the
+    // compressed pattern is the one analysed last, and factorizes (phase 22).
+    // Returns an error code; phase tells which phase failed (11 or 22).
+    int factorize(const SolverParams& par, const PatternMatrix& m, bool reuse, int& phase);
+
+    // Phase 33 in place on the n' values of v (the right-hand side of the
+    // kept rows on entry, their solution on return), refinement as par asks.
+    int solve(const SolverParams& par, double* v);
+
+    // After factorize: the number of kept rows n' and the pattern row of
+    // each kept row (0-based row r -> 1-based pattern row).
+    int kept_rows() const;
+    const std::vector<int>& kept_row_index() const;
+
+    // After a factorization: the kept rows (0-based, in elimination order)
+    // whose pivot is below tiny_pivot_ratio times the largest diagonal, and
+    // the kept row at which a failed factorization stopped (-1 if none).
+    const std::vector<int>& tiny_pivots() const;
+    int failed_row() const;
 
     const SolverTimes& times() const { return times_; }
 

@@ -198,6 +198,28 @@ std::vector<int> loaded_equations(const Model& m) {
     return l;
 }
 
+// The node of every equation, for the solver's node-graph ordering and its
+// messages: node n owns the total degrees of freedom 2n-1 and 2n, beam node b
+// (npm < b) the three from 2 npm + 3 (b - npm) - 2. Left empty when an
+// equation has no valid degree of freedom (a numbering not yet made).
+void copy_node_structure(const Model& m, DeformationSystem& sys) {
+    const int neq = m.c.neq;
+    const long npm = m.c.npm;
+    const long ndof = 2 * npm + 3L * m.c.nbnode;
+    sys.npm = m.c.npm;
+    sys.nlr = FArray1<int>();
+    sys.node_of_eq = FArray1<int>();
+    if (m.nlr.size() < neq) return;
+    FArray1<int> node(neq);
+    for (int k = 1; k <= neq; ++k) {
+        const long dof = m.nlr(k);
+        if (dof < 1 || dof > ndof) return;
+        node(k) = static_cast<int>(dof <= 2 * npm ? (dof + 1) / 2 : npm + (dof - 2 * npm - 1) / 3 + 1);
+    }
+    sys.nlr.vec().assign(m.nlr.begin(), m.nlr.begin() + neq);
+    sys.node_of_eq = std::move(node);
+}
+
 }  // namespace
 
 long BUILD_DEFORMATION_PATTERN(Model& m, DeformationSystem& sys) {
@@ -211,6 +233,7 @@ long BUILD_DEFORMATION_PATTERN(Model& m, DeformationSystem& sys) {
     sys.nnz = build_pattern(b, neq, loaded, sys.iad, sys.jad, "deformation");
     sys.jadr.resize(sys.nnz);
     m.c.nnz = sys.nnz;
+    copy_node_structure(m, sys);
     return sys.nnz;
 }
 

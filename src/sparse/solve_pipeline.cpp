@@ -5,6 +5,7 @@
 // right-hand-side array.
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <span>
 #include <string>
 #include "core/stop.hpp"
@@ -77,51 +78,141 @@ void check_rhs(const FArray1<double>& rhs, int n) {
                       " values for " + std::to_string(n) + " unknowns", 1);
 }
 
-// Solves the compressed system for rhs and every vector of more on one
-// factorization; each solution replaces the first n' values of its vector.
-// With keep set the analysis of an unchanged pattern is reused and the
-// solver state is kept after the solve; otherwise every call analyses on a
-// cleared handle and releases at its end. A failed phase writes its message
-// and code on the console, releases the solver and stops the run.
-void solve_compressed(rec::Units& units, sparse::DirectSolver& solver, const Controls& ctl,
-                      const CompressedMatrix& cm, bool keep, FArray1<double>& rhs,
-                      std::span<FArray1<double>* const> more) {
-    const int n = cm.n;
-    check_rhs(rhs, n);
+// What a pipeline tells the solver and the user about its unknowns.
+struct Unknowns {
+    const int* group = nullptr;  // node of each pattern row, or nullptr
+    // "equation 12 (node 7, y)": the unknown of a pattern row, for messages.
+    std::function<std::string(int)> name;
+    const char* matrix = "";     // "stiffness matrix", "seepage matrix"
+    const char* singular_means = "";
+    const char* tiny_means = "";
+    std::vector<char>* warned = nullptr;  // rows already warned about (per run)
+};
+
+// One line per kept row whose pivot was tiny (a row is named once per run).
+void warn_tiny_pivots(rec::Units& units, const sparse::DirectSolver& solver, const Unknowns& u, int n) {
+    static const rec::Layout L("(A)");
+    const auto& tiny = solver.tiny_pivots();
+    if (tiny.empty()) return;
+    const auto& rows = solver.kept_row_index();
+    std::vector<char>& warned = *u.warned;
+    if (static_cast<int>(warned.size()) < n + 1) warned.resize(static_cast<std::size_t>(n) + 1, 0);
+    constexpr int kMaxLines = 10;
+    int written = 0, more = 0;
+    for (int r : tiny) {
+        const int row = rows[r];
+        if (warned[row]) continue;
+        warned[row] = 1;
+        if (written == kMaxLines) { ++more; continue; }
+        ++written;
+        units.console().write(L, {" Warning: tiny pivot at " + u.name(row) + " against the " + u.matrix + ": " +
+                                  u.tiny_means});
+    }
+    if (more > 0)
+        units.console().write(L, {" Warning: " + std::to_string(more) + " further tiny pivots"});
+}
+
+// A failed phase: the solver's message and code as they stand, then one line
+// on what the code usually means for the model; releases the solver and stops.
+[[noreturn]] void fail(rec::Units& units, sparse::DirectSolver& solver, const Unknowns& u, int phase,
+                       int code) {
+    static const rec::Layout L("(A)");
+    std::string why;
+    switch (code) {
+    case sparse::solver_zero_pivot: {
+        const int r = solver.failed_row();
+        const auto& rows = solver.kept_row_index();
+        why = std::string(" The ") + u.matrix + " is singular or not positive definite";
+        if (r >= 0 && r < static_cast<int>(rows.size())) why += " (pivot at " + u.name(rows[r]) + ")";
+        why += std::string(": ") + u.singular_means;
+        break;
+    }
+    case sparse::solver_out_of_memory:
+        why = std::string(" Not enough memory to factorize the ") + u.matrix + ".";
+        break;
+    case sparse::solver_ordering_failed:
+        why = std::string(" The ordering of the ") + u.matrix + " failed.";
+        break;
+    case sparse::solver_input_inconsistent:
+        why = std::string(" The ") + u.matrix + " handed to the solver is inconsistent (an internal error).";
+        break;
+    default:
+        why = std::string(" The solver failed on the ") + u.matrix + " (an internal error).";
+        break;
+    }
+    const int which = phase == 11 ? 1 : phase == 22 ? 2 : 3;
+    solver.release();
+    units.console().write(L, {"pardiso error " + std::to_string(which)});
+    units.console().list({code});
+    units.console().write(L, {why});
+    throw RunStop("", 1);
+}
+
+// Compresses the assembled values (ptr, cols, a: n pattern rows) straight
+// into the solver's input form and solves for rhs and every vector of more
+// on one factorization; each solution replaces the first n' values of its
+// vector. With keep set the analysis of an unchanged compressed pattern is
+// reused and the solver state is kept after the solve; otherwise every call
+// analyses on a cleared handle and releases at its end. The value array is
+// consumed. A failed phase reports (see fail) and stops the run.
+void solve_pattern(rec::Units& units, sparse::DirectSolver& solver, const Controls& ctl,
+                   const FArray1<int>& ptr, const FArray1<int>& cols, int n, FArray1<double>& a,
+                   const Unknowns& u, bool keep, FArray1<double>& rhs,
+                   std::span<FArray1<double>* const> more) {
+    if (ptr.size() < n + 1 || a.size() < (n > 0 ? ptr(n + 1) - 1 : 0) || cols.size() < (n > 0 ? ptr(n + 1) - 1 : 0))
+        throw RunStop("Solve: the value array is shorter than the pattern", 1);
+    const sparse::SolverParams par = solver_params(ctl);
+    sparse::PatternMatrix pm{n, ptr.data(), cols.data(), a.data(), u.group};
+    if (!keep) solver.release();  // a cleared handle for every solve
+    int phase = 11;
+    const int code = solver.factorize(par, pm, keep, phase);
+    a = FArray1<double>();  // the assembled values are consumed
+    if (code != 0) fail(units, solver, u, phase, code);
+    warn_tiny_pivots(units, solver, u, n);
+
+    const int nk = solver.kept_rows();
+    check_rhs(rhs, nk);
     for (FArray1<double>* v : more) {
         if (!v) throw RunStop("Solve: a missing right-hand side", 1);
-        check_rhs(*v, n);
+        check_rhs(*v, nk);
     }
-    const sparse::SolverParams par = solver_params(ctl);
-
-    auto fail = [&](int which, int code) {
-        static const rec::Layout L("(A)");
-        solver.release();
-        units.console().write(L, {"pardiso error " + std::to_string(which)});
-        units.console().list({code});
-        throw RunStop("", 1);
-    };
-    if (!keep || !solver.analysed_for(n, cm.ia.data(), cm.ja.data())) {
-        solver.release();  // a cleared handle for every analysis
-        int code = solver.run(11, par, n, cm.a.data(), cm.ia.data(), cm.ja.data(), nullptr, nullptr);
-        if (code != 0) fail(1, code);
-    }
-    int code = solver.run(22, par, n, cm.a.data(), cm.ia.data(), cm.ja.data(), nullptr, nullptr);
-    if (code != 0) fail(2, code);
-
-    std::vector<double> b(static_cast<std::size_t>(n)), x(static_cast<std::size_t>(n));
     auto solve_one = [&](FArray1<double>& v) {
-        std::copy(v.data(), v.data() + n, b.begin());
-        std::fill(x.begin(), x.end(), 0.0);
-        int rc = solver.run(33, par, n, cm.a.data(), cm.ia.data(), cm.ja.data(), b.data(), x.data());
-        if (rc != 0) fail(3, rc);
-        // With "solution into b" requested the solver leaves x untouched.
-        const std::vector<double>& sol = (par.iparm[1] != 0 && par.iparm[6] == 1) ? b : x;
-        std::copy(sol.begin(), sol.end(), v.data());
+        const int rc = solver.solve(par, v.data());
+        if (rc != 0) fail(units, solver, u, 33, rc);
     };
     solve_one(rhs);
     for (FArray1<double>* v : more) solve_one(*v);
-    if (!keep) solver.run(-1, par, n, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (!keep) solver.release();
+}
+
+// Node and direction of the unknown of equation k, from the equation
+// numbering: node n owns the total degrees of freedom 2n-1 (x) and 2n (y),
+// beam node b (npm < b) owns 2 npm + 3 (b - npm) - 2 .. (x, y, rotation).
+std::string equation_name(const DeformationSystem& sys, int k) {
+    std::string s = "equation " + std::to_string(k);
+    if (k < 1 || k > sys.nlr.size()) return s;
+    const long dof = sys.nlr(k);
+    const long npm = sys.npm;
+    if (dof >= 1 && dof <= 2 * npm) {
+        s += " (node " + std::to_string((dof + 1) / 2) + ", " + (dof % 2 ? "x" : "y") + ")";
+    } else if (dof > 2 * npm) {
+        static const char* const dir[3] = {"x", "y", "rotation"};
+        const long t = dof - 2 * npm - 1;
+        s += " (node " + std::to_string(npm + t / 3 + 1) + ", " + dir[t % 3] + ")";
+    }
+    return s;
+}
+
+Unknowns deformation_unknowns(DeformationSystem& sys) {
+    Unknowns u;
+    u.group = sys.node_of_eq.size() >= sys.neq && sys.neq > 0 ? sys.node_of_eq.data() : nullptr;
+    u.name = [&sys](int k) { return equation_name(sys, k); };
+    u.matrix = "stiffness matrix";
+    u.tiny_means = "the model may be a mechanism: check the constraints";
+    u.singular_means = "the model may be a mechanism (missing constraints), hold a node outside every "
+                       "element, or use a zero modulus.";
+    u.warned = &sys.tiny_warned;
+    return u;
 }
 
 }  // namespace
@@ -143,8 +234,12 @@ void SOLVE_DEFORMATION_SYSTEM(rec::Units& units, DeformationSystem& sys,
 
 void SOLVE_DEFORMATION_SYSTEM(rec::Units& units, DeformationSystem& sys, const Controls& ctl,
                               FArray1<double>& rhs, std::span<FArray1<double>* const> more) {
-    CompressedMatrix cm = COMPRESS_DEFORMATION_CSR(sys, ctl);
-    solve_compressed(units, sys.solver, ctl, cm, sys.keep_analysis, rhs, more);
+    // The compression of COMPRESS_DEFORMATION_CSR, done by the solver
+    // straight into the form it factorizes.
+    const int k4 = std::abs(ctl.icon[4]);
+    const bool reduced = (k4 == 3 || k4 == 4);
+    solve_pattern(units, sys.solver, ctl, sys.iad, reduced ? sys.jadr : sys.jad, sys.neq, sys.ad,
+                  deformation_unknowns(sys), sys.keep_analysis, rhs, more);
 }
 
 void release_solver(DeformationSystem& sys) { sys.solver.release(); }
@@ -153,7 +248,6 @@ void release_solver(SeepageSystem& sys) { sys.solver.release(); }
 
 int SOLVE_SEEPAGE_SYSTEM(rec::Units& units, SeepageSystem& sys, const Controls& ctl,
                          FArray1<double>& rhs, const FArray2<double>& hb) {
-    CompressedMatrix cm = COMPRESS_SEEPAGE_CSR(sys);
     const int npm = sys.npm;
     if (hb.size1() < npm || (npm > 0 && hb.size2() < 2))
         throw RunStop("Seepage solve: the boundary table holds fewer rows than npm", 1);
@@ -161,7 +255,14 @@ int SOLVE_SEEPAGE_SYSTEM(rec::Units& units, SeepageSystem& sys, const Controls& 
     for (int i = 1; i <= npm; ++i) if (hb(i, 2) != 0.0) ++c;
     sys.ifree.resize(npm - c);
     for (int i = 1, k = 0; i <= npm; ++i) if (hb(i, 2) == 0.0) sys.ifree(++k) = i;
-    solve_compressed(units, sys.solver, ctl, cm, sys.keep_analysis, rhs, {});
+    Unknowns u;
+    u.name = [](int node) { return "the head of node " + std::to_string(node); };
+    u.matrix = "seepage matrix";
+    u.tiny_means = "the seepage system may be singular: check the prescribed heads";
+    u.singular_means = "a node may lie outside every element, or the conductivity or the capacity be zero "
+                       "where no head is prescribed.";
+    u.warned = &sys.tiny_warned;
+    solve_pattern(units, sys.solver, ctl, sys.ias, sys.jasr, sys.npm, sys.aks, u, sys.keep_analysis, rhs, {});
     return c;
 }
 
