@@ -1,14 +1,31 @@
-// Benchmark of the deformation system on a structured plane-strain mesh:
-// pattern build, assembly through ADD_DEFORMATION_ENTRY, compression, and the
-// direct solver's analysis, factorization and solution, with the peak memory.
+// Benchmark of the deformation system's solver layer.
 //
-// Usage: bench_solver [nx ny]   (default 800 x 625 elements, about 10^6 unknowns)
+//   bench_solver gen NX NY FILE
+//       Builds the system of a structured plane-strain ground of NX x NY
+//       quadrilaterals numbered as gen_model numbers it (nodes row by row from
+//       the bottom, bottom fixed, sides on rollers, gravity and a surface
+//       strip load), through the pattern build and ADD_DEFORMATION_ENTRY, and
+//       writes it to FILE (see bench_system.hpp). Prints the build times.
+//   bench_solver solve FILE [--ordering K] [--refine K] [--repeat R] [--check]
+//       Reads FILE and solves it through SOLVE_DEFORMATION_SYSTEM with the
+//       solver parameters gen_model writes (ipar(2) = K, default 0; ipar(7) =
+//       refinement steps, default 2). With R > 1 the analysis is kept and the
+//       same matrix is solved R times (a repeated solve on an unchanged
+//       pattern). Prints the solver's own phase times per solve; --check adds
+//       the relative residual.
+//
+// The whole-process time of "solve" against bench_cholmod on the same FILE
+// compares the layer with a direct use of CHOLMOD.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <sys/resource.h>
 
+#include "bench_system.hpp"
+#include "io/units.hpp"
 #include "model/model.hpp"
 #include "sparse/deformation_system.hpp"
 
@@ -29,7 +46,7 @@ double peak_rss_mb() {
 // Plane-strain stiffness of one Gauss point of a rectangular bilinear element
 // (hx by hy), weight and Jacobian included; k[a][b] over (x1,y1,...,x4,y4).
 void gauss_point_stiffness(double k[8][8], double hx, double hy, double xi, double eta) {
-    const double E = 1.0e5, nu = 0.3;
+    const double E = 2.0e4, nu = 0.3;
     const double G = E / (2 * (1 + nu));
     const double d11 = 2 * G * (1 - nu) / (1 - 2 * nu), d12 = 2 * G * nu / (1 - 2 * nu), d33 = G;
     const double cx[4] = {-1, 1, 1, -1}, cy[4] = {-1, -1, 1, 1};
@@ -52,114 +69,165 @@ void gauss_point_stiffness(double k[8][8], double hx, double hy, double xi, doub
         }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const int nx = argc > 2 ? std::atoi(argv[1]) : 800;
-    const int ny = argc > 2 ? std::atoi(argv[2]) : 625;
-    const double hx = 1.0, hy = 0.8;
-
+int gen(int nx, int ny, const std::string& file) {
+    const double hx = 1.0, hy = 1.0;
     Model m;
     m.c.npm = (nx + 1) * (ny + 1);
     m.c.nem = nx * ny;
-    m.c.nbm = 2 * (nx + 1);  // bottom row fixed in x and y
+    m.c.nbm = 2 * (nx + 1) + 2 * ny;  // bottom fixed, sides on rollers
     m.c.derive();
     m.allocate();
     m.ctl.icon[1] = 1;
-    m.ctl.ipar[12] = 1;
-    m.ctl.ipar[13] = 2;
     auto node = [&](int i, int j) { return j * (nx + 1) + i + 1; };
+    int eq = 0;
     for (int j = 0; j <= ny; ++j)
         for (int i = 0; i <= nx; ++i) {
-            int n = node(i, j);
-            m.xy(2 * n - 1) = i * hx;
-            m.xy(2 * n) = j * hy;
+            const int n = node(i, j);
+            const bool fx = j == 0 || i == 0 || i == nx, fy = j == 0;
             for (int d = 1; d <= 2; ++d) {
-                int eq = j == 0 ? 0 : 2 * (n - (nx + 1)) - 2 + d;
-                m.nld(2 * n - 2 + d) = eq;
+                const bool fixed = d == 1 ? fx : fy;
+                m.nld(2 * n - 2 + d) = fixed ? 0 : ++eq;
+                if (!fixed) m.nlr(eq) = 2 * n - 2 + d;
             }
         }
+    if (eq != m.c.neq) {
+        std::fprintf(stderr, "numbering gave %d equations, expected %d\n", eq, m.c.neq);
+        return 1;
+    }
     for (int j = 0; j < ny; ++j)
         for (int i = 0; i < nx; ++i) {
-            int e = j * nx + i + 1;
-            int c[4] = {node(i, j), node(i + 1, j), node(i + 1, j + 1), node(i, j + 1)};
+            const int e = j * nx + i + 1;
+            const int c[4] = {node(i, j), node(i + 1, j), node(i + 1, j + 1), node(i, j + 1)};
             for (int k = 1; k <= 4; ++k) {
-                m.ie(e, k) = c[k - 1];
                 m.lm(e, k, 1) = m.nld(2 * c[k - 1] - 1);
                 m.lm(e, k, 2) = m.nld(2 * c[k - 1]);
             }
-            m.ie(e, 5) = 1;
         }
-    for (int eq = 2; eq <= m.c.neq; eq += 2) m.bodyf(eq) = -1.0;  // gravity-like load (not coupled: icon(1) = 1)
+    // Gravity on every y equation, a strip load on the middle third of the surface.
+    FArray1<double> rhs(m.c.neq);
+    for (int j = 1; j <= ny; ++j)
+        for (int i = 0; i <= nx; ++i) {
+            const int q = m.nld(2 * node(i, j));
+            if (q) rhs(q) = -18.0 * hx * hy;
+            if (j == ny && 3 * i >= nx && 3 * i <= 2 * nx && q) rhs(q) += -100.0 * hx;
+        }
     std::printf("mesh %d x %d elements, %d nodes, neq = %d\n", nx, ny, m.c.npm, m.c.neq);
 
     DeformationSystem sys;
     double t0 = now();
     BUILD_DEFORMATION_PATTERN(m, sys);
-    double t_pattern = now() - t0;
-    std::printf("pattern build   %8.3f s   nnz = %ld (%.2f per row)   peak RSS %8.1f MB\n", t_pattern,
-                sys.nnz, static_cast<double>(sys.nnz) / m.c.neq, peak_rss_mb());
-
+    std::printf("pattern build   %8.3f s   nnz = %ld (%.2f per row)\n", now() - t0, sys.nnz,
+                static_cast<double>(sys.nnz) / m.c.neq);
     t0 = now();
     sys.ad.resize(sys.nnz);
     static const double g = 0.577350269189626;
     const double gp[2] = {-g, g};
     double k[8][8];
     for (int e = 1; e <= m.c.nem; ++e) {
-        int eq[8];
-        for (int a = 0; a < 8; ++a) eq[a] = m.lm(e, a / 2 + 1, a % 2 + 1);
+        int q[8];
+        for (int a = 0; a < 8; ++a) q[a] = m.lm(e, a / 2 + 1, a % 2 + 1);
         for (double xi : gp)
             for (double eta : gp) {
                 gauss_point_stiffness(k, hx, hy, xi, eta);
                 for (int a = 0; a < 8; ++a)
                     for (int b = 0; b < 8; ++b)
-                        if (eq[a] != 0 && eq[b] != 0 && k[a][b] != 0.0 && eq[b] >= eq[a])
-                            ADD_DEFORMATION_ENTRY(sys, sys.ad, m.c.neq, eq[a], eq[b], k[a][b]);
+                        if (q[a] != 0 && q[b] != 0 && k[a][b] != 0.0 && q[b] >= q[a])
+                            ADD_DEFORMATION_ENTRY(sys, sys.ad, m.c.neq, q[a], q[b], k[a][b]);
             }
     }
-    double t_assembly = now() - t0;
-    std::printf("assembly        %8.3f s   peak RSS %8.1f MB\n", t_assembly, peak_rss_mb());
+    std::printf("assembly        %8.3f s\n", now() - t0);
 
-    FArray1<double> rhs(m.c.neq);
-    for (int i = 1; i <= m.c.neq; ++i) rhs(i) = m.bodyf(i);
-    FArray1<double> a_copy = sys.ad;  // for the residual check
-
-    t0 = now();
-    CompressedMatrix cm = COMPRESS_DEFORMATION_CSR(sys, m.ctl);
-    double t_compress = now() - t0;
-    std::printf("compression     %8.3f s   n' = %d, nnz' = %ld   peak RSS %8.1f MB\n", t_compress, cm.n,
-                cm.nnz, peak_rss_mb());
-
-    sparse::SolverParams par;
-    par.mtype = m.ctl.ipar[13];
-    par.nrhs = 1;
-    std::vector<double> b(rhs.begin(), rhs.end()), x(cm.n, 0.0);
-    sparse::DirectSolver& s = sys.solver;
-    int rc = s.run(11, par, cm.n, cm.a.data(), cm.ia.data(), cm.ja.data(), b.data(), x.data());
-    std::printf("analysis        %8.3f s   (code %d)   peak RSS %8.1f MB\n", s.times().analysis, rc, peak_rss_mb());
-    rc = s.run(22, par, cm.n, cm.a.data(), cm.ia.data(), cm.ja.data(), b.data(), x.data());
-    std::printf("factorization   %8.3f s   (code %d)   peak RSS %8.1f MB\n", s.times().factorization, rc,
-                peak_rss_mb());
-    rc = s.run(33, par, cm.n, cm.a.data(), cm.ia.data(), cm.ja.data(), b.data(), x.data());
-    std::printf("solution        %8.3f s   (code %d)   peak RSS %8.1f MB\n", s.times().solution, rc, peak_rss_mb());
-    s.run(-1, par, cm.n, nullptr, nullptr, nullptr, nullptr, nullptr);
-
-    // Relative residual ||b - A x|| / ||b|| on the pattern's own values.
-    FArray1<double> xv(m.c.neq), y;
-    for (int i = 1; i <= m.c.neq; ++i) xv(i) = x[i - 1];
-    MULTIPLY_DEFORMATION_MATRIX(sys, xv, m.c.neq, a_copy, y);
-    double rn = 0, bn = 0;
-    for (int i = 1; i <= m.c.neq; ++i) {
-        rn += (rhs(i) - y(i)) * (rhs(i) - y(i));
-        bn += rhs(i) * rhs(i);
-    }
-    std::printf("relative residual %.3e\n", std::sqrt(rn / bn));
-
-    // The same solve through the pipeline (compression and all phases).
-    sys.ad = a_copy;
-    t0 = now();
-    rec::Units units;
-    SOLVE_DEFORMATION_SYSTEM(units, sys, m.ctl, rhs);
-    std::printf("full pipeline   %8.3f s   peak RSS %8.1f MB\n", now() - t0, peak_rss_mb());
+    bench::SystemFile f;
+    f.neq = m.c.neq;
+    f.npm = m.c.npm;
+    f.nnz = sys.nnz;
+    f.iad = sys.iad.vec();
+    f.jad = sys.jad.vec();
+    f.ad = sys.ad.vec();
+    f.nlr.assign(m.nlr.begin(), m.nlr.begin() + m.c.neq);
+    f.rhs = rhs.vec();
+    bench::write_system(file, f);
     return 0;
+}
+
+int solve(const std::string& file, int ordering, int refine, int repeat, bool check) {
+    double t0 = now();
+    DeformationSystem sys;
+    FArray1<double> rhs0;
+    std::int64_t nnz = 0;
+    bench::read_system(file, sys.neq, sys.npm, nnz, sys.iad, sys.jad, sys.ad, sys.nlr, rhs0);
+    sys.nnz = nnz;
+    // The node of every equation, as the pattern build derives it.
+    sys.node_of_eq.resize(sys.neq);
+    for (int k = 1; k <= sys.neq; ++k) sys.node_of_eq(k) = (sys.nlr(k) + 1) / 2;
+    const double t_read = now() - t0;
+
+    Controls ctl;
+    const int ipar[14] = {0, 1, ordering, 0, 0, 0, 0, refine, 8, 0, 0, 1, 1, 2};
+    for (int k = 1; k <= 13; ++k) ctl.ipar[k] = ipar[k];
+    ctl.icon[1] = 1;
+    FArray1<double> a_copy;
+    if (repeat > 1 || check) a_copy = sys.ad;
+    sys.keep_analysis = repeat > 1;
+    rec::Units units;
+    std::printf("read %.3f s, neq = %d, nnz = %ld, ordering %d, refinement %d\n", t_read, sys.neq, sys.nnz,
+                ordering, refine);
+    FArray1<double> x;
+    for (int r = 1; r <= repeat; ++r) {
+        if (r > 1) sys.ad = a_copy;
+        x = rhs0;
+        t0 = now();
+        SOLVE_DEFORMATION_SYSTEM(units, sys, ctl, x);
+        const double total = now() - t0;
+        const auto& t = sys.solver.times();
+        std::printf("solve %3d: total %7.3f s  analysis %7.3f  factorization %7.3f  solution %7.3f  (analyses %ld)\n",
+                    r, total, r == 1 || t.analyses > 1 ? t.analysis : 0.0, t.factorization, t.solution,
+                    t.analyses);
+    }
+    release_solver(sys);
+    if (check) {
+        FArray1<double> y;
+        MULTIPLY_DEFORMATION_MATRIX(sys, x, sys.neq, a_copy, y);
+        double rn = 0, bn = 0;
+        for (int i = 1; i <= sys.neq; ++i) {
+            rn += (rhs0(i) - y(i)) * (rhs0(i) - y(i));
+            bn += rhs0(i) * rhs0(i);
+        }
+        std::printf("relative residual %.3e   peak RSS %.1f MB\n", std::sqrt(rn / bn), peak_rss_mb());
+    }
+    return 0;
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: bench_solver gen NX NY FILE\n"
+                 "       bench_solver solve FILE [--ordering K] [--refine K] [--repeat R] [--check]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return usage();
+    const std::string mode = argv[1];
+    try {
+        if (mode == "gen" && argc == 5) return gen(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
+        if (mode == "solve") {
+            int ordering = 0, refine = 2, repeat = 1;
+            bool check = false;
+            for (int k = 3; k < argc; ++k) {
+                const std::string a = argv[k];
+                if (a == "--check") check = true;
+                else if (k + 1 < argc && a == "--ordering") ordering = std::atoi(argv[++k]);
+                else if (k + 1 < argc && a == "--refine") refine = std::atoi(argv[++k]);
+                else if (k + 1 < argc && a == "--repeat") repeat = std::atoi(argv[++k]);
+                else return usage();
+            }
+            return solve(argv[2], ordering, refine, repeat < 1 ? 1 : repeat, check);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_solver: %s\n", e.what());
+        return 1;
+    }
+    return usage();
 }

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 need=()
-for p in g++ cmake make libgtest-dev libsuitesparse-dev libopenblas-dev libomp-dev; do
+for p in g++ cmake make libgtest-dev libsuitesparse-dev libopenblas-dev libopenblas0-serial libomp-dev; do
   dpkg -s "$p" >/dev/null 2>&1 || need+=("$p")
 done
 if [ ${#need[@]} -gt 0 ]; then
