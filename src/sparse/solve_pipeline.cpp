@@ -123,7 +123,7 @@ void warn_tiny_pivots(rec::Units& units, const sparse::DirectSolver& solver, con
         const int r = solver.failed_row();
         const auto& rows = solver.kept_row_index();
         why = std::string(" The ") + u.matrix + " is singular or not positive definite";
-        if (r >= 0 && r < static_cast<int>(rows.size())) why += " (pivot at " + u.name(rows[r]) + ")";
+        if (r >= 0 && r < static_cast<int>(rows.size())) why += " at " + u.name(rows[r]);
         why += std::string(": ") + u.singular_means;
         break;
     }
