@@ -49,7 +49,7 @@ TEST(GenModel, WritesEveryBlockInItsColumns) {
     int k = 13;
     EXPECT_EQ(L.at(k + 3 * nmat - 1).substr(0, 9), "E    2  3");
     k += 3 * nmat;
-    EXPECT_EQ(L.at(k), "  1  2  0  0  0  0  2  8  0  0  1  1  2");  // ipar(12) = 1, ipar(13) = 2
+    EXPECT_EQ(L.at(k), "  1  0  0  0  0  0  2  8  0  0  1  1  2");  // ipar(2) = 0 (AMD), ipar(12) = 1, ipar(13) = 2
     ++k;
 
     // materials from the surface down

@@ -333,10 +333,12 @@ void write_model(const Options& o, const Plan& p, rec::Unit& f) {
             f.write(Lsd, {flag(m == p.nmat && k == 3), m, k, a[k], 0.0, 0.0, 0.0});
     }
 
-    // ---- solver parameters: METIS ordering, two refinement steps, pivot
+    // ---- solver parameters: minimum-degree ordering (on these meshes the
+    //      fastest whole solve: nested dissection costs more to compute than
+    //      it saves in the factorization), two refinement steps, pivot
     //      perturbation 1e-8, one right-hand side, real symmetric positive
     //      definite matrix ----
-    static const int ipar[13] = {1, 2, 0, 0, 0, 0, 2, 8, 0, 0, 1, 1, 2};
+    static const int ipar[13] = {1, 0, 0, 0, 0, 0, 2, 8, 0, 0, 1, 1, 2};
     static const rec::Layout Lipar("(13I3)");
     f.write(Lipar, {std::span<const int>(ipar, 13)});
 
