@@ -188,7 +188,8 @@ struct CompressedMatrix {
 
 // Compresses sys.ad (columns from jadr when |icon(4)| is 3 or 4, else jad);
 // a value that is not 0.0 (NaN included) is kept; a row without a kept value
-// is dropped. Frees sys.ad.
+// is dropped. Frees sys.ad. (The solve pipelines apply the same rule inside
+// the solver, without this intermediate copy.)
 CompressedMatrix COMPRESS_DEFORMATION_CSR(DeformationSystem& sys, const Controls& ctl);
 
 // Compresses sys.aks with the columns of jasr. Frees sys.aks.
@@ -202,9 +203,21 @@ CompressedMatrix COMPRESS_SEEPAGE_CSR(SeepageSystem& sys);
 // they are. Solver parameters from ctl.ipar. With sys.keep_analysis set, the
 // analysis of an unchanged compressed pattern is reused and nothing is
 // released (see DeformationSystem).
-// A failed phase writes "pardiso error 1" / "2" / "3" and the error code (a
-// list-directed integer) on the console, releases the solver state and stops
-// the run (RunStop, status 1).
+// The solver orders the graph of nodes (sys.node_of_eq) and expands the order
+// to the unknowns of each node; the compression of COMPRESS_DEFORMATION_CSR
+// is done straight into the form the solver factorizes.
+// A pivot below sparse::tiny_pivot_ratio (1e-13) times the largest diagonal
+// writes on the console, once per equation and run (at most ten lines per
+// solve, then a count):
+//   " Warning: tiny pivot at equation K (node N, x|y|rotation) against the
+//    stiffness matrix: the model may be a mechanism: check the constraints"
+// and the solve goes on. A failed phase writes "pardiso error 1" / "2" / "3"
+// and the error code (a list-directed integer) on the console, then one line
+// on what the code usually means (for a zero or negative pivot: " The
+// stiffness matrix is singular or not positive definite at equation K (node
+// N, d): the model may be a mechanism (missing constraints), hold a node
+// outside every element, or use a zero modulus."), releases the solver state
+// and stops the run (RunStop, status 1).
 void SOLVE_DEFORMATION_SYSTEM(rec::Units& units, DeformationSystem& sys,
                               const Controls& ctl, FArray1<double>& rhs);
 
