@@ -132,13 +132,15 @@ struct File {
         if (r.size() < col - 1 + text.size()) r.resize(col - 1 + text.size(), ' ');
         r.replace(static_cast<std::size_t>(col - 1), text.size(), text);
     }
-    // Inserts a record after record k of block b.
-    void insert_after(Block b, int k, const std::string& rec) {
-        const int at_record = first[b] + k;  // 1-based number of the new record
-        recs.insert(recs.begin() + (at_record - 1), rec);
+    // Inserts a record that becomes record number `at`; the blocks from
+    // there on move down.
+    void insert_at(int at, const std::string& rec) {
+        recs.insert(recs.begin() + (at - 1), rec);
         for (int& r : first)
-            if (r >= at_record && &r != &first[b]) ++r;
+            if (r >= at) ++r;
     }
+    // Inserts a record after record k (>= 1) of block b.
+    void insert_after(Block b, int k, const std::string& rec) { insert_at(first[b] + k, rec); }
     // Appends a record to the E-list that ends with record `last` of block b:
     // the old last record loses its "E", the new one carries it.
     void append(Block b, int last, const std::string& rec) {
@@ -275,6 +277,21 @@ TEST(BadInput, MutatedModelsStopWithTheirMessage) {
              f.append(BeamCons, 3, "E    4    1    1    0");
          },
          2, {"beam node 4 has a free rotation direction"}},
+
+        // Output lists name nodes and elements of the model (they stand just
+        // before the solver parameter record).
+        {"output node outside the nodes", block,
+         [](File& f) {
+             f.put(Header, 6, 1, "    1");
+             f.insert_at(f.first[Materials] - 1, "    9");
+         },
+         2, {"(output-node list)", "output node is 9, outside 1..6 (npm)"}},
+        {"output element 0", block,
+         [](File& f) {
+             f.put(Header, 6, 6, "    1");
+             f.insert_at(f.first[Materials] - 1, "    0");
+         },
+         2, {"(output-element list)", "output element is 0, outside 1..2 (nem)"}},
 
         // Node and element records: every number once at least, repeats overwrite.
         {"node without a record", block, [](File& f) { f.put(Nodes, 6, 2, "    5"); }, 2,

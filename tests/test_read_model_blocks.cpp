@@ -260,7 +260,12 @@ TEST(ReadBlocksContinuum, ConstraintCountMismatchStops) {
             ADD_FAILURE() << "no stop";
         } catch (const RunStop& s) {
             EXPECT_EQ(s.status(), 1);
-            EXPECT_STREQ(s.what(), "");
+            // The explanation after the listing's own message.
+            EXPECT_NE(std::string(s.what()).find("(velocity constraint list): the list constrains 3 degrees of "
+                                                 "freedom (flags equal to 1), but the header gives nbm = " +
+                                                 std::to_string(nbm)),
+                      std::string::npos)
+                << s.what();
         }
         const std::string out = r.listing();
         const std::string tail = " E  node     4    x     1    y     0\n\n   (j-1) does not equal nb\n";
@@ -399,6 +404,7 @@ TEST(ReadBlocksStructures, CountStopsOnConsole) {
         std::string input;
         std::function<void(Model&, rec::Units&)> call;
         std::string console;
+        std::string explanation;  // on standard error after the console line
     };
     auto joints = [](Model& m) {
         m.c.npm = 4;
@@ -420,8 +426,12 @@ TEST(ReadBlocksStructures, CountStopsOnConsole) {
          },
          bmat('E', 1, 1, 0.1, 1, 1, 1) + beam('E', 1, 3, 4, 1) + node(' ', 3, 0, 0) + node('E', 4, 1, 0) +
              bbc(' ', 3, 1, 1, 0) + bbc('E', 4, 0, 0, 0),
-         read_beam_block, "\n   (j-1) does not equal nbbm\n"},
-        {"third joint record without E", joints, jm + j1 + j1 + j1 + j1, read_discontinuous_lines, "ne.ndm\n"},
+         read_beam_block, "\n   (j-1) does not equal nbbm\n",
+         "(beam-node constraint list): the list constrains 2 degrees of freedom (flags equal to 1), but the "
+         "header gives nbbm = 1"},
+        {"third joint record without E", joints, jm + j1 + j1 + j1 + j1, read_discontinuous_lines, "ne.ndm\n",
+         "record 4 (discontinuous-line element list): record 3 of the list, ndm = 3 in the header, does not carry "
+         "the \"E\""},
         {"second pair record without E",
          [](Model& m) {
              m.c.npm = 2;
@@ -429,7 +439,8 @@ TEST(ReadBlocksStructures, CountStopsOnConsole) {
              m.c.njmat = 1;
              m.ctl.icon[7] = 1;
          },
-         emat('E', 1, 1) + pair(' ', 1, 1, 2, 1) + pair('E', 2, 1, 2, 1), read_edge_resistance, "ne.njm\n"},
+         emat('E', 1, 1) + pair(' ', 1, 1, 2, 1) + pair('E', 2, 1, 2, 1), read_edge_resistance, "ne.njm\n",
+         "record 2 (edge-resistance pair list): record 1 of the list, njm = 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -439,14 +450,17 @@ TEST(ReadBlocksStructures, CountStopsOnConsole) {
         for (int i = 1; i <= static_cast<int>(r.m.xy.size()); ++i) r.m.xy(i) = i;  // no zero-length lines
         testing::internal::CaptureStdout();
         int status = 0;
+        std::string explanation;
         try {
             c.call(r.m, r.units);
         } catch (const RunStop& s) {
             status = s.status();
+            explanation = s.what();
         }
         r.units.console().flush();
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.console);
         EXPECT_EQ(status, 1);
+        EXPECT_NE(explanation.find(c.explanation), std::string::npos) << explanation;
     }
     // A joint list of exactly ndm records whose last carries "E" is accepted.
     Reader r;

@@ -22,11 +22,22 @@ inline std::string value_text(double v) {
 }
 
 // "<file>", record N (list): what
-[[noreturn]] inline void bad_record_at(const rec::Unit& in, long record, std::string_view list,
-                                       const std::string& what) {
+inline std::string record_message(const rec::Unit& in, long record, std::string_view list, const std::string& what) {
     std::string msg = "\"" + in.name() + "\", record " + std::to_string(record);
     if (!list.empty()) msg += " (" + std::string(list) + ")";
-    input_error(msg + ": " + what);
+    return msg + ": " + what;
+}
+
+[[noreturn]] inline void bad_record_at(const rec::Unit& in, long record, std::string_view list,
+                                       const std::string& what) {
+    input_error(record_message(in, record, list, what));
+}
+
+// After a stop message of the model's own (written to the listing or the
+// console as the program always wrote it): the explanation on standard
+// error, status 1.
+[[noreturn]] inline void stop_after_own_message(const rec::Unit& in, std::string_view list, const std::string& what) {
+    throw RunStop(record_message(in, in.record_no(), list, what), 1);
 }
 
 // The same for the record just read.

@@ -233,7 +233,10 @@ void read_continuum_block(Model& m, rec::Units& units) {
     if (j - 1 != nbm) {
         static const rec::Layout Lnb("(/,3X,'(j-1) does not equal nb')");
         out.write(Lnb);
-        throw RunStop("", 1);
+        stop_after_own_message(in, kBcList,
+                               "the list constrains " + std::to_string(j - 1) +
+                                   " degrees of freedom (flags equal to 1), but the header gives nbm = " +
+                                   std::to_string(nbm) + " (record 1, columns 11-15)");
     }
 }
 

@@ -168,10 +168,16 @@ void echo_list(rec::Unit& out, const char* heading, const FArray1<int>& list) {
     out.write(kList, {std::span<const int>(list.data(), static_cast<std::size_t>(list.size()))});
 }
 
-void read_list(rec::Unit& in, FArray1<int>& list, const char* what) {
+// A count-bounded list of node or element numbers; every entry must name one
+// of the `hi` nodes or elements (`bound` names the count).
+void read_list(rec::Unit& in, FArray1<int>& list, const char* what, const char* name, const char* entry, int hi,
+               const char* bound) {
     static const Layout kEntry("(I5)");
     in.set_context(what);
-    for (long i = 1; i <= list.size(); ++i) in.read(kEntry, {list(i)});
+    for (long i = 1; i <= list.size(); ++i) {
+        in.read(kEntry, {list(i)});
+        check_range(in, name, entry, list(i), 1, hi, bound);
+    }
 }
 
 }  // namespace
@@ -237,9 +243,13 @@ void read_conditions_and_parameters(Model& m, rec::Units& units) {
         }
     }
 
-    if (m.c.nonode != 0) read_list(in, m.outnode, "the output-node list");
-    if (m.c.noelem != 0) read_list(in, m.outelem, "the output-element list");
-    if (m.c.nosd != 0 && m.ctl.icon[14] != 0) read_list(in, m.outsd, "the output strength-down element list");
+    if (m.c.nonode != 0)
+        read_list(in, m.outnode, "the output-node list", "output-node list", "output node", m.c.npm, "npm");
+    if (m.c.noelem != 0)
+        read_list(in, m.outelem, "the output-element list", "output-element list", "output element", m.c.nem, "nem");
+    if (m.c.nosd != 0 && m.ctl.icon[14] != 0)
+        read_list(in, m.outsd, "the output strength-down element list", "output strength-down element list",
+                  "output element", m.c.nem, "nem");
 
     static const Layout kIpar("(13I3)");
     in.set_context("the solver parameter record");

@@ -200,7 +200,10 @@ void read_beam_block(Model& m, rec::Units& units) {
     if (j - 1 != nbbm) {
         static const rec::Layout Lnbbm("(/,3X,'(j-1) does not equal nbbm')");
         units.console().write(Lnbbm);
-        throw RunStop("", 1);
+        stop_after_own_message(in, kBeamBcList,
+                               "the list constrains " + std::to_string(j - 1) +
+                                   " degrees of freedom (flags equal to 1), but the header gives nbbm = " +
+                                   std::to_string(nbbm) + " (record 4, columns 11-15)");
     }
     static const rec::Layout Lbnum("(/,3X,'boudary number',I5)");
     out.write(Lbnum, {0});
@@ -293,7 +296,9 @@ void read_discontinuous_lines(Model& m, rec::Units& units) {
         if (k == ndm) {
             static const rec::Layout Lne("('ne.ndm')");
             units.console().write(Lne);
-            throw RunStop("", 1);
+            stop_after_own_message(in, kJointList,
+                                   "record " + std::to_string(k) + " of the list, ndm = " + std::to_string(ndm) +
+                                       " in the header, does not carry the \"E\" that ends the list");
         }
         ++k;
     }
@@ -362,7 +367,9 @@ void read_edge_resistance(Model& m, rec::Units& units) {
         if (k == njm) {
             static const rec::Layout Lne("('ne.njm')");
             units.console().write(Lne);
-            throw RunStop("", 1);
+            stop_after_own_message(in, kEdgeList,
+                                   "record " + std::to_string(k) + " of the list, njm = " + std::to_string(njm) +
+                                       " in the header, does not carry the \"E\" that ends the list");
         }
         ++k;
     }
