@@ -66,8 +66,8 @@ void read_continuum_block(Model& m, rec::Units& units) {
         double e = 0, poi = 0, phr = 0, phdr = 0, cr = 0, ganma = 0;
         in.read(Lmat, {flag, mm, e, poi, phr, phdr, cr, ganma});
         out.write(Lmat, {flag, mm, e, poi, phr, phdr, cr, ganma});
-        check_slot_list_length(in, kMatList, ++records, nmat, "nmat");
         check_range(in, kMatList, "material number", mm, 1, nmat, "nmat");
+        check_slot_list_length(in, kMatList, ++records, nmat, "nmat");
         mat_record[mm] = in.record_no();
         kp_set[mm] = 0;
         m.e(mm) = e;
@@ -123,8 +123,8 @@ void read_continuum_block(Model& m, rec::Units& units) {
         in.read(Lel, {flag, el, n1, n2, n3, n4, mat});
         if (n4 == 0) n4 = n1;  // a triangle: the fourth corner repeats the first
         out.write(Lel, {flag, el, n1, n2, n3, n4, mat});
-        check_slot_list_length(in, kElemList, ++records, nem, "nem");
         check_range(in, kElemList, "element number", el, 1, nem, "nem");
+        check_slot_list_length(in, kElemList, ++records, nem, "nem");
         check_range(in, kElemList, "node 1", n1, 1, npm, "npm");
         check_range(in, kElemList, "node 2", n2, 1, npm, "npm");
         check_range(in, kElemList, "node 3", n3, 1, npm, "npm");
@@ -186,8 +186,8 @@ void read_continuum_block(Model& m, rec::Units& units) {
         double x = 0, y = 0;
         in.read(Lnd, {flag, n, x, y});
         out.write(Lndo, {flag, n, x, y});
-        check_slot_list_length(in, kNodeList, ++records, npm, "npm");
         check_range(in, kNodeList, "node number", n, 1, npm, "npm");
+        check_slot_list_length(in, kNodeList, ++records, npm, "npm");
         m.xy(2L * n - 1) = x;
         m.xy(2L * n) = y;
         located[n] = 1;

@@ -226,11 +226,11 @@ void read_conditions_and_parameters(Model& m, rec::Units& units) {
             int kind = 0;
             double a = 0, b = 0, cc = 0, res = 0;
             in.read(kSd, {flag, mat, kind, a, b, cc, res});
-            check_slot_list_length(in, "strength-down table", ++records, 3L * m.c.nmat, "3 nmat");
             if (mat < 1 || mat > m.c.nmat || kind < 1 || kind > 3)
                 bad_record(in, "strength-down table", "record for material " + std::to_string(mat) + ", kind " +
                             std::to_string(kind) + "; the material must lie in 1.." + std::to_string(m.c.nmat) +
                             " and the kind in 1..3");
+            check_slot_list_length(in, "strength-down table", ++records, 3L * m.c.nmat, "3 nmat");
             m.sd_a(mat, kind) = a;
             m.sd_b(mat, kind) = b;
             m.sd_c(mat, kind) = cc;

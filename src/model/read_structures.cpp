@@ -67,8 +67,8 @@ void read_beam_block(Model& m, rec::Units& units) {
         in.read(Lmat, {flag, mb, e, d, ny, my, pl});
         out.write(Lmatcol);
         out.write(Lmato, {flag, mb, e, d, ny, my, pl});
-        check_slot_list_length(in, kBeamMatList, ++records, nbmat, "nbmat");
         check_range(in, kBeamMatList, "beam material number", mb, 1, nbmat, "nbmat");
+        check_slot_list_length(in, kBeamMatList, ++records, nbmat, "nbmat");
         bmat_record[mb] = in.record_no();
         m.be(mb) = e;
         m.bd(mb) = d;
@@ -243,8 +243,8 @@ void read_discontinuous_lines(Model& m, rec::Units& units) {
         double phifd = 0, phidd = 0, chid = 0, dn = 0;
         in.read(Lmat, {flag, mm, phifd, phidd, chid, dn});
         out.write(Lmato, {flag, mm, phifd, phidd, chid, dn});
-        check_slot_list_length(in, kJointMatList, ++records, ndmat, "ndmat");
         check_range(in, kJointMatList, "material number", mm, 1, ndmat, "ndmat");
+        check_slot_list_length(in, kJointMatList, ++records, ndmat, "ndmat");
         given[mm] = 1;
         m.phifd(mm) = phifd * kDegToRad;
         m.phidd(mm) = phidd * kDegToRad;
@@ -336,8 +336,8 @@ void read_edge_resistance(Model& m, rec::Units& units) {
         double chi = 0;
         in.read(Lmat, {flag, mm, chi});
         out.write(Lmato, {flag, mm, chi});
-        check_slot_list_length(in, kEdgeMatList, ++records, njmat, "njmat");
         check_range(in, kEdgeMatList, "material number", mm, 1, njmat, "njmat");
+        check_slot_list_length(in, kEdgeMatList, ++records, njmat, "njmat");
         given[mm] = 1;
         m.chij(mm) = chi;
     } while (flag != 'E');
