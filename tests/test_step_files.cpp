@@ -3,11 +3,15 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <vector>
 
+#include <omp.h>
+
 #include "io/history_name.hpp"
+#include "io/table.hpp"
 #include "io/units.hpp"
 #include "stepout/step_files.hpp"
 #include "test_util.hpp"
@@ -313,4 +317,64 @@ TEST(StepFilesUnits, ConnectKeepsAConnectedFileAndItsPosition) {
     }
     EXPECT_EQ(d.dir.read("POWER.d"), "one\ntwo\n");
     EXPECT_EQ(d.dir.read("other.d"), "three\n");
+}
+
+// Long tables are formatted in parallel blocks: the bytes are those of
+// writing the rows one by one, whatever the number of threads.
+TEST(StepFilesUnits, ParallelTableWritesTheRowsInOrder) {
+    InDir d;
+    const geo::rec::Layout row("(I7,2E15.7)");
+    const long n = 10000;  // several blocks and groups
+    const int threads_before = omp_get_max_threads();
+    {
+        Units u;
+        for (long i = 1; i <= n; ++i) u[40].write(row, {i, 0.001 * i, -1.0 / i});
+        for (int threads : {1, 3, 8}) {
+            omp_set_num_threads(threads);
+            const int unit = 40 + threads;
+            geo::rec::write_table(u[unit], &u[60 + threads], n, [&](long i, std::string& a, std::string& b) {
+                geo::rec::format_records(a, row, {i, 0.001 * i, -1.0 / i});
+                geo::rec::format_records(b, row, {i, 0.001 * i, -1.0 / i});
+            });
+        }
+        // A failing row reaches the caller as its exception.
+        EXPECT_THROW(geo::rec::write_table(u[50], nullptr, n,
+                                           [&](long i, std::string& a, std::string&) {
+                                               if (i == 5000) throw std::logic_error("row 5000");
+                                               geo::rec::format_records(a, row, {i, 1.0, 1.0});
+                                           }),
+                     std::logic_error);
+    }
+    omp_set_num_threads(threads_before);
+    const std::string want = d.dir.read("fort.40");
+    ASSERT_EQ(std::count(want.begin(), want.end(), '\n'), n);
+    for (int threads : {1, 3, 8}) {
+        EXPECT_EQ(d.dir.read("fort." + std::to_string(40 + threads)), want) << threads;
+        EXPECT_EQ(d.dir.read("fort." + std::to_string(60 + threads)), want) << threads;
+    }
+}
+
+// A held console collects its records and writes them, in order, when the
+// hold ends.
+TEST(StepFilesUnits, HeldConsoleWritesOnRelease) {
+    InDir d;
+    std::FILE* f = std::fopen("console.txt", "wb");
+    ASSERT_NE(f, nullptr);
+    {
+        Units u;
+        u.console().attach(f);
+        const geo::rec::Layout l("(I3)");
+        u.console().write(l, {1});
+        {
+            geo::rec::HoldFlush hold(u.console());
+            u.console().write(l, {2});
+            u.console().write(l, {3});
+            std::fflush(f);
+            EXPECT_EQ(d.dir.read("console.txt"), "  1\n");
+        }
+        std::fflush(f);
+        EXPECT_EQ(d.dir.read("console.txt"), "  1\n  2\n  3\n");
+        u.console().attach(stdout);
+    }
+    std::fclose(f);
 }

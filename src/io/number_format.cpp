@@ -80,7 +80,13 @@ void format_exp(std::string& out, double v, int w, int d, int scale) {
     int nd = 0;
     for (; p < r.ptr && *p != 'e'; ++p)
         if (*p != '.') digits[nd++] = *p;
-    int exp10 = std::atoi(p + 1);  // value = d0.d1d2... x 10^exp10
+    // value = d0.d1d2... x 10^exp10; the exponent as to_chars writes it: e, sign, digits
+    int exp10 = 0;
+    const char* q = p + 1;
+    const bool eneg = *q == '-';
+    if (*q == '-' || *q == '+') ++q;
+    for (; q < r.ptr; ++q) exp10 = exp10 * 10 + (*q - '0');
+    if (eneg) exp10 = -exp10;
     bool zero = (v == 0.0);
     int shown;  // exponent as written
     char mant[64];

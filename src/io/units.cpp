@@ -157,22 +157,33 @@ void Unit::attach(std::FILE* f) {
 }
 
 void Unit::put_record(std::string_view rec) {
-    if (append_on_flush_ != 0) {
-        obuf_.append(rec);
-        obuf_.push_back('\n');
-        if (obuf_.size() >= append_on_flush_) flush();
-        return;
-    }
-    if (!out_) {
+    put_text(rec);
+    obuf_.push_back('\n');
+    after_put();
+}
+
+void Unit::put_formatted(std::string_view records) {
+    put_text(records);
+    after_put();
+}
+
+void Unit::put_text(std::string_view text) {
+    if (append_on_flush_ == 0 && !out_) {
         // A unit opened "unknown" keeps its old contents until written; the
         // first record replaces them, as a sequential file does.
         if (!open_write(name_, true))
             throw RunStop("cannot write \"" + name_ + "\" (unit " + std::to_string(number_) + "): " +
                           std::strerror(errno), 2);
     }
-    obuf_.append(rec);
-    obuf_.push_back('\n');
-    if (!own_out_ || obuf_.size() >= kFlushSize) flush();
+    obuf_.append(text);
+}
+
+void Unit::after_put() {
+    if (append_on_flush_ != 0) {
+        if (obuf_.size() >= append_on_flush_) flush();
+        return;
+    }
+    if ((!own_out_ && held_ == 0) || obuf_.size() >= kFlushSize) flush();
 }
 
 void Unit::flush() {
@@ -208,7 +219,12 @@ void Unit::write(const Layout& layout, std::initializer_list<Arg> args) {
     write(layout, std::span<const Arg>(args.begin(), args.size()));
 }
 
-void Unit::write(const Layout& layout, std::span<const Arg> args) {
+namespace {
+
+// Walks a layout over the values of one write and hands every finished
+// record to `sink`.
+template <class Sink>
+void emit_records(const Layout& layout, std::span<const Arg> args, Sink&& put_record) {
     const auto& items = layout.items();
     ValueCursor v(args);
     Line line(t_line);
@@ -265,6 +281,19 @@ void Unit::write(const Layout& layout, std::span<const Arg> args) {
         }
         ++k;
     }
+}
+
+}  // namespace
+
+void Unit::write(const Layout& layout, std::span<const Arg> args) {
+    emit_records(layout, args, [this](std::string_view rec) { put_record(rec); });
+}
+
+void format_records(std::string& out, const Layout& layout, std::initializer_list<Arg> args) {
+    emit_records(layout, std::span<const Arg>(args.begin(), args.size()), [&out](std::string_view rec) {
+        out.append(rec);
+        out.push_back('\n');
+    });
 }
 
 void Unit::list(std::initializer_list<Arg> args) {

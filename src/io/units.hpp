@@ -77,8 +77,17 @@ public:
     // List-directed record: one leading blank, integers as I12-like fields
     // (" " + 11 columns), reals as 1P,E25.16-like free fields, text as is.
     void list(std::initializer_list<Arg> args);
+    // Appends records formatted beforehand (format_records), each ending
+    // with a line end, as if written one by one.
+    void put_formatted(std::string_view records);
     void flush();
     void rewind();
+    // While held (see HoldFlush), records of a console-like unit collect in
+    // its buffer instead of being flushed one by one.
+    void hold() { ++held_; }
+    void release() {
+        if (held_ > 0 && --held_ == 0) flush();
+    }
 
     // ---- reading ----
     // Reads one record (more when the layout has "/" or reverts) into refs.
@@ -98,6 +107,8 @@ public:
 
 private:
     void put_record(std::string_view rec);
+    void put_text(std::string_view text);
+    void after_put();
     std::string_view next_record(const Layout& layout);
     std::string_view take_record();
     int number_;
@@ -107,6 +118,7 @@ private:
     std::FILE* out_ = nullptr;
     bool own_out_ = false;
     std::size_t append_on_flush_ = 0;  // 0: the file stays open
+    int held_ = 0;
     std::string obuf_;
     // input side
     std::string ibuf_;
@@ -121,6 +133,25 @@ private:
 // Text from an input file made safe for a message: control bytes and bytes
 // outside ASCII are written as \t, \r, \n or \xNN.
 std::string printable(std::string_view text);
+
+// Holds a unit's output for the length of a scope: a long table on the
+// console is written in large blocks, not one system call per record; the
+// records appear, in order, when the scope ends.
+class HoldFlush {
+public:
+    explicit HoldFlush(Unit& u) : u_(u) { u_.hold(); }
+    ~HoldFlush() { u_.release(); }
+    HoldFlush(const HoldFlush&) = delete;
+    HoldFlush& operator=(const HoldFlush&) = delete;
+private:
+    Unit& u_;
+};
+
+// Formats the record(s) that Unit::write would write for `layout` and `args`
+// and appends them to `out`, each with its line end. Safe to call from
+// several threads at once (each into its own string): long tables are
+// formatted in parallel and written in order (io/table.hpp).
+void format_records(std::string& out, const Layout& layout, std::initializer_list<Arg> args);
 
 enum class Status { Old, Unknown, Replace };
 

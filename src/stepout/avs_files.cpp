@@ -1,7 +1,9 @@
 // "AVS.inp" header and step blocks, and the count file "AVS2.inp".
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "io/table.hpp"
 #include "stepout/step_files.hpp"
 
 namespace geo::stepout {
@@ -33,16 +35,22 @@ void write_geometry(rec::Unit& u, int number, std::span<const double> xy, int np
     check_elements(ie, nem);
     u.write(kStep);
     u.write(kNumber, {number});
-    for (int n = 1; n <= npm; ++n) {
+    rec::write_table(u, nullptr, npm, [&](long n, std::string& out, std::string&) {
         const std::size_t i = 2 * static_cast<std::size_t>(n - 1);
-        u.write(kNode, {n, xy[i], xy[i + 1]});
-    }
-    for (int e = 1; e <= nem; ++e) u.write(kElement, {e, ie(e, 1), ie(e, 2), ie(e, 3), ie(e, 4), ie(e, 5)});
+        rec::format_records(out, kNode, {n, xy[i], xy[i + 1]});
+    });
+    rec::write_table(u, nullptr, nem, [&](long e, std::string& out, std::string&) {
+        rec::format_records(out, kElement, {e, ie(e, 1), ie(e, 2), ie(e, 3), ie(e, 4), ie(e, 5)});
+    });
 }
 
-const Layout& node_value_layout() {
+// The node values of a block, two per node.
+void write_node_values(rec::Unit& u, std::span<const double> values, int npm) {
     static const Layout kNodeValue("(I5,1X,2(F10.5,1X))");
-    return kNodeValue;
+    rec::write_table(u, nullptr, npm, [&](long n, std::string& out, std::string&) {
+        const std::size_t i = 2 * static_cast<std::size_t>(n - 1);
+        rec::format_records(out, kNodeValue, {n, values[i], values[i + 1]});
+    });
 }
 
 }  // namespace
@@ -64,16 +72,12 @@ void write_avs_block(rec::Unit& u, const AvsBlock& block, int npm, int nem, cons
     check_extent(block.element_values, kAvsElementValues * static_cast<std::size_t>(nem), "the element values");
     write_geometry(u, block.number, block.xy, npm, nem, ie);
     u.write(kNodeHead);
-    const Layout& kNodeValue = node_value_layout();
-    for (int n = 1; n <= npm; ++n) {
-        const std::size_t i = 2 * static_cast<std::size_t>(n - 1);
-        u.write(kNodeValue, {n, block.node_values[i], block.node_values[i + 1]});
-    }
+    write_node_values(u, block.node_values, npm);
     u.write(kElementHead);
-    for (int e = 1; e <= nem; ++e) {
+    rec::write_table(u, nullptr, nem, [&](long e, std::string& out, std::string&) {
         const double* v = block.element_values.data() + kAvsElementValues * static_cast<std::size_t>(e - 1);
-        u.write(kElementValue, {e, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]});
-    }
+        rec::format_records(out, kElementValue, {e, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]});
+    });
 }
 
 void write_avs_initial_block(rec::Unit& u, std::span<const double> xy, int npm, int nem, const FArray2<int>& ie) {
@@ -82,11 +86,12 @@ void write_avs_initial_block(rec::Unit& u, std::span<const double> xy, int npm, 
     static const Layout kElementValue("(I5,1X,10(F10.5,1X))");
     write_geometry(u, 1, xy, npm, nem, ie);
     u.write(kNodeHead);
-    const Layout& kNodeValue = node_value_layout();
-    for (int n = 1; n <= npm; ++n) u.write(kNodeValue, {n, 0.0, 0.0});
+    const std::vector<double> zeros(2 * static_cast<std::size_t>(npm > 0 ? npm : 0), 0.0);
+    write_node_values(u, zeros, npm);
     u.write(kElementHead);
-    for (int e = 1; e <= nem; ++e)
-        u.write(kElementValue, {e, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0});
+    rec::write_table(u, nullptr, nem, [&](long e, std::string& out, std::string&) {
+        rec::format_records(out, kElementValue, {e, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0});
+    });
 }
 
 void rewrite_avs_count(rec::Unit& u, int blocks) {

@@ -2,6 +2,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "io/table.hpp"
 #include "stepout/step_files.hpp"
 
 namespace geo::stepout {
@@ -17,10 +18,10 @@ void write_profile_block(rec::Unit& u, double time, std::span<const double> xy, 
                                " values, 2 npm = " + std::to_string(2 * npm) + " needed");
     u.write(kTime, {time});
     u.write(kCount, {npm});
-    for (int n = 1; n <= npm; ++n) {
+    rec::write_table(u, nullptr, npm, [&](long n, std::string& out, std::string&) {
         const std::size_t i = 2 * static_cast<std::size_t>(n - 1);
-        u.write(kNode, {0, xy[i], xy[i + 1]});
-    }
+        rec::format_records(out, kNode, {0, xy[i], xy[i + 1]});
+    });
 }
 
 PowerKind dynamic_power_kind(int icon4) {

@@ -1,0 +1,58 @@
+// Long tables written with their records formatted in parallel.
+//
+// A table of n rows (one or more records each) is cut into blocks of rows;
+// the blocks of a group are formatted at the same time by the threads of the
+// machine, each into its own text, and the texts are then handed to the
+// unit in row order. The bytes written are those of writing the rows one by
+// one, whatever the number of threads.
+#pragma once
+#include <algorithm>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include <omp.h>
+
+#include "io/units.hpp"
+
+namespace geo::rec {
+
+// Writes rows 1..n: `row(i, a, b)` appends the records of row i for unit
+// `a` to the text `a` and those for unit `b` to `b` (format_records); `b`
+// may be null, and `row` then receives an unused text. `row` runs on several
+// threads at once and must only read shared data.
+template <class RowFn>
+void write_table(Unit& a, Unit* b, long n, RowFn&& row) {
+    constexpr long kBlock = 1024;  // rows per block
+    const long nthreads = std::max(1, omp_get_max_threads());
+    const long group = kBlock * 4 * nthreads;  // rows formatted before they are written
+    std::vector<std::string> ta, tb;
+    for (long g0 = 1; g0 <= n; g0 += group) {
+        const long g1 = std::min(n, g0 + group - 1);
+        const long nb = (g1 - g0) / kBlock + 1;
+        ta.resize(static_cast<std::size_t>(nb));
+        tb.resize(static_cast<std::size_t>(nb));
+        std::exception_ptr error;
+#pragma omp parallel for schedule(static)
+        for (long k = 0; k < nb; ++k) {
+            std::string& x = ta[static_cast<std::size_t>(k)];
+            std::string& y = tb[static_cast<std::size_t>(k)];
+            x.clear();
+            y.clear();
+            try {
+                const long r1 = std::min(g1, g0 + (k + 1) * kBlock - 1);
+                for (long i = g0 + k * kBlock; i <= r1; ++i) row(i, x, y);
+            } catch (...) {
+#pragma omp critical(geo_write_table_error)
+                if (!error) error = std::current_exception();
+            }
+        }
+        if (error) std::rethrow_exception(error);
+        for (long k = 0; k < nb; ++k) {
+            a.put_formatted(ta[static_cast<std::size_t>(k)]);
+            if (b) b->put_formatted(tb[static_cast<std::size_t>(k)]);
+        }
+    }
+}
+
+}  // namespace geo::rec
