@@ -16,7 +16,7 @@ using seepage_test::Model;
 Model every_option() {
     Model m = Model::grid(2, 1, 2.0, 1.0);
     m.mats[0] = {0.001, 0.0001, 0.0, 0.4, 0.1, 0.05, 2.0};
-    m.mats.push_back({0.0025, 0.0, 0.5, 0.35, 0.05, 1.5, 1.6});
+    m.mats.push_back({0.0025, 0.0, 0.00001, 0.35, 0.05, 1.5, 1.6});
     m.elems[1][4] = 2;
     m.iseep = {0, 1, 1, 0, 1, 1, 0, 0, 0, 0, 0};
     m.omega = 0.5;
@@ -50,15 +50,16 @@ const char* const kMaterialHead =
     "   ------------------\n"
     "   No       ks           Ss         Sink          SIs          SIr          Alf           n\n"
     "    1  0.10000E-02  0.10000E-03  0.00000E+00  0.40000E+00  0.10000E+00  0.50000E-01  0.20000E+01\n"
-    "E   2  0.25000E-02  0.00000E+00  0.50000E+00  0.35000E+00  0.50000E-01  0.15000E+01  0.16000E+01\n";
+    "E   2  0.25000E-02  0.00000E+00  0.10000E-04  0.35000E+00  0.50000E-01  0.15000E+01  0.16000E+01\n";
 
 TEST(SeepageInput, EchoOfEveryOptionIsByteExact) {
     testutil::TempDir dir;
     every_option().write(dir);
     auto r = seepage_test::run(dir);
-    EXPECT_EQ(r.status, 2) << r.err;
-    EXPECT_NE(r.err.find("seepage flow not available in this version"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("seepagedata read\n     4    5\nE    5    6\n"), std::string::npos) << r.out;
+    // The seepage input follows the elastic analysis, which needs no load in
+    // a seepage run: its velocity field is not used.
+    EXPECT_NE(dir.read("result.d").find("initial velocity"), std::string::npos);
 
     std::string want = kOptions;
     want += option(1, "Boundary pressure head", ">> Consider");
@@ -109,7 +110,8 @@ TEST(SeepageInput, EchoOfEveryOptionIsByteExact) {
         "     1        0.00100\n"
         "     2        0.00200\n"
         "E    3        0.00000\n";
-    EXPECT_EQ(dir.read("fort.13"), want);
+    // The iteration lines of the analysis follow the echo.
+    EXPECT_EQ(dir.read("fort.13").substr(0, want.size()), want);
 }
 
 // Initial heads from "inial_ph.dat", rain surface with the free-surface
@@ -122,7 +124,6 @@ TEST(SeepageInput, EchoOfFileHeadsAndFreeSurface) {
     m.rain.clear();  // "in_rain.dat" exists but is empty: it is not read
     m.write(dir);
     auto r = seepage_test::run(dir);
-    EXPECT_EQ(r.status, 2) << r.err;
     std::string want = kOptions;
     want += option(1, "Boundary pressure head", ">> Do not consider");
     want += option(2, "Rain", ">> Consider");
@@ -150,7 +151,8 @@ TEST(SeepageInput, EchoOfFileHeadsAndFreeSurface) {
         "   -------------------------------------\n"
         "     4    5\n"
         "E    5    6\n";
-    EXPECT_EQ(dir.read("fort.13"), want);
+    // The iteration lines of the analysis follow the echo.
+    EXPECT_EQ(dir.read("fort.13").substr(0, want.size()), want);
 }
 
 // Water-line mode 0 (constant head) and a mode that is neither 0 nor 1 (no
@@ -164,7 +166,7 @@ TEST(SeepageInput, WaterLineModes) {
         m.bounds = {{2, 3.5, 0, 0.0}};
         m.write(dir);
         auto r = seepage_test::run(dir);
-        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_EQ(r.status, 0) << r.err;
         const std::string f = dir.read("fort.13");
         const std::string v = mode == 0 ? "        0.75000" : "        0.00000";
         std::string want = "   Water line coordinate        0.75000\n";
@@ -240,7 +242,7 @@ TEST(SeepageInput, BadInputStopsWithAClearMessage) {
         auto r = seepage_test::run(dir);
         EXPECT_EQ(r.status, 2) << c.name << "\n" << r.err;
         for (const char* msg : c.message) EXPECT_NE(r.err.find(msg), std::string::npos) << c.name << "\n" << r.err;
-        EXPECT_EQ(r.err.find("not available"), std::string::npos) << c.name;
+        EXPECT_EQ(dir.read("stdout.txt").find("Seepage Flow Start"), std::string::npos) << c.name;
     }
 }
 
@@ -262,11 +264,11 @@ TEST(SeepageInput, MissingSideFileIsNamed) {
 TEST(SeepageInput, UnusedMaterialIsNotChecked) {
     testutil::TempDir dir;
     Model m = every_option();
+    m.iseep = {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     m.mats.push_back({0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0});
     m.write(dir);
     auto r = seepage_test::run(dir);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("seepage flow not available"), std::string::npos) << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
 }
 
 }  // namespace

@@ -366,12 +366,14 @@ TEST(SeepageProducts, RightHandSide) {
 
 // CALCFAI and CALK give the same bits with 1, 2, 3 and 8 threads.
 TEST(SeepageSoilWater, SameBitsForAnyThreadCount) {
-    Fixture f(mesh(23, 19));
+    Fixture f(mesh(60, 40));  // above the size from which the loops run in parallel
     f.m.p.ngauss = 3;
     build_seepage_geometry(f.m, f.m.xy, f.st.geometry, f.units[isout]);
     const int n = f.m.c.npm;
     FArray1<double> h(n);
-    for (int i = 1; i <= n; ++i) h(i) = 3.0 - 0.05 * i + (i % 5 == 0 ? 1e-310 : 0.0);
+    // Saturated and unsaturated points, and heads so low that Se^(1/mv)
+    // falls into the subnormal range (flushed to zero on every thread).
+    for (int i = 1; i <= n; ++i) h(i) = i % 13 == 0 ? -1e160 * i : 3.0 - 0.005 * i;
     const int saved = omp_get_max_threads();
     std::vector<double> ref_f, ref_k;
     for (int t : {1, 2, 3, 8}) {
@@ -392,4 +394,24 @@ TEST(SeepageSoilWater, SameBitsForAnyThreadCount) {
         EXPECT_EQ(std::memcmp(ka.data(), ref_k.data(), ka.size() * sizeof(double)), 0) << t;
     }
     omp_set_num_threads(saved);
+}
+
+// The one-pass assembly of the driver gives the same bits as the three
+// routines one after the other.
+TEST(SeepageMatrices, OnePassAssemblySameBits) {
+    Fixture f(mesh(9, 7));
+    const int n = f.m.c.npm;
+    FArray1<double> h(n);
+    for (int i = 1; i <= n; ++i) h(i) = 1.5 - 0.21 * i;
+    f.m.Ss(1) = 1e-3;
+    f.state(h);
+    FArray1<double> Fg1(n, 0.0), Fg2(n, 0.0);
+    ASSEMBLE_SEEPAGE_K(f.m, f.st.geometry, f.st.index, f.st.gauss, f.sys);
+    ASSEMBLE_SEEPAGE_C(f.m, f.st.geometry, f.st.index, f.st.gauss, f.sys);
+    CALC_GRAVITY_FLUX(f.m, f.st.geometry, f.st.gauss, Fg1);
+    const FArray1<double> K = f.sys.aks, C = f.sys.acs;
+    ASSEMBLE_SEEPAGE_SYSTEM(f.m, f.st.geometry, f.st.index, f.st.gauss, f.sys, Fg2);
+    EXPECT_EQ(std::memcmp(K.data(), f.sys.aks.data(), sizeof(double) * K.size()), 0);
+    EXPECT_EQ(std::memcmp(C.data(), f.sys.acs.data(), sizeof(double) * C.size()), 0);
+    EXPECT_EQ(std::memcmp(Fg1.data(), Fg2.data(), sizeof(double) * n), 0);
 }

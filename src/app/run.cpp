@@ -170,7 +170,14 @@ int run(rec::Units& units) {
             BUILD_SEEPAGE_PATTERN(m, seepage_sys);
         }
         if (kind == 2) {
-            input_error("seepage flow not available in this version");
+            SeepagePass pass;
+            pass.istep = 1;
+            pass.last_step = m.c.nstep;
+            pass.kout = 1;
+            pass.dtime = pass.dtime_in = m.p.dtime;
+            pass.kasoku = m.p.kasoku;
+            pass.wtheta = m.p.wtheta;
+            RUN_SEEPAGE_FLOW(m, m.xy, seepage, seepage_sys, pass, units);
         } else {
             SELECT_NONLINEAR_ANALYSIS(m);
         }

@@ -8,6 +8,7 @@
 // (boundary table, water levels). Everything the analysis changes while it
 // runs lives in SeepageState, which the caller owns and passes explicitly.
 #pragma once
+#include <vector>
 #include "io/units.hpp"
 #include "model/model.hpp"
 #include "seepage/seepage_matrices.hpp"
@@ -23,6 +24,21 @@ inline constexpr int iu_rain = 14;   // "in_rain.dat"
 inline constexpr int iu_init = 15;   // "inial_ph.dat"
 inline constexpr int iu_level = 18;  // "time_ph.dat"
 inline constexpr int iu_wline = 19;  // "Water line.d"
+
+// Wall-clock seconds of the phases of the Picard iterations, summed over the
+// passes that used this state (for benchmarks; no output depends on them).
+struct SeepageTimes {
+    long iterations = 0;     // Picard iterations
+    long analyses = 0;       // orderings and symbolic factorizations
+    double gauss = 0;        // CALC_GAUSS_SE, CALCFAI, CALK
+    double assembly = 0;     // K, C, gravity flux, theta combination
+    double rhs = 0;          // rain, right-hand side, head boundary, compaction
+    double analysis = 0;     // solver: ordering and symbolic factorization
+    double factorization = 0;  // solver: numeric factorization
+    double solution = 0;     // solver: forward and backward substitution
+    double solve_other = 0;  // solve pipeline besides the solver phases (compression, copies)
+    double update = 0;       // scatter, error, switches, relaxation
+};
 
 struct SeepageState {
     // Boundary table, one row per node: 1 prescribed pressure head, 2 the node
@@ -43,7 +59,65 @@ struct SeepageState {
     SeepageGauss gauss;          // Gauss-point arrays of the current iteration
     SeepageGeometry geometry;    // element geometry of the current pass
     SeepagePatternIndex index;   // scatter positions and transpose of the pattern
+    // Solver analyses of other sets of prescribed nodes than the one sys holds
+    // (a rain or free-surface switch alternates between a few sets): each
+    // keeps its ordering and symbolic factorization for when the set returns.
+    struct HeldAnalysis {
+        std::vector<int> prescribed;  // the prescribed nodes, increasing
+        sparse::DirectSolver solver;
+    };
+    std::vector<HeldAnalysis> held;
+    std::vector<int> current_set;     // prescribed set of the analysis in sys.solver
+    bool current_known = false;
+    SeepageTimes times;
 };
+
+// What the caller of one seepage pass decides (all by reference in spirit:
+// istep and kout are updated by a seepage run).
+struct SeepagePass {
+    int istep = 1;         // current time step
+    int last_step = 1;     // last step of the pass
+    int kout = 1;          // position in outstep (advanced only in a seepage run)
+    double dtime = 0.0;    // length of the steps of this pass (may be a cut step)
+    double kasoku = 0.0;   // relaxation weight of the coefficient head
+    double wtheta = 0.0;   // Wilson theta of the hand-over to the dynamic analysis
+    double dtime_in = 0.0; // the time step as read ("Time change")
+};
+
+// Advances the nodal pressure heads m.ph through time. Two modes, by icon(1):
+//  - seepage run (icon(1) = 2): the main program calls it once with
+//    istep = 1, last_step = nstep, kout = 1, dtime = dtime_in = "Time
+//    change"; it runs every step, writes the seepage tables and history files
+//    at the listed steps (outstep) and leaves istep = nstep + 1;
+//  - one-step mode (any other icon(1); the dynamic analyses with water): one
+//    step of length pass.dtime from pass.istep, istep and kout unchanged. The
+//    dynamic analysis passes its step counter, its current (possibly cut)
+//    dtime and kasoku, wtheta, the input time step as dtime_in and, as xy,
+//    the node coordinates at the start of its step.
+// Each step: hb := hb0 (water level when "Change pressure head"), then Picard
+// iterations until the relative change of the heads is <= "Non-linear
+// converge"; the line "* step ... * it. no ... Residual error ..." of every
+// iteration goes to the console and to the seepage listing (unit 13). After
+// the step m.ph holds the new heads and s.ese, s.eph the element-centre Se and
+// pressure head of the heads extrapolated to the Wilson point (free nodes
+// wtheta h(n+1) - (wtheta - 1) h(n)).
+// The solver keeps its analysis between solves (sys.keep_analysis) and, in
+// s.held, for the last few sets of prescribed nodes; release_solver(sys) and
+// clearing s.held free them (the destructors do in any case).
+// Stops with a message on: an iteration count past the cap, a residual that
+// is not a number, a free node whose equation is empty.
+void RUN_SEEPAGE_FLOW(Model& m, const FArray1<double>& xy, SeepageState& s, SeepageSystem& sys,
+                      SeepagePass& pass, rec::Units& units);
+
+// The Picard iteration cap of one time step.
+inline constexpr int kSeepageIterationCap = 1000;
+
+// Element-centre pressure head and Se (material of the element, Se = 1 for a
+// centre head > 0) of two head vectors: hA -> heA, seA and hB -> heB, seB.
+// The centre value is the mean of the four corner heads (a triangle weights
+// its repeated node twice).
+void CALC_ELEMENT_SE(const Model& m, const FArray1<double>& hA, const FArray1<double>& hB, FArray1<double>& seB,
+                     FArray1<double>& heB, FArray1<double>& seA, FArray1<double>& heA);
 
 // Reads the seepage block (the last block of "2dyouso.dat" in a seepage or
 // dynamic-with-water run) and the side files "in_rain.dat", "inial_ph.dat"

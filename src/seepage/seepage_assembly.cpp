@@ -161,6 +161,43 @@ void CALC_SINK_FLUX(const Model& m, const SeepageGeometry& geo, FArray1<double>&
     }
 }
 
+void ASSEMBLE_SEEPAGE_SYSTEM(const Model& m, const SeepageGeometry& geo, const SeepagePatternIndex& ix,
+                             const SeepageGauss& g, SeepageSystem& sys, FArray1<double>& Fg) {
+    const int nem = m.c.nem, np = geo.ng * geo.ng;
+    sys.aks = FArray1<double>();
+    sys.aks.resize(sys.nnzs, 0.0);
+    sys.acs = FArray1<double>();
+    sys.acs.resize(sys.nnzs, 0.0);
+    double* ak = sys.aks.data();
+    double* ac = sys.acs.data();
+    double* fg = Fg.data();
+    for (int e = 1; e <= nem; ++e) {
+        const int* s = ix.scatter.data() + static_cast<std::size_t>(e - 1) * 16;
+        int nd[4];
+        for (int a = 0; a < 4; ++a) nd[a] = m.ie(e, a + 1) - 1;
+        const double ss = m.Ss(m.ie(e, 5));
+        const double* k = g.kg.element(e);
+        const double* h = g.phg.element(e);
+        const double* fai = g.faig.element(e);
+        for (int p = 0; p < np; ++p) {
+            const double* dx = geo.deriv(e, p);
+            const double* dy = dx + 4;
+            const double* N = geo.N[p];
+            const double W = geo.weight(e, p);
+            const double kp = k[p];
+            const double coef = ss * (h[p] >= 0.0 ? 1.0 : 0.0) + fai[p];
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 4; ++c) {
+                    const int pos = s[r * 4 + c];
+                    if (pos < 0) continue;
+                    ak[pos] += kp * (dx[r] * dx[c] + dy[r] * dy[c]) * W;
+                    ac[pos] += coef * N[r] * N[c] * W;
+                }
+            for (int a = 0; a < 4; ++a) fg[nd[a]] += kp * dy[a] * W;
+        }
+    }
+}
+
 void COMBINE_THETA_MATRICES(SeepageSystem& sys, double omega, double dt) {
     if (sys.aks.size() < sys.nnzs || sys.acs.size() < sys.nnzs)
         throw RunStop("COMBINE_THETA_MATRICES: K and C must be assembled first", 3);

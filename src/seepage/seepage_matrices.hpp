@@ -84,6 +84,13 @@ void CALC_GRAVITY_FLUX(const Model& m, const SeepageGeometry& geo, const Seepage
 // S(node(a)) += Sink(m) N_a W (the caller clears S).
 void CALC_SINK_FLUX(const Model& m, const SeepageGeometry& geo, FArray1<double>& S);
 
+// K into sys.aks, C into sys.acs and the gravity flux added to Fg in one
+// pass over the elements: entry for entry the same sums (the same terms in
+// the same order) as ASSEMBLE_SEEPAGE_K, ASSEMBLE_SEEPAGE_C and
+// CALC_GRAVITY_FLUX called one after the other, reading the element data once.
+void ASSEMBLE_SEEPAGE_SYSTEM(const Model& m, const SeepageGeometry& geo, const SeepagePatternIndex& ix,
+                             const SeepageGauss& g, SeepageSystem& sys, FArray1<double>& Fg);
+
 // aks := A = omega K + C/dt, acs := B = C/dt - (1 - omega) K, entry by entry.
 void COMBINE_THETA_MATRICES(SeepageSystem& sys, double omega, double dt);
 

@@ -16,6 +16,12 @@ namespace {
 // must compute with the same floating-point mode.
 inline void flush_denormals() { _mm_setcsr(_mm_getcsr() | 0x8040); }
 
+// Below this many elements a team costs more than it saves (waking the
+// threads of a region takes microseconds, milliseconds on a loaded machine):
+// the loop then runs on the calling thread. The results are the same bits
+// either way.
+constexpr int kParallelMinElements = 2000;
+
 inline double se_of(double h, double alf, double n) {
     if (h > 0.0) return 1.0;
     const double mv = 1.0 - 1.0 / n;
@@ -70,7 +76,7 @@ void CALCFAI(const Model& m, SeepageGauss& g) {
     const int np = ng * ng;
     const GaussField& seg = g.seg;
     GaussField& faig = g.faig;
-#pragma omp parallel
+#pragma omp parallel if (nem >= kParallelMinElements)
     {
         flush_denormals();
 #pragma omp for schedule(static)
@@ -101,7 +107,7 @@ void CALK(const Model& m, SeepageGauss& g) {
     const GaussField& phg = g.phg;
     const GaussField& seg = g.seg;
     GaussField& kg = g.kg;
-#pragma omp parallel
+#pragma omp parallel if (nem >= kParallelMinElements)
     {
         flush_denormals();
 #pragma omp for schedule(static)

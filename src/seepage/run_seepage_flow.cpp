@@ -1,0 +1,272 @@
+// The seepage flow driver: time steps with a Picard iteration inside each.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "core/stop.hpp"
+#include "seepage/seepage.hpp"
+
+namespace geo {
+
+namespace {
+
+using rec::Layout;
+
+double now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Work vectors of one pass.
+struct Work {
+    FArray1<double> hc, hp, hf, hnew, hw;  // coefficient, previous iterate, flux-balance, new, Wilson heads
+    FArray1<double> S, Fg, R, q, rhs, free_rhs;
+    FArray2<double> second;                // boundary head and flag at the end of the next step
+    FArray1<double> se_new, he_new;        // element-centre Se and head of the new heads
+    explicit Work(const Model& m) {
+        const int npm = m.c.npm;
+        for (auto* v : {&hc, &hp, &hf, &hnew, &hw, &S, &Fg, &R, &q, &rhs}) v->resize(npm, 0.0);
+        second.resize(npm, 2, 0.0);
+        se_new.resize(m.c.nem, 0.0);
+        he_new.resize(m.c.nem, 0.0);
+    }
+};
+
+// A node switched to a prescribed head of 0 (rain and free-surface switches).
+void prescribe_zero(FArray2<double>& hb, int a) {
+    hb(a, 1) = 0.0;
+    hb(a, 2) = static_cast<double>(a);
+    hb(a, 3) = 0.0;
+    hb(a, 4) = 0.0;
+}
+
+void release(FArray2<double>& hb, int a) {
+    for (int c = 1; c <= 4; ++c) hb(a, c) = 0.0;
+}
+
+// After an iteration that has not converged: rain-surface nodes that are not
+// prescribed now become head-0 nodes when ponded (h >= 0) or, with rain, when
+// their rain flux is an outflow; the others are kept free.
+void switch_surface(const Model& m, FArray2<double>& hb, const FArray1<double>& hnew, const FArray1<double>* R) {
+    for (int k = 1; k <= m.c.nbph; ++k)
+        for (int c = 1; c <= 2; ++c) {
+            const int a = m.rsnode(k, c);
+            if (hb(a, 2) != 0.0) continue;
+            if (hnew(a) >= 0.0 || (R && (*R)(a) > 0.0)) prescribe_zero(hb, a);
+            else release(hb, a);
+        }
+}
+
+// Stops when a free node's equation holds no nonzero value: the compression
+// of the solve would drop it and the solution would land on the wrong nodes.
+void check_free_rows(const SeepageSystem& sys, const FArray2<double>& hb, const FArray1<double>& hc, int istep) {
+    const int* ia = sys.ias.data();
+    const double* a = sys.aks.data();
+    for (int i = 1; i <= sys.npm; ++i) {
+        if (hb(i, 2) != 0.0) continue;
+        bool kept = false;
+        for (int k = ia[i - 1] - 1; k < ia[i] - 1 && !kept; ++k) kept = a[k] != 0.0 || a[k] != a[k];
+        if (!kept) {
+            char h[32];
+            std::snprintf(h, sizeof h, "%.7E", hc(i));
+            input_error("Seepage flow, step " + std::to_string(istep) + ": node " + std::to_string(i) +
+                        " (coefficient head " + h + ") has an empty seepage equation: it belongs to no "
+                        "element, or its elements conduct and store no water there (ks = 0 and Ss = 0, or "
+                        "a head so low that k and the capacity vanish), so its head cannot be solved");
+        }
+    }
+}
+
+// Puts the solver analysis of the current prescribed set into sys.solver:
+// the one sys holds, one held in s.held, or a fresh solver.
+void select_analysis(SeepageState& s, SeepageSystem& sys) {
+    std::vector<int> set;
+    for (int i = 1; i <= sys.npm; ++i)
+        if (s.hb(i, 2) != 0.0) set.push_back(i);
+    if (s.current_known && set == s.current_set) return;
+    constexpr std::size_t kHeld = 4;
+    if (s.current_known) {
+        s.held.insert(s.held.begin(), SeepageState::HeldAnalysis{s.current_set, std::move(sys.solver)});
+        sys.solver = sparse::DirectSolver();
+    }
+    for (std::size_t k = 0; k < s.held.size(); ++k)
+        if (s.held[k].prescribed == set) {
+            sys.solver = std::move(s.held[k].solver);
+            s.held.erase(s.held.begin() + static_cast<long>(k));
+            break;
+        }
+    if (s.held.size() > kHeld) s.held.resize(kHeld);
+    s.current_set = std::move(set);
+    s.current_known = true;
+}
+
+[[noreturn]] void stop_with(rec::Units& units, const std::string& msg) {
+    static const Layout kText("(1X,A)");
+    units[isout].write(kText, {msg});
+    throw RunStop(msg, 1);
+}
+
+}  // namespace
+
+void RUN_SEEPAGE_FLOW(Model& m, const FArray1<double>& xy, SeepageState& s, SeepageSystem& sys,
+                      SeepagePass& pass, rec::Units& units) {
+    static const Layout kText("(A)");
+    static const Layout kIter("(1X,'* step',I5,'* it. no',I5,' Residual error',1P,E15.7)");
+    const auto& iseep = m.ctl.iseep;
+    const bool seepage_run = m.ctl.icon[1] == 2;
+    const int npm = m.c.npm;
+    rec::Unit& listing = units[isout];
+
+    if (iseep[2] == 1)
+        input_error("seepage flow with rain (\"Rain\", iseep(2) = 1) not available in this version");
+    if (iseep[4] == 1)
+        input_error("seepage flow with a moving water level (\"Change pressure head\", iseep(4) = 1) not "
+                    "available in this version");
+
+    // Entry.
+    units.open(iu_wline, "Water line.d", rec::Status::Unknown);
+    Work w(m);
+    units.console().write(kText, {"Seepage Flow Start"});
+    w.hp = m.ph;
+    w.hf = m.ph;
+    w.hc = m.ph;
+    build_seepage_geometry(m, xy, s.geometry, listing);
+    if (!s.index.built_for(sys, m.c.nem)) build_seepage_pattern_index(m, sys, s.index);
+    sys.keep_analysis = true;
+    CALC_SINK_FLUX(m, s.geometry, w.S);
+    double t = pass.dtime;
+
+    for (;;) {
+        // ---- one time step ----
+        s.hb = s.hb0;
+        int it = 1;
+        for (int i = 1; i <= npm; ++i) {
+            w.second(i, 1) = s.hb0(i, 1);
+            w.second(i, 2) = s.hb0(i, 2);
+        }
+
+        for (;;) {
+            double t0 = now();
+            w.rhs.fill(0.0);
+            w.Fg.fill(0.0);
+            w.R.fill(0.0);
+            w.q.fill(0.0);
+            CALC_GAUSS_SE(m, w.hc, s.gauss);
+            CALCFAI(m, s.gauss);
+            CALK(m, s.gauss);
+            double t1 = now();
+            s.times.gauss += t1 - t0;
+
+            ASSEMBLE_SEEPAGE_SYSTEM(m, s.geometry, s.index, s.gauss, sys, w.Fg);  // K, C, Fg
+            COMBINE_THETA_MATRICES(sys, m.p.omega, pass.dtime);
+            double t2 = now();
+            s.times.assembly += t2 - t1;
+
+            BUILD_SEEPAGE_RHS(w.Fg, w.S, w.R, w.rhs);
+            ADD_PREVIOUS_HEAD_TERM(sys, s.index, w.rhs, m.ph);
+            const int nb = APPLY_HEAD_BOUNDARY(sys, s.index, w.rhs, s.hb);
+            const int nfree = npm - nb;
+            w.free_rhs.resize(nfree, 0.0);
+            for (int i = 1, k = 0; i <= npm; ++i)
+                if (s.hb(i, 2) == 0.0) w.free_rhs(++k) = w.rhs(i);
+            check_free_rows(sys, s.hb, w.hc, pass.istep);
+            double t3 = now();
+            s.times.rhs += t3 - t2;
+
+            // Solve for the free nodes (nothing to solve when every node is prescribed).
+            if (nfree > 0) {
+                select_analysis(s, sys);
+                const long before = sys.solver.times().analyses;
+                SOLVE_SEEPAGE_SYSTEM(units, sys, m.ctl, w.free_rhs, s.hb);
+                const auto& st = sys.solver.times();
+                const double solver_time = st.factorization + st.solution + (st.analyses > before ? st.analysis : 0.0);
+                if (st.analyses > before) {
+                    ++s.times.analyses;
+                    s.times.analysis += st.analysis;
+                }
+                s.times.factorization += st.factorization;
+                s.times.solution += st.solution;
+                s.times.solve_other += (now() - t3) - solver_time;
+            } else {
+                sys.aks = FArray1<double>();
+                sys.ifree = FArray1<int>();
+            }
+            double t4 = now();
+
+            for (int i = 1; i <= npm; ++i) w.hnew(i) = s.hb(i, 1);
+            for (int k = 1; k <= nfree; ++k) w.hnew(sys.ifree(k)) = w.free_rhs(k);
+
+            // Relative change of the heads against the previous iterate.
+            double err = 0.0;
+            if (it != 1) {
+                double num = 0.0, den = 0.0;
+                for (int i = 1; i <= npm; ++i) {
+                    num += std::fabs(w.hnew(i) - w.hp(i));
+                    den += std::fabs(w.hp(i));
+                }
+                err = num == 0.0 ? 0.0 : num / den;  // an unchanged field has converged, even an all-zero one
+            }
+            units.console().write(kIter, {pass.istep, it, err});
+            listing.write(kIter, {pass.istep, it, err});
+            ++s.times.iterations;
+            if (!std::isfinite(err))
+                stop_with(units, "Seepage flow, step " + std::to_string(pass.istep) + ", iteration " +
+                                     std::to_string(it) + ": the residual error is not a finite number; "
+                                     "the heads cannot be trusted");
+            if (it != 1 && err <= m.p.nlconv) {
+                s.times.update += now() - t4;
+                break;
+            }
+            if (it >= kSeepageIterationCap) {
+                char b[32];
+                std::snprintf(b, sizeof b, "%.7E", err);
+                stop_with(units, "Seepage flow, step " + std::to_string(pass.istep) + ": no convergence in " +
+                                     std::to_string(kSeepageIterationCap) + " Picard iterations (residual error " +
+                                     b + ")");
+            }
+            if (iseep[2] == 1) switch_surface(m, s.hb, w.hnew, &w.R);
+            if (iseep[6] == 1) switch_surface(m, s.hb, w.hnew, nullptr);
+
+            // Coefficient head for the next iteration: relaxed towards the
+            // head of the previous time level.
+            if (it == 1) {
+                for (int i = 1; i <= npm; ++i) w.hc(i) = (w.hnew(i) + m.ph(i)) / 2.0;
+            } else {
+                const double k = pass.kasoku;
+                for (int i = 1; i <= npm; ++i) w.hc(i) = k * w.hnew(i) + (1.0 - k) * m.ph(i);
+            }
+            w.hp = w.hnew;
+            w.hf = w.hnew;
+            ++it;
+            s.times.update += now() - t4;
+        }
+
+        // ---- end of the step ----
+        const double th = pass.wtheta;
+        for (int i = 1; i <= npm; ++i)
+            w.hw(i) = s.hb(i, 2) == 0.0 ? th * w.hnew(i) - (th - 1.0) * m.ph(i) : 0.0;
+        for (int i = 1; i <= npm; ++i) {
+            const double hold = m.ph(i);
+            m.ph(i) = w.hnew(i);
+            w.hc(i) = w.hnew(i) + 0.5 * (w.hnew(i) - hold);
+            w.hf(i) = 2.0 * w.hnew(i) - hold;
+        }
+        for (int i = 1; i <= npm; ++i)
+            if (s.hb(i, 2) != 0.0) w.hw(i) = th * s.hb(i, 1) - (th - 1.0) * w.second(i, 1);
+        CALC_ELEMENT_SE(m, w.hnew, w.hw, s.ese, s.eph, w.se_new, w.he_new);
+
+        if (seepage_run && pass.kout <= m.outstep.size() && pass.istep == m.outstep(pass.kout)) {
+            ++pass.kout;
+        }
+        t += pass.dtime;
+        if (!seepage_run) break;
+        ++pass.istep;
+        if (pass.istep > pass.last_step) break;
+    }
+    (void)t;
+
+    units.console().write(kText, {"Seepage Flow Finish"});
+}
+
+}  // namespace geo
