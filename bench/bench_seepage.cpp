@@ -3,7 +3,13 @@
 // soil layers, the water table at 60 % of the height, the heads of the two
 // sides fixed below their water levels (left higher than right, so water
 // flows through the section), optionally rain on the whole surface. It is
-// the model `gen_model --analysis 2` writes with the same options.
+// the model that
+//   gen_model --nx 315 --ny 315 --width 100 --height 30 --analysis 2
+//     --layers 20000,0.3,18:20000,0.3,18:20000,0.3,18
+//     --soils 2.9e-6,1e-4,0.43,0.078,3.6,1.56:6.9e-7,1e-4,0.45,0.067,2,1.41:8.3e-5,1e-4,0.43,0.045,14.5,2.68
+//     --water-table 18 --side-heads 21,15 --steps 3 --dt 3600 [--rain R]
+// writes (solver parameters included), built here in memory so that the
+// phases of the iteration can be timed one by one.
 //
 // Prints, per Picard iteration, the time of the Gauss-point state (Se,
 // capacity, conductivity), the assembly (K, C, gravity flux, theta
@@ -89,8 +95,10 @@ int main(int argc, char** argv) {
         m.n(k) = soil[k - 1][5];
     }
     m.ctl.icon[1] = 2;
-    m.ctl.ipar[12] = 1;
-    m.ctl.ipar[13] = 2;
+    // gen_model's solver parameters: minimum degree, two refinement steps.
+    const int ipar[13] = {1, 0, 0, 0, 0, 0, 2, 8, 0, 0, 1, 1, 2};
+    for (int k = 1; k <= 13; ++k) m.ctl.ipar[k] = ipar[k - 1];
+    m.allocate_step_tables();
     m.ctl.iseep[1] = 1;
     m.ctl.iseep[2] = rain > 0.0 ? 1 : 0;
     m.p.ngauss = 2;

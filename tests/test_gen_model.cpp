@@ -113,6 +113,44 @@ TEST(GenModel, LargestGroundThatFitsTheNumberFields) {
     EXPECT_EQ(L.back(), "E99856    1    0");
 }
 
+// A seepage model: the header counts rain edges and steps, the seepage block
+// follows the constraints (no loads), and the side files are written.
+TEST(GenModel, SeepageModel) {
+    TempDir d;
+    ASSERT_EQ(gen(d, "--nx 4 --ny 3 --width 8 --height 6 --analysis 2 --layers 1000,0.3,18:2000,0.3,19"
+                     " --soils 1e-5,1e-4,0.43,0.078,3.6,1.56:2e-6,1e-4,0.45,0.067,2,1.41 --water-table 3"
+                     " --side-heads 4,2.5 --rain 2e-5 --steps 3 --dt 600"),
+              0)
+        << d.read("gen.err");
+    const std::vector<std::string> L = lines_of(d.read("2dyouso.dat"));
+    EXPECT_EQ(L.at(4), "    4         3");  // nbph, nstep
+    EXPECT_EQ(L.at(6), "E        3");       // listed at the last step
+    EXPECT_EQ(L.at(7).substr(0, 5), "    2");
+    EXPECT_EQ(L.at(10).substr(50, 10), " 1.000E-04");  // Picard tolerance
+    EXPECT_EQ(L.at(11).substr(0, 10), " 6.000E+02");   // time step
+    const std::vector<std::string> block = {
+        "    1    1    0    0    0    0    0    0    0    0",
+        "   1.00000",
+        "    1 1.000E-05 1.000E-04 0.000E+00 4.300E-01 7.800E-02 3.600E+00 1.560E+00",
+        "E   2 2.000E-06 1.000E-04 0.000E+00 4.500E-01 6.700E-02 2.000E+00 1.410E+00",
+        "     1        4.00000    0     0.000",  // left side below 4: nodes 1, 6, 11
+        "     5        2.50000    0     0.000",  // right side below 2.5: nodes 5, 10
+        "     6        2.00000    0     0.000",
+        "    10        0.50000    0     0.000",
+        "E   11        0.00000    0     0.000",
+        "        3.00000     1",                // water table, heads 3 - y
+        "    16   17",
+        "    17   18",
+        "    18   19",
+        "E   19   20",
+    };
+    ASSERT_GE(L.size(), block.size());
+    EXPECT_EQ(std::vector<std::string>(L.end() - static_cast<long>(block.size()), L.end()), block);
+    EXPECT_EQ(d.read("in_rain.dat"), "        0.00002\n        0.00002\n        0.00002\n");
+    EXPECT_TRUE(d.exists("inial_ph.dat"));
+    EXPECT_TRUE(d.exists("time_ph.dat"));
+}
+
 // Bad command lines stop with a message and a non-zero status, writing nothing.
 TEST(GenModel, RejectsBadCommandLines) {
     const char* cases[] = {
@@ -126,7 +164,10 @@ TEST(GenModel, RejectsBadCommandLines) {
         "--surface-load 10 --load-from 5 --load-to 5.1 --nx 4 --width 20",  // narrower than an element
         "--surface-load 10 --load-from 0 --load-to 30 --width 20",         // beyond the ground
         "--surface-load 10 --load-from 0 --load-to 1 --prescribed-velocity 1 --vel-from 0 --vel-to 1",
-        "--analysis 2",
+        "--analysis 2 --soils 1e-5,1e-4,0.4,0.1,1,1",   // van Genuchten n must exceed 1
+        "--analysis 2 --soils 1e-5,1e-4,0.4,0.1,1",     // too few soil fields
+        "--analysis 2 --steps 0",
+        "--rain 1e-5",                                  // a seepage option without --analysis 2
         "--frobnicate 1",
     };
     for (const char* args : cases) {

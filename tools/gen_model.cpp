@@ -10,13 +10,23 @@
 // surface pressure over a strip, or a prescribed vertical velocity over a
 // strip (a rigid smooth footing pushed into the ground).
 //
+// Seepage models (--analysis 2): each layer gets a van Genuchten-Mualem soil,
+// the ground starts hydrostatic below a water table, the heads of the two
+// sides can be held at the levels of two reservoirs (every side node below
+// its reservoir level is prescribed), and rain of one strength can fall on
+// the whole surface in every time step. The three side files the seepage
+// input opens ("in_rain.dat", "inial_ph.dat", "time_ph.dat") are written
+// next to the model file. The seepage tables are listed at the last step.
+//
 // Every record goes through the record engine, so each field lands in the
 // columns the model reader expects.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <iostream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -38,6 +48,16 @@ struct Layer {
     double c = 10.0;      // cohesion
 };
 
+// van Genuchten-Mualem soil of a seepage model.
+struct Soil {
+    double ks = 1e-5;    // saturated conductivity
+    double Ss = 1e-4;    // specific storage
+    double SIs = 0.43;   // saturated water content
+    double SIr = 0.078;  // residual water content
+    double Alf = 3.6;    // van Genuchten alpha
+    double n = 1.56;     // van Genuchten n
+};
+
 enum class LoadKind { None, Pressure, Velocity };
 
 struct Options {
@@ -53,6 +73,19 @@ struct Options {
     double from = 0.0, to = 0.0;
     int analysis = 1;
     std::string out = "2dyouso.dat";
+    // seepage
+    std::vector<Soil> soils{Soil{}};
+    bool have_soils = false;
+    double water_table = -1.0;  // below 0: half the height
+    bool side_heads = false;
+    double head_left = 0.0, head_right = 0.0;
+    double rain = 0.0;
+    int steps = 1;
+    double dt = 0.01;
+    bool have_dt = false;
+    double tolerance = 0.1;
+    bool have_tolerance = false;
+    bool seepage_options = false;  // any seepage option given
 };
 
 const char* const kUsage =
@@ -61,7 +94,9 @@ const char* const kUsage =
     "                 [--layer-rows r1,r2,...] [--gravity]\n"
     "                 [--surface-load q --load-from x0 --load-to x1]\n"
     "                 [--prescribed-velocity v --vel-from x0 --vel-to x1]\n"
-    "                 [--analysis A] [--out FILE]\n";
+    "                 [--analysis A] [--out FILE]\n"
+    "       seepage (--analysis 2): [--soils ks,Ss,SIs,SIr,Alf,n:...] [--water-table Y]\n"
+    "                 [--side-heads HL,HR] [--rain R] [--steps N] [--dt DT] [--tolerance T]\n";
 
 [[noreturn]] void bad_option(const std::string& what) {
     input_error("gen_model: " + what + "\n" + kUsage);
@@ -92,6 +127,24 @@ std::vector<std::string> split(const std::string& s, char sep) {
     while (std::getline(in, cur, sep)) parts.push_back(cur);
     if (!s.empty() && s.back() == sep) parts.emplace_back();
     return parts;
+}
+
+std::vector<Soil> parse_soils(const std::string& s) {
+    std::vector<Soil> soils;
+    for (const std::string& one : split(s, ':')) {
+        std::vector<std::string> f = split(one, ',');
+        if (f.size() != 6) bad_option("--soils: soil \"" + one + "\" needs ks,Ss,SIs,SIr,Alf,n");
+        Soil v;
+        v.ks = to_real("--soils", f[0]);
+        v.Ss = to_real("--soils", f[1]);
+        v.SIs = to_real("--soils", f[2]);
+        v.SIr = to_real("--soils", f[3]);
+        v.Alf = to_real("--soils", f[4]);
+        v.n = to_real("--soils", f[5]);
+        soils.push_back(v);
+    }
+    if (soils.empty()) bad_option("--soils: no soil given");
+    return soils;
 }
 
 std::vector<Layer> parse_layers(const std::string& s) {
@@ -146,6 +199,18 @@ Options parse(int argc, char** argv) {
         else if (a == "--vel-from") { vfrom = to_real(a, v); have_vfrom = true; }
         else if (a == "--vel-to") { vto = to_real(a, v); have_vto = true; }
         else if (a == "--analysis") o.analysis = to_int(a, v);
+        else if (a == "--soils") { o.soils = parse_soils(v); o.have_soils = o.seepage_options = true; }
+        else if (a == "--water-table") { o.water_table = to_real(a, v); o.seepage_options = true; }
+        else if (a == "--side-heads") {
+            std::vector<std::string> f = split(v, ',');
+            if (f.size() != 2) bad_option("--side-heads needs HL,HR");
+            o.head_left = to_real(a, f[0]);
+            o.head_right = to_real(a, f[1]);
+            o.side_heads = o.seepage_options = true;
+        } else if (a == "--rain") { o.rain = to_real(a, v); o.seepage_options = true; }
+        else if (a == "--steps") { o.steps = to_int(a, v); o.seepage_options = true; }
+        else if (a == "--dt") { o.dt = to_real(a, v); o.have_dt = o.seepage_options = true; }
+        else if (a == "--tolerance") { o.tolerance = to_real(a, v); o.have_tolerance = o.seepage_options = true; }
         else if (a == "--out") o.out = v;
         else bad_option("unknown option " + a);
     }
@@ -193,6 +258,7 @@ struct Plan {
     std::vector<int> mat_of_row;  // material of element row j (0 = bottom row)
     int i0 = 0, i1 = 0;           // loaded surface nodes i0..i1 (column index)
     int nseg1 = 0;
+    int nbph = 0, nstep = 1;      // rain-surface edges, time steps
 };
 
 Plan plan_model(const Options& o) {
@@ -273,12 +339,94 @@ Plan plan_model(const Options& o) {
         if (std::fabs(val) < 0.5e-5) bad_option(std::string(vname) + ": the value is zero in the F15.5 field");
     }
 
-    if (o.analysis == 2)
-        bad_option("--analysis 2 (seepage flow) needs a seepage block, which gen_model does not write");
-    if (o.analysis != 1 && std::abs(o.analysis) != 3 && std::abs(o.analysis) != 4 &&
+    if (o.analysis != 1 && o.analysis != 2 && std::abs(o.analysis) != 3 && std::abs(o.analysis) != 4 &&
         std::abs(o.analysis) != 5)
-        bad_option("--analysis must be one of 1, 3, -3, 4, -4, 5, -5");
+        bad_option("--analysis must be one of 1, 2, 3, -3, 4, -4, 5, -5");
+    if (o.analysis != 2 && o.seepage_options)
+        bad_option("--soils, --water-table, --side-heads, --rain, --steps, --dt and --tolerance belong to a "
+                   "seepage model (--analysis 2)");
+    if (o.analysis == 2) {
+        if (o.soils.size() != 1 && o.soils.size() != o.layers.size())
+            bad_option("--soils must give one soil, or one per layer");
+        for (std::size_t k = 0; k < o.soils.size(); ++k) {
+            const Soil& v = o.soils[k];
+            const std::string tag = "--soils: soil " + std::to_string(k + 1);
+            if (!(v.ks > 0.0)) bad_option(tag + ": ks must be positive");
+            if (!(v.Ss >= 0.0)) bad_option(tag + ": Ss must not be negative");
+            if (!(v.SIs > v.SIr && v.SIr >= 0.0 && v.SIs <= 1.0))
+                bad_option(tag + ": need 0 <= SIr < SIs <= 1");
+            if (!(v.Alf > 0.0)) bad_option(tag + ": Alf must be positive");
+            if (!(v.n > 1.0)) bad_option(tag + ": n must be greater than 1");
+        }
+        if (o.steps < 1 || o.steps > 999999) bad_option("--steps must lie in 1..999999");
+        if (!(o.dt > 0.0)) bad_option("--dt must be positive");
+        if (!(o.tolerance > 0.0)) bad_option("--tolerance must be positive");
+        if (o.rain < 0.0) bad_option("--rain must not be negative");
+        check_real("--water-table", o.water_table, 15, 5);
+        check_real("--rain", o.rain, 15, 5);
+        if (o.rain > 0.0 && o.rain < 0.5e-5) bad_option("--rain: the value is zero in the F15.5 field");
+        if (o.side_heads) {
+            check_real("--side-heads", o.head_left, 15, 5);
+            check_real("--side-heads", o.head_right, 15, 5);
+        }
+        p.nbph = o.rain > 0.0 ? o.nx : 0;
+        p.nstep = o.steps;
+    }
     return p;
+}
+
+double water_table(const Options& o) { return o.water_table >= 0.0 ? o.water_table : 0.5 * o.height; }
+
+// The seepage block: options, theta weight, soils, the side heads, the water
+// table (heads h = Y - y), the rain surface.
+void write_seepage_block(const Options& o, const Plan& p, rec::Unit& f) {
+    const int nx = o.nx, ny = o.ny;
+    auto node = [nx](int i, int j) { return j * (nx + 1) + i + 1; };
+    auto flag = [](bool last) { return last ? "E" : " "; };
+    int iseep[10] = {};
+    iseep[0] = o.side_heads ? 1 : 0;
+    iseep[1] = o.rain > 0.0 ? 1 : 0;
+    static const rec::Layout Liseep("(10I5)");
+    f.write(Liseep, {std::span<const int>(iseep, 10)});
+    static const rec::Layout Lomega("(F10.5)");
+    f.write(Lomega, {1.0});  // fully implicit
+    static const rec::Layout Lsoil("(A1,I4,1P,7E10.3)");
+    for (int m = 1; m <= p.nmat; ++m) {
+        const Soil& v = o.soils.size() == 1 ? o.soils[0] : o.soils[m - 1];
+        f.write(Lsoil, {flag(m == p.nmat), m, v.ks, v.Ss, 0.0, v.SIs, v.SIr, v.Alf, v.n});
+    }
+    if (o.side_heads) {
+        // Side nodes below their reservoir level, bottom up, left then right.
+        std::vector<std::pair<int, double>> fixed;
+        for (int j = 0; j <= ny; ++j) {
+            const double y = o.height * j / ny;
+            if (y <= o.head_left) fixed.push_back({node(0, j), o.head_left - y});
+            if (y <= o.head_right) fixed.push_back({node(nx, j), o.head_right - y});
+        }
+        if (fixed.empty()) bad_option("--side-heads: both levels lie below the ground");
+        static const rec::Layout Lhead("(A1,I5,F15.5,I5,F10.3)");
+        for (std::size_t k = 0; k < fixed.size(); ++k)
+            f.write(Lhead, {flag(k + 1 == fixed.size()), fixed[k].first, fixed[k].second, 0, 0.0});
+    }
+    static const rec::Layout Lline("(F15.5,I6)");
+    f.write(Lline, {water_table(o), 1});
+    if (o.rain > 0.0) {
+        static const rec::Layout Ledge("(A1,2I5)");
+        for (int i = 0; i < nx; ++i) f.write(Ledge, {flag(i + 1 == nx), node(i, ny), node(i + 1, ny)});
+    }
+}
+
+// The side files of the seepage input, next to the model file.
+void write_side_files(const Options& o, const Plan& p, rec::Units& units) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(o.out).parent_path();
+    rec::Unit& rain = units.open(2, (dir / "in_rain.dat").string(), rec::Status::Replace);
+    if (o.rain > 0.0) {
+        static const rec::Layout Lrain("(F15.5)");
+        for (int k = 1; k <= p.nstep; ++k) rain.write(Lrain, {o.rain});
+    }
+    units.open(3, (dir / "inial_ph.dat").string(), rec::Status::Replace);
+    units.open(4, (dir / "time_ph.dat").string(), rec::Status::Replace);
 }
 
 void write_model(const Options& o, const Plan& p, rec::Unit& f) {
@@ -296,12 +444,12 @@ void write_model(const Options& o, const Plan& p, rec::Unit& f) {
     f.write(L2I5, {0, 0});            // no joint elements
     f.write(L2I5, {0, 0});            // no edge-resistance pairs
     f.write(Lh4, {0, 0, 0, 0, 0});    // no beams
-    f.write(Lh5, {0, 1});             // no rain edges; one time step
+    f.write(Lh5, {p.nbph, p.nstep});  // rain edges; time steps
     f.write(Lh6, {0, 0, 0});          // no output lists
 
-    // ---- output-step list: step 1 ----
+    // ---- output-step list: the last step ----
     static const rec::Layout Lstep("(A1,I9)");
-    f.write(Lstep, {"E", 1});
+    f.write(Lstep, {"E", p.nstep});
 
     // ---- analysis conditions ----
     int icon[31] = {};
@@ -315,11 +463,18 @@ void write_model(const Options& o, const Plan& p, rec::Unit& f) {
 
     // ---- MAIN PARAMETER: kasoku, normsr, sfrate, normdl, penalty, nlconv,
     //      incl, hon, ngauss ----
+    // (a seepage model takes its Picard tolerance and time step in exponent
+    // form, which the F10.0 fields of the reader accept)
+    const bool seepage = o.analysis == 2;
     static const rec::Layout Lmain("(F10.4,F10.6,F10.4,F10.6,F10.1,F10.4,F10.4,F10.4,I5)");
-    f.write(Lmain, {0.5, 1.0e-6, 0.5, 1.0e-6, 100000.0, 0.1, 0.0, 2.0, 2});
+    static const rec::Layout LmainS("(F10.4,F10.6,F10.4,F10.6,F10.1,1P,E10.3,0P,F10.4,F10.4,I5)");
+    const double nlconv = seepage && !o.have_tolerance ? 1e-4 : o.tolerance;
+    f.write(seepage ? LmainS : Lmain, {0.5, 1.0e-6, 0.5, 1.0e-6, 100000.0, nlconv, 0.0, 2.0, 2});
     // ---- Deformation information: dtime, etime, fdot, wtheta, cconv, dismax ----
     static const rec::Layout Ldef("(F10.6,F10.4,F10.6,F10.4,F10.6,F10.6)");
-    f.write(Ldef, {0.01, 1.0, 0.0, 1.4, 0.1, 0.01});
+    static const rec::Layout LdefS("(1P,E10.3,0P,F10.4,F10.6,F10.4,F10.6,F10.6)");
+    const double dt = seepage && !o.have_dt ? 3600.0 : o.dt;
+    f.write(seepage ? LdefS : Ldef, {dt, 1.0, 0.0, 1.4, 0.1, 0.01});
     // ---- segmentation (echo only) ----
     static const rec::Layout Lseg("(F10.1,I10)");
     f.write(Lseg, {0.0, 0});
@@ -387,6 +542,8 @@ void write_model(const Options& o, const Plan& p, rec::Unit& f) {
         const double val = o.load == LoadKind::Pressure ? -o.q : o.v;
         for (int i = p.i0; i <= p.i1; ++i) f.write(Lval, {flag(i == p.i1), node(i, ny), 0.0, val});
     }
+
+    if (seepage) write_seepage_block(o, p, f);
 }
 
 int run(int argc, char** argv) {
@@ -395,6 +552,7 @@ int run(int argc, char** argv) {
     rec::Units units;
     rec::Unit& f = units.open(1, o.out, rec::Status::Replace);
     write_model(o, p, f);
+    if (o.analysis == 2) write_side_files(o, p, units);
     units.flush_all();
     std::cout << "gen_model: wrote " << o.out << ": npm " << p.npm << ", nem " << p.nem << ", nbm "
               << p.nbm << ", nmat " << p.nmat;

@@ -94,7 +94,6 @@ void build_seepage_pattern_index(const Model& m, const SeepageSystem& sys, Seepa
 void ASSEMBLE_SEEPAGE_K(const Model& m, const SeepageGeometry& geo, const SeepagePatternIndex& ix,
                         const SeepageGauss& g, SeepageSystem& sys) {
     const int nem = m.c.nem, np = geo.ng * geo.ng;
-    sys.aks = FArray1<double>();
     sys.aks.resize(sys.nnzs, 0.0);
     double* a = sys.aks.data();
     for (int e = 1; e <= nem; ++e) {
@@ -116,7 +115,6 @@ void ASSEMBLE_SEEPAGE_K(const Model& m, const SeepageGeometry& geo, const Seepag
 void ASSEMBLE_SEEPAGE_C(const Model& m, const SeepageGeometry& geo, const SeepagePatternIndex& ix,
                         const SeepageGauss& g, SeepageSystem& sys) {
     const int nem = m.c.nem, np = geo.ng * geo.ng;
-    sys.acs = FArray1<double>();
     sys.acs.resize(sys.nnzs, 0.0);
     double* a = sys.acs.data();
     for (int e = 1; e <= nem; ++e) {
@@ -164,9 +162,7 @@ void CALC_SINK_FLUX(const Model& m, const SeepageGeometry& geo, FArray1<double>&
 void ASSEMBLE_SEEPAGE_SYSTEM(const Model& m, const SeepageGeometry& geo, const SeepagePatternIndex& ix,
                              const SeepageGauss& g, SeepageSystem& sys, FArray1<double>& Fg) {
     const int nem = m.c.nem, np = geo.ng * geo.ng;
-    sys.aks = FArray1<double>();
     sys.aks.resize(sys.nnzs, 0.0);
-    sys.acs = FArray1<double>();
     sys.acs.resize(sys.nnzs, 0.0);
     double* ak = sys.aks.data();
     double* ac = sys.acs.data();

@@ -116,7 +116,7 @@ int MULTIPLY_SEEPAGE_MATRIX(SeepageSystem& sys, const SeepagePatternIndex& ix, F
 void BUILD_SEEPAGE_RHS(const FArray1<double>& Fg, const FArray1<double>& S, const FArray1<double>& R,
                        FArray1<double>& rhs);
 
-// rhs += B ph with B = sys.acs; frees sys.acs.
+// rhs += B ph with B = sys.acs; empties sys.acs (B is used up).
 void ADD_PREVIOUS_HEAD_TERM(SeepageSystem& sys, const SeepagePatternIndex& ix, FArray1<double>& rhs,
                             const FArray1<double>& ph);
 

@@ -58,17 +58,29 @@ int MULTIPLY_SEEPAGE_MATRIX(SeepageSystem& sys, const SeepagePatternIndex& ix, F
     if (mode == 1) {
         seepage_product(sys, ix, M, x, y);
     } else {
+        // Only the entries in prescribed rows and columns take part, so the
+        // product walks the prescribed nodes p in increasing order, twice:
+        // first the entries (i, p), i <= p, of column p (the own-row terms of
+        // y(i), which then arrive in increasing column p), then the entries
+        // (p, i), i > p, of row p (the mirrored terms, in increasing p). Each
+        // y(i) thus sums its terms in the order of the full row-by-row walk.
         y.resize(npm, 0.0);
         double* yv = y.data();
-        for (int i = 1; i <= npm; ++i) {
-            double t = 0.0;
-            for (int k = ia[i - 1] - 1; k < ia[i] - 1; ++k)
-                if (pres[ja[k]]) t += mv[k] * xv[ja[k] - 1];
-            for (int q = ix.tptr[i - 1]; q < ix.tptr[i]; ++q) {
-                const int p = ix.trow[q];
-                if (pres[p]) t += xv[p - 1] * mv[ix.tpos[q]];
+        for (int p = 1; p <= npm; ++p) {
+            if (!pres[p]) continue;
+            const double xp = xv[p - 1];
+            for (int q = ix.tptr[p - 1]; q < ix.tptr[p]; ++q) {
+                const int i = ix.trow[q];
+                yv[i - 1] += mv[ix.tpos[q]] * xp;
             }
-            yv[i - 1] = t;
+            const int d = ia[p - 1] - 1;  // the diagonal, first entry of row p
+            if (d < ia[p] - 1 && ja[d] == p) yv[p - 1] += mv[d] * xp;
+        }
+        for (int p = 1; p <= npm; ++p) {
+            if (!pres[p]) continue;
+            const double xp = xv[p - 1];
+            for (int k = ia[p - 1] - 1; k < ia[p] - 1; ++k)
+                if (ja[k] > p) yv[ja[k] - 1] += xp * mv[k];
         }
     }
     int* jr = sys.jasr.data();
@@ -96,7 +108,7 @@ void ADD_PREVIOUS_HEAD_TERM(SeepageSystem& sys, const SeepagePatternIndex& ix, F
     seepage_product(sys, ix, sys.acs, ph, y);
     const long n = rhs.size();
     for (long i = 1; i <= n; ++i) rhs(i) = rhs(i) + y(i);
-    sys.acs = FArray1<double>();
+    sys.acs.vec().clear();  // B is used up; its storage serves the next iteration's C
 }
 
 int APPLY_HEAD_BOUNDARY(SeepageSystem& sys, const SeepagePatternIndex& ix, FArray1<double>& rhs,
