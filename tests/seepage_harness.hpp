@@ -105,6 +105,18 @@ struct Ground {
         m.rain.resize(nstep, 0.0);
         s.wline.resize(nstep, 0.0);
     }
+    // Rain of strength r in every step on the surface edges (iseep(2) = 1).
+    void rain_on_top(double r) {
+        m.ctl.iseep[2] = 1;
+        m.c.nbph = nx;
+        m.rsnode.resize(nx, 2);
+        for (int i = 0; i < nx; ++i) {
+            m.rsnode(i + 1, 1) = node(i, ny);
+            m.rsnode(i + 1, 2) = node(i + 1, ny);
+        }
+        m.rain.resize(m.c.nstep, 0.0);
+        m.rain.fill(r);
+    }
     // Runs every step in one seepage pass in directory dir (where the
     // seepage listing and "Water line.d" go).
     void run(const std::filesystem::path& dir) {

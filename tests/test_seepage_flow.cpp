@@ -211,13 +211,20 @@ std::string without_elapsed(const std::string& text) {
 seepage_test::Model rising_water(int nx, int ny) {
     seepage_test::Model m = seepage_test::Model::grid(nx, ny, nx * 1.0, ny * 1.0);
     m.mats[0] = {1e-3, 1e-4, 0.0, 0.43, 0.08, 0.036, 1.56};
-    m.iseep = {0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0};
-    for (int i = 0; i <= nx; ++i) m.bounds.push_back({m.node(i, 0), 0.75 * ny, 0, 0.0});
+    // Rain above the conductivity on the surface, a water level rising from
+    // the bottom (reference node of kind 5 at the bottom left), listed nodes
+    // and elements: every part of a step takes part.
+    m.iseep = {0, 1, 1, 0, 1, 0, 0, 0, 0, 0, 0};
+    for (int i = 0; i <= nx; ++i) m.bounds.push_back({m.node(i, 0), 0.0, i == 0 ? 5 : 1, 0.0});
     for (int i = 0; i < nx; ++i) m.rain_edges.push_back({m.node(i, ny), m.node(i + 1, ny)});
+    m.levels = {0.6 * ny, 0.7 * ny, 0.8 * ny};
+    m.rain = {2e-3, 2e-3, 0.0};
     m.wline_c = 0.5 * ny;
     m.wline_mode = 1;
     m.nstep = 3;
     m.outstep = {1, 3};
+    m.outnode = {1, m.node(nx / 2, ny)};
+    m.outelem = {5, nx * ny};
     m.dtime = 3600.0;
     m.nlconv = 1e-6;
     return m;
@@ -241,6 +248,7 @@ TEST(SeepageFlow, WholeRunSameBytesForAnyThreadCount) {
         if (ref.empty()) {
             ref = files;
             EXPECT_NE(ref["fort.13"].find(" * step    3* it. no"), std::string::npos);
+            EXPECT_EQ(ref.count("fort.16") + ref.count("fort.17") + ref.count("file_node_Ph 001.dat"), 3u);
             continue;
         }
         ASSERT_EQ(files.size(), ref.size()) << threads;
@@ -260,4 +268,60 @@ TEST(SeepageFlow, NodeOutsideTheMeshStops) {
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_NE(r.err.find("Seepage flow, step 1: node 10 (coefficient head"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("has an empty seepage equation"), std::string::npos) << r.err;
+}
+
+// The one-step mode of the dynamic analysis: one step, istep and kout as
+// they came, the element-centre Se and head at the Wilson point in ese and
+// eph (free nodes wtheta h(n+1) - (wtheta - 1) h(n), prescribed nodes from
+// their head), and in the finite deformation analysis "Water line.d" with
+// the water levels.
+TEST(SeepageFlow, OneStepModeHandsOverTheWilsonPoint) {
+    Ground g(1, 4, 1.0, 4.0, kLoam);
+    g.fix(g.node(0, 0), 0.5);
+    g.fix(g.node(1, 0), 0.5);
+    for (int n = 3; n <= g.m.c.npm; ++n) g.m.ph(n) = -1.0;
+    g.steps(5, 600.0);
+    g.s.wline(1) = 1.25;
+    g.s.wline(5) = -0.5;
+    g.m.ctl.icon[1] = 5;
+    const FArray1<double> old = g.m.ph;
+    testutil::TempDir dir;
+    SeepagePass pass;
+    pass.istep = 3;
+    pass.last_step = 3;
+    pass.kout = 2;
+    pass.dtime = pass.dtime_in = 600.0;
+    pass.kasoku = 0.5;
+    pass.wtheta = 1.4;
+    {
+        const auto cwd = std::filesystem::current_path();
+        std::filesystem::current_path(dir.path);
+        rec::Units units;
+        {
+            seepage_harness::QuietConsole quiet;
+            RUN_SEEPAGE_FLOW(g.m, g.m.xy, g.s, g.sys, pass, units);
+            units.flush_all();
+        }
+        std::filesystem::current_path(cwd);
+    }
+    EXPECT_EQ(pass.istep, 3);
+    EXPECT_EQ(pass.kout, 2);
+    FArray1<double> hw(g.m.c.npm);
+    for (int n = 1; n <= g.m.c.npm; ++n)
+        hw(n) = g.s.hb0(n, 2) != 0.0 ? 1.4 * 0.5 - 0.4 * 0.5 : 1.4 * g.m.ph(n) - 0.4 * old(n);
+    FArray1<double> se, he, seA, heA;
+    CALC_ELEMENT_SE(g.m, g.m.ph, hw, se, he, seA, heA);
+    for (int e = 1; e <= g.m.c.nem; ++e) {
+        EXPECT_NEAR(g.s.eph(e), he(e), 1e-14) << e;
+        EXPECT_NEAR(g.s.ese(e), se(e), 1e-14) << e;
+    }
+    EXPECT_NE(g.m.ph(g.node(0, 4)), -1.0);
+    EXPECT_EQ(dir.read("fort.13").find("* step    4"), std::string::npos);  // one step only
+    EXPECT_EQ(dir.read("Water line.d"),
+              "NSTEP =          3   TIME =   0.6000000E+03   STEP =          5\n"
+              "         1  0.1250000E+01\n"
+              "         2  0.0000000E+00\n"
+              "         3  0.0000000E+00\n"
+              "         4  0.0000000E+00\n"
+              "         5 -0.5000000E+00\n");
 }

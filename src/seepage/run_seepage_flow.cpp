@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/stop.hpp"
+#include "seepage/rain_water_line.hpp"
 #include "seepage/seepage.hpp"
 
 namespace geo {
@@ -23,7 +24,8 @@ struct Work {
     FArray1<double> hc, hp, hf, hnew, hw;  // coefficient, previous iterate, flux-balance, new, Wilson heads
     FArray1<double> S, Fg, R, q, rhs, free_rhs;
     FArray2<double> second;                // boundary head and flag at the end of the next step
-    FArray1<double> se_new, he_new;        // element-centre Se and head of the new heads
+    FArray1<double> se_new, he_new, ye;    // element-centre Se and head of the new heads, elevation
+    FArray2<double> v;                     // element-centre Darcy velocity
     explicit Work(const Model& m) {
         const int npm = m.c.npm;
         for (auto* v : {&hc, &hp, &hf, &hnew, &hw, &S, &Fg, &R, &q, &rhs}) v->resize(npm, 0.0);
@@ -118,12 +120,6 @@ void RUN_SEEPAGE_FLOW(Model& m, const FArray1<double>& xy, SeepageState& s, Seep
     const int npm = m.c.npm;
     rec::Unit& listing = units[isout];
 
-    if (iseep[2] == 1)
-        input_error("seepage flow with rain (\"Rain\", iseep(2) = 1) not available in this version");
-    if (iseep[4] == 1)
-        input_error("seepage flow with a moving water level (\"Change pressure head\", iseep(4) = 1) not "
-                    "available in this version");
-
     // Entry.
     units.open(iu_wline, "Water line.d", rec::Status::Unknown);
     Work w(m);
@@ -141,10 +137,16 @@ void RUN_SEEPAGE_FLOW(Model& m, const FArray1<double>& xy, SeepageState& s, Seep
         // ---- one time step ----
         s.hb = s.hb0;
         int it = 1;
-        for (int i = 1; i <= npm; ++i) {
-            w.second(i, 1) = s.hb0(i, 1);
-            w.second(i, 2) = s.hb0(i, 2);
+        if (iseep[4] == 1) {
+            UPDATE_WATER_LINE_HEADS(m, xy, s, w.second, pass, it, m.ph, w.hc, w.hp, w.hf, units);
+        } else {
+            // A constant boundary: the head at the end of the next step is the one of this step.
+            for (int i = 1; i <= npm; ++i) {
+                w.second(i, 1) = s.hb0(i, 1);
+                w.second(i, 2) = s.hb0(i, 2);
+            }
         }
+        const double rain = iseep[2] == 1 ? rain_of_step(m, s, pass.istep, units) : 0.0;
 
         for (;;) {
             double t0 = now();
@@ -163,6 +165,10 @@ void RUN_SEEPAGE_FLOW(Model& m, const FArray1<double>& xy, SeepageState& s, Seep
             double t2 = now();
             s.times.assembly += t2 - t1;
 
+            if (iseep[2] == 1) {
+                CALC_NODAL_FLUX_BALANCE(sys, s.index, w.Fg, w.S, w.q, w.hf, m.ph);
+                LIMIT_RAIN_FLUX(m, xy, rain, w.q, w.hf, s.hb, w.R);
+            }
             BUILD_SEEPAGE_RHS(w.Fg, w.S, w.R, w.rhs);
             ADD_PREVIOUS_HEAD_TERM(sys, s.index, w.rhs, m.ph);
             const int nb = APPLY_HEAD_BOUNDARY(sys, s.index, w.rhs, s.hb);
@@ -257,6 +263,9 @@ void RUN_SEEPAGE_FLOW(Model& m, const FArray1<double>& xy, SeepageState& s, Seep
         CALC_ELEMENT_SE(m, w.hnew, w.hw, s.ese, s.eph, w.se_new, w.he_new);
 
         if (seepage_run && pass.kout <= m.outstep.size() && pass.istep == m.outstep(pass.kout)) {
+            CALC_ELEMENT_ELEVATION(m, xy, w.ye);
+            CALC_ELEMENT_VELOCITY(m, xy, w.hnew, w.he_new, w.se_new, w.v, listing);
+            WRITE_SEEPAGE_RESULTS(m, xy, w.hnew, w.se_new, w.he_new, w.ye, w.v, t, pass.istep, units);
             ++pass.kout;
         }
         t += pass.dtime;
@@ -264,9 +273,17 @@ void RUN_SEEPAGE_FLOW(Model& m, const FArray1<double>& xy, SeepageState& s, Seep
         ++pass.istep;
         if (pass.istep > pass.last_step) break;
     }
-    (void)t;
 
     units.console().write(kText, {"Seepage Flow Finish"});
+    if (m.ctl.icon[1] == 5) {
+        // The water-level table of this pass (the finite deformation analysis).
+        static const Layout kHead("('NSTEP = ',I10,3X,'TIME = ',E15.7,3X,'STEP = ',I10)");
+        static const Layout kLevel("(I10,E15.7)");
+        rec::Unit& f = units[iu_wline];
+        f.rewind();
+        f.write(kHead, {pass.istep, pass.dtime, m.c.nstep});
+        for (int i = 1; i <= m.c.nstep; ++i) f.write(kLevel, {i, i <= s.wline.size() ? s.wline(i) : 0.0});
+    }
 }
 
 }  // namespace geo

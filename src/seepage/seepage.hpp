@@ -69,6 +69,7 @@ struct SeepageState {
     std::vector<HeldAnalysis> held;
     std::vector<int> current_set;     // prescribed set of the analysis in sys.solver
     bool current_known = false;
+    bool warned_rain = false, warned_level = false;  // a step past the rain or water-level table
     SeepageTimes times;
 };
 
@@ -111,6 +112,39 @@ void RUN_SEEPAGE_FLOW(Model& m, const FArray1<double>& xy, SeepageState& s, Seep
 
 // The Picard iteration cap of one time step.
 inline constexpr int kSeepageIterationCap = 1000;
+
+// ---- output of the seepage results (the seepage run at its listed steps;
+// the dynamic step close of the analyses with water) ----
+
+// Element-centre elevation: the mean of the corner y coordinates.
+void CALC_ELEMENT_ELEVATION(const Model& m, const FArray1<double>& xy, FArray1<double>& ye);
+
+// Darcy velocity at the element centres (v: nem x 2, x then y component):
+// v = -k grad(h + y) with the bilinear derivatives at the centre and k from
+// the element's own centre head he and Se (saturated when he >= 0). A
+// degenerate element stops the run in jacob with its block on `out`.
+void CALC_ELEMENT_VELOCITY(const Model& m, const FArray1<double>& xy, const FArray1<double>& h,
+                           const FArray1<double>& he, const FArray1<double>& se, FArray2<double>& v,
+                           rec::Unit& out);
+
+// The node table (unit 17, "fort.17": pressure, gravity and hydraulic head of
+// every node), the element table (unit 16, "fort.16": Se, the three heads and
+// the speed of the flow at every element centre), one record per step in the
+// history files of the listed nodes ("file_node_Ph" + I4.3 + ".dat") and
+// elements ("file_element_Se & Ph" + I4.3 + ".dat"), for step istep ending at
+// `time`. At istep = 1 the history files are created (with their headings)
+// and both tables start with "NPM & NEM" and the two counts; a run whose
+// first listed step is later writes the history records to the units' default
+// files. A node or element listed twice has one file; numbers above 9999 are
+// written in full in the file name.
+void WRITE_SEEPAGE_RESULTS(const Model& m, const FArray1<double>& xy, const FArray1<double>& h,
+                           const FArray1<double>& se, const FArray1<double>& he, const FArray1<double>& ye,
+                           const FArray2<double>& v, double time, int istep, rec::Units& units);
+
+// Unit of the history file of the k-th entry of the output-node list (family
+// 0) or output-element list (family 1): 1300 + k and 1400 + k for the first
+// hundred entries, a range of their own beyond (so the families never meet).
+int seepage_history_unit(int family, int k);
 
 // Element-centre pressure head and Se (material of the element, Se = 1 for a
 // centre head > 0) of two head vectors: hA -> heA, seA and hB -> heB, seB.

@@ -1,0 +1,49 @@
+// The two boundary mechanisms of the seepage analysis that change with time:
+// rain on the rain surface, limited at ponded nodes by what the soil takes
+// there, and boundary heads that follow a water level read per time step.
+#pragma once
+#include "io/units.hpp"
+#include "model/model.hpp"
+#include "seepage/seepage.hpp"
+
+namespace geo {
+
+// q := q + B ph - A hf - Fg - S with A = sys.aks, B = sys.acs of the current
+// iteration: the flux that closes the theta-method balance of each node at
+// the head hf without rain (negative: the inflow the soil takes there).
+void CALC_NODAL_FLUX_BALANCE(const SeepageSystem& sys, const SeepagePatternIndex& ix, const FArray1<double>& Fg,
+                             const FArray1<double>& S, FArray1<double>& q, const FArray1<double>& hf,
+                             const FArray1<double>& ph);
+
+// r := the nodal rain flux of the strength `rain` on the rain-surface edges
+// (inflow negative): minus the strength times half the edge length at each
+// end of every edge, integrated with the "Gauus point" rule on the line.
+void CALC_RAIN_FLUX(const Model& m, const FArray1<double>& xy, double rain, FArray1<double>& r);
+
+// The rain strength of step istep: m.rain(istep), or 0.0 beyond the table
+// (a dynamic analysis that cut steps has more steps than strengths were
+// read), with one warning per state on the console and the seepage listing.
+double rain_of_step(const Model& m, SeepageState& s, int istep, rec::Units& units);
+
+// R for the rain strength `rain`: every rain node (r != 0) takes its share
+// R = r, except a ponded node (hf >= 0) whose share exceeds what the soil
+// takes there: when q >= 0 and r > q, or q < 0 and r <= q, it takes R = q
+// and its boundary head hb(i,1) becomes 0. Other nodes keep R as it is.
+void LIMIT_RAIN_FLUX(const Model& m, const FArray1<double>& xy, double rain, const FArray1<double>& q,
+                     const FArray1<double>& hf, FArray2<double>& hb, FArray1<double>& R);
+
+// Boundary heads of the step from the water level (iseep(4) = 1): the
+// second-level table (npm x 2: head at the end of the next step and its
+// flag) starts as columns 1, 2 of hb0; with the reference elevation of the
+// last prescribed node of kind 5, every prescribed node gets h = level +
+// y_ref - y for this step (into hb) and the next (into `second`): kinds 1 and
+// 5 clamp negative heads to 0, kind 2 releases the node instead, other kinds
+// keep their head. A step shorter than the input step (pass.dtime !=
+// pass.dtime_in, a cut dynamic step) first re-samples s.wline for it. At the
+// first step (istep = 1, it = 1) the prescribed heads become the starting
+// heads: ph, hc, hp, hf := the heads with the prescribed ones put in.
+void UPDATE_WATER_LINE_HEADS(const Model& m, const FArray1<double>& xy, SeepageState& s, FArray2<double>& second,
+                             const SeepagePass& pass, int it, FArray1<double>& ph, FArray1<double>& hc,
+                             FArray1<double>& hp, FArray1<double>& hf, rec::Units& units);
+
+}  // namespace geo

@@ -1,0 +1,129 @@
+// The seepage tables (node table on unit 17, element table on unit 16) and
+// the per-node and per-element history files.
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "io/number_format.hpp"
+#include "seepage/seepage.hpp"
+
+namespace geo {
+
+namespace {
+
+using rec::Layout;
+
+// "file_node_Ph" + the node number as I4.3 + ".dat": four columns with at
+// least three digits (node 7 gives " 007"); a number of five digits or more
+// is written in full instead of as asterisks.
+std::string history_name(const char* prefix, int number) {
+    std::string digits;
+    if (number >= 0 && number <= 9999) rec::format_int(digits, number, 4, 3);
+    else rec::format_int(digits, number, 0, -1);
+    return std::string(prefix) + digits + ".dat";
+}
+
+}  // namespace
+
+int seepage_history_unit(int family, int k) {
+    // Units 1301..1400 (nodes) and 1401..1500 (elements) for the first hundred
+    // entries of each list; the entries after them take units of their own.
+    if (k <= 100) return (family == 0 ? 1300 : 1400) + k;
+    return (family == 0 ? 100000 : 200000) + k;
+}
+
+namespace {
+
+std::vector<int> history_units(const FArray1<int>& list, int family) {
+    // One stream per file: an entry that repeats an earlier one shares its unit.
+    std::vector<int> units(static_cast<std::size_t>(list.size()) + 1, 0);
+    std::map<int, int> first;
+    for (int k = 1; k <= list.size(); ++k) {
+        auto [it, fresh] = first.emplace(list(k), seepage_history_unit(family, k));
+        units[k] = fresh ? it->second : -it->second;  // negative: written through the first entry
+    }
+    return units;
+}
+
+}  // namespace
+
+void WRITE_SEEPAGE_RESULTS(const Model& m, const FArray1<double>& xy, const FArray1<double>& h,
+                           const FArray1<double>& se, const FArray1<double>& he, const FArray1<double>& ye,
+                           const FArray2<double>& v, double time, int istep, rec::Units& units) {
+    static const Layout kNpmNem("('NPM & NEM')");
+    static const Layout kCounts("(2I5)");
+    static const Layout kStepHead("(3X,'NSTEP & TIME')");
+    static const Layout kStep("(3X,I10,2X,F20.10)");
+    static const Layout kNodeHead(
+        "(' STEP             PRESSURE HEAD                 GRAVITY HEAD                 HYDRAULIC HEAD')");
+    static const Layout kNode("(I5,3E30.15)");
+    static const Layout kElemHead(
+        "(' STEP                  Se                       PRESSURE HEAD                 GRAVITY HEAD      "
+        "           HYDRAULIC HEAD                   FLOW VEL')");
+    static const Layout kElem("(I5,5E30.15)");
+    static const Layout kEmpty("()");
+    static const Layout kNodeHistHead(
+        "(' STEP             TIME      Node_No          PRESSURE HEAD                 GRAVITY HEAD       "
+        "           HYDRAULIC HEAD')");
+    static const Layout kNodeHist("(I5,F20.10,3X,I5,3E30.15)");
+    static const Layout kElemHistHead(
+        "(' STEP          TIME         Node_No                SE                     PRESSURE HEAD       "
+        "          GRAVITY HEAD                  HYDRAULIC HEAD                    FLOW VEL')");
+    static const Layout kElemHist("(I5,F20.10,3X,I5,5E30.15)");
+
+    const int npm = m.c.npm, nem = m.c.nem;
+    const std::vector<int> nunit = history_units(m.outnode, 0);
+    const std::vector<int> eunit = history_units(m.outelem, 1);
+    rec::Unit& nodes = units[und];
+    rec::Unit& elems = units[uel];
+
+    if (istep == 1) {
+        for (int k = 1; k <= m.outnode.size(); ++k)
+            if (nunit[k] > 0)
+                units.open(nunit[k], history_name("file_node_Ph", m.outnode(k)), rec::Status::Replace);
+        for (int k = 1; k <= m.outelem.size(); ++k)
+            if (eunit[k] > 0)
+                units.open(eunit[k], history_name("file_element_Se & Ph", m.outelem(k)), rec::Status::Replace);
+        nodes.write(kNpmNem);
+        nodes.write(kCounts, {npm, nem});
+    }
+    nodes.write(kStepHead);
+    nodes.write(kStep, {istep, time});
+    nodes.write(kNodeHead);
+    for (int i = 1; i <= npm; ++i) {
+        const double y = xy(2L * i);
+        nodes.write(kNode, {i, h(i), y, h(i) + y});
+    }
+    nodes.write(kEmpty);
+
+    if (istep == 1) {
+        elems.write(kNpmNem);
+        elems.write(kCounts, {npm, nem});
+    }
+    elems.write(kStepHead);
+    elems.write(kStep, {istep, time});
+    elems.write(kElemHead);
+    for (int e = 1; e <= nem; ++e)
+        elems.write(kElem, {e, se(e), he(e), ye(e), he(e) + ye(e), std::sqrt(v(e, 1) * v(e, 1) + v(e, 2) * v(e, 2))});
+    elems.write(kEmpty);
+
+    for (int k = 1; k <= m.outnode.size(); ++k) {
+        if (nunit[k] < 0) continue;
+        rec::Unit& f = units[nunit[k]];
+        const int i = m.outnode(k);
+        const double y = xy(2L * i);
+        if (istep == 1) f.write(kNodeHistHead);
+        f.write(kNodeHist, {istep, time, i, h(i), y, h(i) + y});
+    }
+    for (int k = 1; k <= m.outelem.size(); ++k) {
+        if (eunit[k] < 0) continue;
+        rec::Unit& f = units[eunit[k]];
+        const int e = m.outelem(k);
+        if (istep == 1) f.write(kElemHistHead);
+        f.write(kElemHist, {istep, time, e, se(e), he(e), ye(e), he(e) + ye(e),
+                            std::sqrt(v(e, 1) * v(e, 1) + v(e, 2) * v(e, 2))});
+    }
+}
+
+}  // namespace geo
