@@ -26,24 +26,28 @@ void build_seepage_geometry(const Model& m, const FArray1<double>& xy, SeepageGe
     g.ng = ng;
     for (int i = 0; i < ng; ++i)
         for (int j = 0; j < ng; ++j)
-            for (int a = 0; a < 4; ++a) g.N[i * ng + j][a] = CALC_SHAPE_Q4(4, a + 1, rule.xi[i], rule.xi[j]);
+            for (int a = 0; a < 4; ++a) {
+                const int p = i * ng + j;
+                g.N[p][a] = CALC_SHAPE_Q4(4, a + 1, rule.xi[i], rule.xi[j]);
+                g.dxi[p][a] = CALC_SHAPE_DERIV_Q4(4, a + 1, 1, rule.xi[i], rule.xi[j]);
+                g.deta[p][a] = CALC_SHAPE_DERIV_Q4(4, a + 1, 2, rule.xi[i], rule.xi[j]);
+            }
     const std::size_t npt = static_cast<std::size_t>(nem > 0 ? nem : 0) * ng * ng;
     g.W.assign(npt, 0.0);
-    g.dN.assign(npt * 8, 0.0);
-    double x[4], y[4], dinv[2][2], det, dN[2][4];
+    g.dinv.assign(npt * 4, 0.0);
+    double x[4], y[4], dinv[2][2], det;
     std::size_t p = 0;
     for (int e = 1; e <= nem; ++e) {
         GET_ELEMENT_COORDS(x, y, xy, m.ie, e);
         for (int i = 0; i < ng; ++i)
             for (int j = 0; j < ng; ++j, ++p) {
                 jacob(dinv, det, x, y, rule.xi[i], rule.xi[j], e, out);
-                CALC_GLOBAL_DERIV_Q4(dN, rule.xi[i], rule.xi[j], dinv);
                 g.W[p] = det * rule.w[i] * rule.w[j];
-                double* d = g.dN.data() + p * 8;
-                for (int a = 0; a < 4; ++a) {
-                    d[a] = dN[0][a];
-                    d[4 + a] = dN[1][a];
-                }
+                double* d = g.dinv.data() + p * 4;
+                d[0] = dinv[0][0];
+                d[1] = dinv[0][1];
+                d[2] = dinv[1][0];
+                d[3] = dinv[1][1];
             }
     }
 }
@@ -100,8 +104,8 @@ void ASSEMBLE_SEEPAGE_K(const Model& m, const SeepageGeometry& geo, const Seepag
         const int* s = ix.scatter.data() + static_cast<std::size_t>(e - 1) * 16;
         const double* k = g.kg.element(e);
         for (int p = 0; p < np; ++p) {
-            const double* dx = geo.deriv(e, p);
-            const double* dy = dx + 4;
+            double dx[4], dy[4];
+            geo.derivs(e, p, dx, dy);
             const double W = geo.weight(e, p);
             for (int r = 0; r < 4; ++r)
                 for (int c = 0; c < 4; ++c) {
@@ -141,7 +145,8 @@ void CALC_GRAVITY_FLUX(const Model& m, const SeepageGeometry& geo, const Seepage
     for (int e = 1; e <= nem; ++e) {
         const double* k = g.kg.element(e);
         for (int p = 0; p < np; ++p) {
-            const double* dy = geo.deriv(e, p) + 4;
+            double dx[4], dy[4];
+            geo.derivs(e, p, dx, dy);
             const double W = geo.weight(e, p);
             for (int a = 0; a < 4; ++a) Fg(m.ie(e, a + 1)) += k[p] * dy[a] * W;
         }
@@ -176,19 +181,28 @@ void ASSEMBLE_SEEPAGE_SYSTEM(const Model& m, const SeepageGeometry& geo, const S
         const double* h = g.phg.element(e);
         const double* fai = g.faig.element(e);
         for (int p = 0; p < np; ++p) {
-            const double* dx = geo.deriv(e, p);
-            const double* dy = dx + 4;
+            double dx[4], dy[4];
+            geo.derivs(e, p, dx, dy);
             const double* N = geo.N[p];
             const double W = geo.weight(e, p);
             const double kp = k[p];
             const double coef = ss * (h[p] >= 0.0 ? 1.0 : 0.0) + fai[p];
-            for (int r = 0; r < 4; ++r)
+            // The 16 terms of the point first (a loop the compiler can run in
+            // vector registers), then added where the scatter rule passes them.
+            double kt[16], ct[16];
+            for (int r = 0; r < 4; ++r) {
+                const double cn = coef * N[r];
                 for (int c = 0; c < 4; ++c) {
-                    const int pos = s[r * 4 + c];
-                    if (pos < 0) continue;
-                    ak[pos] += kp * (dx[r] * dx[c] + dy[r] * dy[c]) * W;
-                    ac[pos] += coef * N[r] * N[c] * W;
+                    kt[r * 4 + c] = kp * (dx[r] * dx[c] + dy[r] * dy[c]) * W;
+                    ct[r * 4 + c] = cn * N[c] * W;
                 }
+            }
+            for (int t = 0; t < 16; ++t) {
+                const int pos = s[t];
+                if (pos < 0) continue;
+                ak[pos] += kt[t];
+                ac[pos] += ct[t];
+            }
             for (int a = 0; a < 4; ++a) fg[nd[a]] += kp * dy[a] * W;
         }
     }

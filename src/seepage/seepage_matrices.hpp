@@ -30,19 +30,28 @@ namespace geo {
 void CALC_GLOBAL_DERIV_Q4(double dN[2][4], double xi, double eta, const double dinv[2][2]);
 
 // Element geometry at the Gauss points of the "Gauus point" rule for one set
-// of node coordinates: weight W = det wi wj and the global derivatives, per
-// point p = (i - 1) ng + (j - 1) of element e. Built once per seepage pass
-// (the coordinates do not change within a pass); a degenerate element stops
-// the run in jacob with its block on `out` (the seepage listing).
+// of node coordinates: weight W = det wi wj and the inverse Jacobian (of
+// jacob) per point p = (i - 1) ng + (j - 1) of element e; the global
+// derivatives follow from it as CALC_GLOBAL_DERIV_Q4 forms them. Built once
+// per seepage pass (the coordinates do not change within a pass); a
+// degenerate element stops the run in jacob with its block on `out` (the
+// seepage listing).
 struct SeepageGeometry {
     int nem = 0, ng = 0;
-    double N[9][4] = {};           // shape functions at point p (same for every element)
+    double N[9][4] = {};           // shape functions at point p (the same for every element)
+    double dxi[9][4] = {}, deta[9][4] = {};  // their local derivatives
     std::vector<double> W;         // nem * ng * ng
-    std::vector<double> dN;        // nem * ng * ng * 8: dN/dx of nodes 1..4, then dN/dy
-    const double* deriv(int e, int p) const {
-        return dN.data() + (static_cast<std::size_t>(e - 1) * ng * ng + p) * 8;
+    std::vector<double> dinv;      // nem * ng * ng * 4: dinv(1,1), dinv(1,2), dinv(2,1), dinv(2,2)
+    std::size_t point(int e, int p) const { return static_cast<std::size_t>(e - 1) * ng * ng + p; }
+    double weight(int e, int p) const { return W[point(e, p)]; }
+    // dx[a] = d N_a / dx, dy[a] = d N_a / dy at point p of element e.
+    void derivs(int e, int p, double dx[4], double dy[4]) const {
+        const double* d = dinv.data() + point(e, p) * 4;
+        for (int a = 0; a < 4; ++a) {
+            dx[a] = d[0] * dxi[p][a] + d[1] * deta[p][a];
+            dy[a] = d[2] * dxi[p][a] + d[3] * deta[p][a];
+        }
     }
-    double weight(int e, int p) const { return W[static_cast<std::size_t>(e - 1) * ng * ng + p]; }
 };
 void build_seepage_geometry(const Model& m, const FArray1<double>& xy, SeepageGeometry& g, rec::Unit& out);
 
