@@ -166,9 +166,9 @@ int main(int argc, char** argv) {
         t0 = now();
         cholmod_dense* X = cholmod_solve(CHOLMOD_A, L, &B, &c);
         const double t_solve = now() - t0;
-        std::printf("%s%s solve %d: read %.3f  analyse %.3f  factor %.3f  solve %.3f  (status %d, nnz(L) %.0f)\n",
+        std::printf("%s%s solve %d: read %.3f  analyse %.3f  factor %.3f  solve %.3f  (status %d, nnz(L) %.0f, flops %.3g)\n",
                     order.c_str(), lower ? " lower" : "", r, t_read, r == 1 ? t_analyse : 0.0, t_factor, t_solve,
-                    c.status, c.lnz);
+                    c.status, c.lnz, c.fl);
         cholmod_free_dense(&X, &c);
     }
     cholmod_free_factor(&L, &c);

@@ -8,21 +8,19 @@
 // compressed (zero values and zero rows dropped) in the same pass, so no
 // intermediate copy exists.
 //
-// Memory: the large blocks (the factor above all) are asked for in huge
-// pages where the kernel offers them on request: touching a fresh factor
-// otherwise costs one page fault per 4 KiB.
+// Memory is CHOLMOD's plain allocation. Transparent huge pages for the factor
+// were measured and left out: on these machines the first touch of fresh
+// 2 MiB pages made a single solve as often slower as faster (median 0.92 s
+// against 0.78 s at 2e5 unknowns), and a repeated solve reuses its factor's
+// pages anyway.
 #include "sparse/direct_solver.hpp"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
-#include <mutex>
 #include <new>
 #include <vector>
 #include <omp.h>
-#include <sys/mman.h>
 #include <suitesparse/cholmod.h>
 
 #ifdef GEO_HAVE_OPENBLAS
@@ -55,41 +53,6 @@ public:
 private:
     int saved_;
 };
-
-// Allocation hooks of SuiteSparse: blocks of 4 MiB and more are aligned to
-// 2 MiB and advised for transparent huge pages; the rest is plain malloc.
-// Every block is released with free, so blocks from either path mix freely.
-constexpr std::size_t kHugeMin = std::size_t{4} << 20;
-constexpr std::size_t kHugeAlign = std::size_t{2} << 20;
-
-void* big_malloc(std::size_t size) {
-    if (size < kHugeMin) return std::malloc(size);
-    const std::size_t rounded = (size + kHugeAlign - 1) / kHugeAlign * kHugeAlign;
-    void* p = std::aligned_alloc(kHugeAlign, rounded);
-    if (p) madvise(p, rounded, MADV_HUGEPAGE);
-    return p;
-}
-
-void* big_calloc(std::size_t count, std::size_t size) {
-    if (size != 0 && count > static_cast<std::size_t>(-1) / size) return nullptr;
-    const std::size_t bytes = count * size;
-    if (bytes < kHugeMin) return std::calloc(count, size);
-    void* p = big_malloc(bytes);
-    if (p) std::memset(p, 0, bytes);
-    return p;
-}
-
-// The hooks are the allocator of the whole process's SuiteSparse calls; set
-// once, before the first CHOLMOD call, and never changed afterwards.
-void install_allocator() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        SuiteSparse_config.malloc_func = big_malloc;
-        SuiteSparse_config.calloc_func = big_calloc;
-        SuiteSparse_config.realloc_func = std::realloc;
-        SuiteSparse_config.free_func = std::free;
-    });
-}
 
 bool kept(double v) { return v != 0.0 || v != v; }
 
@@ -127,7 +90,6 @@ struct DirectSolver::State {
 
     void start() {
         if (started) return;
-        install_allocator();
         cholmod_start(&c);
         c.print = 0;
         c.error_handler = nullptr;
