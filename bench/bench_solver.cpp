@@ -6,13 +6,14 @@
 //       the bottom, bottom fixed, sides on rollers, gravity and a surface
 //       strip load), through the pattern build and ADD_DEFORMATION_ENTRY, and
 //       writes it to FILE (see bench_system.hpp). Prints the build times.
-//   bench_solver solve FILE [--ordering K] [--refine K] [--repeat R] [--check]
+//   bench_solver solve FILE [--ordering K] [--refine K] [--repeat R] [--check] [--plain]
 //       Reads FILE and solves it through SOLVE_DEFORMATION_SYSTEM with the
 //       solver parameters gen_model writes (ipar(2) = K, default 0; ipar(7) =
 //       refinement steps, default 2). With R > 1 the analysis is kept and the
 //       same matrix is solved R times (a repeated solve on an unchanged
 //       pattern). Prints the solver's own phase times per solve; --check adds
-//       the relative residual.
+//       the relative residual; --plain orders the unknowns one by one instead
+//       of the graph of nodes.
 //
 // The whole-process time of "solve" against bench_cholmod on the same FILE
 // compares the layer with a direct use of CHOLMOD.
@@ -150,7 +151,7 @@ int gen(int nx, int ny, const std::string& file) {
     return 0;
 }
 
-int solve(const std::string& file, int ordering, int refine, int repeat, bool check) {
+int solve(const std::string& file, int ordering, int refine, int repeat, bool check, bool plain) {
     double t0 = now();
     DeformationSystem sys;
     FArray1<double> rhs0;
@@ -158,8 +159,10 @@ int solve(const std::string& file, int ordering, int refine, int repeat, bool ch
     bench::read_system(file, sys.neq, sys.npm, nnz, sys.iad, sys.jad, sys.ad, sys.nlr, rhs0);
     sys.nnz = nnz;
     // The node of every equation, as the pattern build derives it.
-    sys.node_of_eq.resize(sys.neq);
-    for (int k = 1; k <= sys.neq; ++k) sys.node_of_eq(k) = (sys.nlr(k) + 1) / 2;
+    if (!plain) {
+        sys.node_of_eq.resize(sys.neq);
+        for (int k = 1; k <= sys.neq; ++k) sys.node_of_eq(k) = (sys.nlr(k) + 1) / 2;
+    }
     const double t_read = now() - t0;
 
     Controls ctl;
@@ -201,7 +204,7 @@ int solve(const std::string& file, int ordering, int refine, int repeat, bool ch
 int usage() {
     std::fprintf(stderr,
                  "usage: bench_solver gen NX NY FILE\n"
-                 "       bench_solver solve FILE [--ordering K] [--refine K] [--repeat R] [--check]\n");
+                 "       bench_solver solve FILE [--ordering K] [--refine K] [--repeat R] [--check] [--plain]\n");
     return 2;
 }
 
@@ -214,16 +217,17 @@ int main(int argc, char** argv) {
         if (mode == "gen" && argc == 5) return gen(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
         if (mode == "solve") {
             int ordering = 0, refine = 2, repeat = 1;
-            bool check = false;
+            bool check = false, plain = false;
             for (int k = 3; k < argc; ++k) {
                 const std::string a = argv[k];
                 if (a == "--check") check = true;
+                else if (a == "--plain") plain = true;
                 else if (k + 1 < argc && a == "--ordering") ordering = std::atoi(argv[++k]);
                 else if (k + 1 < argc && a == "--refine") refine = std::atoi(argv[++k]);
                 else if (k + 1 < argc && a == "--repeat") repeat = std::atoi(argv[++k]);
                 else return usage();
             }
-            return solve(argv[2], ordering, refine, repeat < 1 ? 1 : repeat, check);
+            return solve(argv[2], ordering, refine, repeat < 1 ? 1 : repeat, check, plain);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_solver: %s\n", e.what());
