@@ -116,12 +116,6 @@ struct DirectSolver::State {
     void configure(bool supernodal, bool given) {
         c.nmethods = 1;
         c.method[0].ordering = given ? CHOLMOD_GIVEN : ordering;
-        if (given && ordering == CHOLMOD_AMD) {
-            // Minimum degree on the unknowns as well; CHOLMOD keeps the order
-            // with the fewer flops.
-            c.nmethods = 2;
-            c.method[1].ordering = CHOLMOD_AMD;
-        }
         c.current = 0;
         c.postorder = 1;
         c.supernodal = supernodal ? CHOLMOD_SUPERNODAL : CHOLMOD_SIMPLICIAL;

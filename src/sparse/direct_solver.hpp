@@ -23,12 +23,9 @@
 // Orderings: when the caller tells which rows belong together (the unknowns
 // of one node, see PatternMatrix::group), the ordering is computed on the
 // graph of the groups (one vertex per node) and expanded to the rows of each
-// group in increasing order. Without groups every row is its own vertex.
-// Minimum degree is sensitive to ties on regular meshes (either graph can
-// come out with twice the flops of the other), so with groups it is run on
-// both graphs and the order with fewer factorization flops is kept; nested
-// dissection is run on the graph of groups only (its quality is steady).
-// Either way the ordering depends on the pattern only, never on the values.
+// group in increasing order; this gives smaller factors than ordering the
+// unknowns one by one. Without groups every row is its own vertex. Either
+// way the ordering depends on the pattern only, never on the values.
 //
 // Error codes (return value of every phase):
 //    0  success
