@@ -23,9 +23,13 @@
 // Orderings: when the caller tells which rows belong together (the unknowns
 // of one node, see PatternMatrix::group), the ordering is computed on the
 // graph of the groups (one vertex per node) and expanded to the rows of each
-// group in increasing order; this gives smaller factors than ordering the
-// unknowns one by one. Without groups every row is its own vertex. Either
-// way the ordering depends on the pattern only, never on the values.
+// group in increasing order. Without groups every row is its own vertex.
+// Either way the ordering depends on the pattern only, never on the values.
+// Minimum degree breaks ties on regular meshes by the numbering: on some
+// structured meshes either graph comes out with up to twice the flops of the
+// other; nested dissection (iparm[2] = 2) costs more to compute but its
+// factors are steadily 10-20% cheaper, the better choice for many solves on
+// one pattern.
 //
 // Error codes (return value of every phase):
 //    0  success
