@@ -102,6 +102,14 @@ struct SeepagePass {
 // the step m.ph holds the new heads and s.ese, s.eph the element-centre Se and
 // pressure head of the heads extrapolated to the Wilson point (free nodes
 // wtheta h(n+1) - (wtheta - 1) h(n)).
+// Rain (iseep(2) = 1) takes m.rain(istep) (0.0 past the table, with one
+// warning); the water level (iseep(4) = 1) s.wline(istep) and s.wline(next)
+// (the last level past the table). A cut dynamic step (pass.dtime !=
+// pass.dtime_in) expects m.c.nstep raised by one and s.wline holding the
+// levels as they were at the start of the step: it re-samples s.wline for the
+// shorter step. A finite deformation analysis (icon(1) = 5) gets "Water
+// line.d" rewritten with the levels after the pass. s.hb keeps the boundary
+// table of the step just done (column 4: the angles of the pressure forces).
 // The solver keeps its analysis between solves (sys.keep_analysis) and, in
 // s.held, for the last few sets of prescribed nodes; release_solver(sys) and
 // clearing s.held free them (the destructors do in any case).
