@@ -22,6 +22,12 @@ inline void flush_denormals() { _mm_setcsr(_mm_getcsr() | 0x8040); }
 // either way.
 constexpr int kParallelMinElements = 2000;
 
+// Static schedule in chunks of this many elements, dealt round-robin: the
+// unsaturated elements (the ones with pow calls) lie together in the mesh
+// (above the water table), so contiguous blocks of one per thread would leave
+// most threads idle. Each element still writes only its own slice.
+constexpr int kChunk = 128;
+
 inline double se_of(double h, double alf, double n) {
     if (h > 0.0) return 1.0;
     const double mv = 1.0 - 1.0 / n;
@@ -79,7 +85,7 @@ void CALCFAI(const Model& m, SeepageGauss& g) {
 #pragma omp parallel if (nem >= kParallelMinElements)
     {
         flush_denormals();
-#pragma omp for schedule(static)
+#pragma omp for schedule(static, kChunk)
         for (int e = 1; e <= nem; ++e) {
             const int mat = m.ie(e, 5);
             const double n = m.n(mat), alf = m.Alf(mat);
@@ -110,7 +116,7 @@ void CALK(const Model& m, SeepageGauss& g) {
 #pragma omp parallel if (nem >= kParallelMinElements)
     {
         flush_denormals();
-#pragma omp for schedule(static)
+#pragma omp for schedule(static, kChunk)
         for (int e = 1; e <= nem; ++e) {
             const int mat = m.ie(e, 5);
             const double ks = m.ks(mat), n = m.n(mat);

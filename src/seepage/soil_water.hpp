@@ -13,8 +13,8 @@
 // The saturation test excludes h = 0, the conductivity test includes it.
 //
 // Threads: CALCFAI and CALK run their element loop as one OpenMP parallel
-// loop each (static schedule; small models, below 2000 elements, on the
-// calling thread). Every element writes only its own slice of
+// loop each (static schedule in chunks of 128 elements; small models, below
+// 2000 elements, on the calling thread). Every element writes only its own slice of
 // the result and reads inputs that no element writes, so the results are the
 // same bits for any number of threads; flush-to-zero and denormals-are-zero
 // are set on every worker thread, as on the main thread.
