@@ -394,6 +394,14 @@ TEST(SeepageSoilWater, SameBitsForAnyThreadCount) {
         EXPECT_EQ(std::memcmp(ka.data(), ref_k.data(), ka.size() * sizeof(double)), 0) << t;
     }
     omp_set_num_threads(saved);
+    // CALK on its own (without the term CALCFAI shares) gives the same bits.
+    CALC_GAUSS_SE(f.m, h, f.st.gauss);
+    CALK(f.m, f.st.gauss);
+    std::vector<double> ka;
+    for (int e = 1; e <= f.m.c.nem; ++e)
+        for (int i = 1; i <= 3; ++i)
+            for (int j = 1; j <= 3; ++j) ka.push_back(f.st.gauss.kg(e, i, j));
+    EXPECT_EQ(std::memcmp(ka.data(), ref_k.data(), ka.size() * sizeof(double)), 0);
 }
 
 // The one-pass assembly of the driver gives the same bits as the three

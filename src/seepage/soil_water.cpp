@@ -53,6 +53,7 @@ void CALC_GAUSS_SE(const Model& m, const FArray1<double>& h, SeepageGauss& g) {
     const int ng = rule.n;
     g.phg.resize(nem, ng);
     g.seg.resize(nem, ng);
+    g.shared_valid = false;
     // Shape functions at the points, (i, j) with eta fastest.
     double N[9][4];
     for (int i = 0; i < ng; ++i)
@@ -79,9 +80,11 @@ void CALCFAI(const Model& m, SeepageGauss& g) {
     const int nem = m.c.nem;
     const int ng = g.seg.ng();
     g.faig.resize(nem, ng);
+    g.shared.resize(nem, ng);
     const int np = ng * ng;
     const GaussField& seg = g.seg;
     GaussField& faig = g.faig;
+    GaussField& shared = g.shared;
 #pragma omp parallel if (nem >= kParallelMinElements)
     {
         flush_denormals();
@@ -93,16 +96,20 @@ void CALCFAI(const Model& m, SeepageGauss& g) {
             const double c = (n - 1.0) * alf * (m.SIs(mat) - m.SIr(mat));
             const double* se = seg.element(e);
             double* f = faig.element(e);
+            double* t = shared.element(e);
             for (int p = 0; p < np; ++p) {
                 if (se[p] == 1.0) {
                     f[p] = 0.0;  // p = 1: (1 - p)^mv = 0
+                    t[p] = 0.0;
                     continue;
                 }
                 const double q = std::pow(se[p], 1.0 / mv);
-                f[p] = c * q * std::pow(1.0 - q, mv);
+                t[p] = std::pow(1.0 - q, mv);
+                f[p] = c * q * t[p];
             }
         }
     }
+    g.shared_valid = true;
 }
 
 void CALK(const Model& m, SeepageGauss& g) {
@@ -113,6 +120,7 @@ void CALK(const Model& m, SeepageGauss& g) {
     const GaussField& phg = g.phg;
     const GaussField& seg = g.seg;
     GaussField& kg = g.kg;
+    const GaussField* shared = g.shared_valid ? &g.shared : nullptr;
 #pragma omp parallel if (nem >= kParallelMinElements)
     {
         flush_denormals();
@@ -123,7 +131,19 @@ void CALK(const Model& m, SeepageGauss& g) {
             const double* h = phg.element(e);
             const double* se = seg.element(e);
             double* k = kg.element(e);
-            for (int p = 0; p < np; ++p) k[p] = k_of(h[p], se[p], ks, n);
+            if (shared) {
+                const double* t = shared->element(e);
+                for (int p = 0; p < np; ++p) {
+                    if (h[p] >= 0.0) {
+                        k[p] = ks;
+                    } else {
+                        const double u = 1.0 - t[p];
+                        k[p] = ks * std::sqrt(se[p]) * (u * u);
+                    }
+                }
+            } else {
+                for (int p = 0; p < np; ++p) k[p] = k_of(h[p], se[p], ks, n);
+            }
         }
     }
 }

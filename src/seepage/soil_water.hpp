@@ -56,6 +56,11 @@ struct SeepageGauss {
     GaussField seg;   // Se
     GaussField faig;  // specific moisture capacity
     GaussField kg;    // hydraulic conductivity
+    // (1 - Se^(1/mv))^mv, the term capacity and conductivity share: CALCFAI
+    // leaves it for CALK, which computes it itself when CALCFAI has not run
+    // on the current Se (same value either way).
+    GaussField shared;
+    bool shared_valid = false;
 };
 
 // phg and seg from the nodal heads h (npm values) with the bilinear shape
