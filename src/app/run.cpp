@@ -2,7 +2,7 @@
 #include "app/run.hpp"
 
 #include <omp.h>
-#include <xmmintrin.h>
+#include "core/fp_mode.hpp"
 
 #include <chrono>
 #include <cstdlib>
@@ -126,7 +126,7 @@ void SELECT_NONLINEAR_ANALYSIS(Model& m) {
 
 int run(rec::Units& units) {
     // Subnormal results and inputs become zero.
-    _mm_setcsr(_mm_getcsr() | 0x8040);
+    enable_flush_to_zero();
     (void)omp_get_thread_num();
 
     units.open(inp, "2dyouso.dat", rec::Status::Old);

@@ -1,7 +1,6 @@
 // Elastic stiffness of the 4-node quadrilaterals (plane strain).
-#include "elastic/assembly_rule.hpp"
 #include "elastic/elastic.hpp"
-#include "elements/quad.hpp"
+#include "elements/element_loop.hpp"
 
 namespace geo {
 
@@ -16,36 +15,20 @@ void FORM_ELASTIC_D(double D[3][3], const FArray1<double>& e, const FArray1<doub
 }
 
 void ASSEMBLE_CONTINUUM_STIFFNESS(const Model& m, DeformationSystem& sys, rec::Unit& out) {
-    const int nem = m.c.nem, neq = m.c.neq;
     const GaussRule& g = gauss_rule(m.p.ngauss);
-    for (int el = 1; el <= nem; ++el) {
-        double x[4], y[4], D[3][3];
-        GET_ELEMENT_COORDS(x, y, m.xy, m.ie, el);
-        FORM_ELASTIC_D(D, m.e, m.poi, m.ie(el, 5));
-        int eq[8];
-        for (int k = 1; k <= 4; ++k) {
-            eq[2 * k - 2] = m.lm(el, k, 1);
-            eq[2 * k - 1] = m.lm(el, k, 2);
-        }
-        for (int i = 0; i < g.n; ++i) {
-            for (int j = 0; j < g.n; ++j) {
-                double dinv[2][2], det, B[3][8];
-                jacob(dinv, det, x, y, g.xi[i], g.xi[j], el, out);
-                FORM_QUAD_B(B, g.xi[i], g.xi[j], dinv);
-                double DB[3][8];
-                for (int r = 0; r < 3; ++r)
-                    for (int c = 0; c < 8; ++c)
-                        DB[r][c] = D[r][0] * B[0][c] + D[r][1] * B[1][c] + D[r][2] * B[2][c];
-                for (int a = 0; a < 8; ++a) {
-                    if (eq[a] == 0) continue;
-                    for (int b = 0; b < 8; ++b) {
-                        const double k = B[0][a] * DB[0][b] + B[1][a] * DB[1][b] + B[2][a] * DB[2][b];
-                        elastic_detail::add_entry(sys, neq, eq[a], eq[b], k * det * g.w[i] * g.w[j]);
-                    }
-                }
-            }
-        }
-    }
+    // A single assembly: entries are located by a search of their row.
+    const QuadScatter by_search;
+    assemble_quads(m, sys, by_search, sys.ad, out,
+                   [&](const QuadElement& e, QuadElementPoints& pts, ElementMatrices& em) {
+                       double D[3][3];
+                       FORM_ELASTIC_D(D, m.e, m.poi, e.mat);
+                       for (int i = 0; i < g.n; ++i)
+                           for (int j = 0; j < g.n; ++j) {
+                               QuadPoint p;
+                               if (!pts.at(g.xi[i], g.xi[j], p)) return;
+                               add_btdb(p.B, D, p.det, g.w[i], g.w[j], em.next());
+                           }
+                   });
 }
 
 }  // namespace geo

@@ -114,6 +114,18 @@ void jacob(double dinv[2][2], double& det, const double x[4], const double y[4],
     dinv[1][1] = J.j11 / det;
 }
 
+bool jacob_checked(double dinv[2][2], double& det, const double x[4], const double y[4],
+                   double xi, double eta) {
+    const Jac J = jacobian(x, y, xi, eta);
+    det = J.det;
+    if (degenerate(det)) return false;
+    dinv[0][0] = J.j22 / det;
+    dinv[1][0] = -J.j21 / det;
+    dinv[0][1] = -J.j12 / det;
+    dinv[1][1] = J.j11 / det;
+    return true;
+}
+
 void FORM_QUAD_B(double B[3][8], double xi, double eta, const double dinv[2][2]) {
     double dxi[4], deta[4];
     shape_derivs(xi, eta, dxi, deta);

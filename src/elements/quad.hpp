@@ -17,6 +17,11 @@ double CALC_SHAPE_DERIV_Q4(int nnode, int i, int dir, double xi, double eta);
 void jacob(double dinv[2][2], double& det, const double x[4], const double y[4],
            double xi, double eta, int elem, rec::Unit& out);
 
+// The same without the report: returns false (dinv unset) where jacob would
+// stop the run, so that loops running on several threads can defer the report.
+bool jacob_checked(double dinv[2][2], double& det, const double x[4], const double y[4],
+                   double xi, double eta);
+
 void FORM_QUAD_B(double B[3][8], double xi, double eta, const double dinv[2][2]);
 
 // x[k-1], y[k-1] of local node k of element e (1-based element number).

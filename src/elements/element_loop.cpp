@@ -1,0 +1,63 @@
+// Pieces of the quadrilateral element loop that are not templates.
+#include "elements/element_loop.hpp"
+
+#include <string>
+#include "core/stop.hpp"
+
+namespace geo {
+
+void fill_quad_element(const Model& m, int el, QuadElement& e) {
+    e.el = el;
+    e.mat = m.ie(el, 5);
+    GET_ELEMENT_COORDS(e.x, e.y, m.xy, m.ie, el);
+    for (int k = 1; k <= 4; ++k) {
+        e.eq[2 * k - 2] = m.lm(el, k, 1);
+        e.eq[2 * k - 1] = m.lm(el, k, 2);
+    }
+}
+
+void add_btdb(const double B[3][8], const double D[3][3], double w1, double w2, double w3, double* K) {
+    double DB[3][8];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 8; ++c) DB[r][c] = D[r][0] * B[0][c] + D[r][1] * B[1][c] + D[r][2] * B[2][c];
+    for (int a = 0; a < 8; ++a)
+        for (int b = 0; b < 8; ++b)
+            K[8 * a + b] = (B[0][a] * DB[0][b] + B[1][a] * DB[1][b] + B[2][a] * DB[2][b]) * w1 * w2 * w3;
+}
+
+void report_degenerate(const QuadElement& e, const ElementMatrices& em, rec::Unit& out) {
+    double dinv[2][2], det;
+    jacob(dinv, det, e.x, e.y, em.fail_xi, em.fail_eta, e.el, out);
+    // jacob stops the run at a degenerate point; reaching this line means the
+    // two determinant evaluations disagree, which they cannot.
+    throw RunStop("internal error: element " + std::to_string(e.el) + " failed its Jacobian check once only", 3);
+}
+
+void QuadScatter::build(const Model& m, const DeformationSystem& sys) {
+    const int nem = m.c.nem;
+    slots_.assign(static_cast<std::size_t>(nem > 0 ? nem : 0) * 64, -1);
+    const int* iad = sys.iad.data();
+    const int* jad = sys.jad.data();
+    for (int el = 1; el <= nem; ++el) {
+        int eq[8];
+        for (int k = 1; k <= 4; ++k) {
+            eq[2 * k - 2] = m.lm(el, k, 1);
+            eq[2 * k - 1] = m.lm(el, k, 2);
+        }
+        int* s = slots_.data() + static_cast<std::size_t>(el - 1) * 64;
+        for (int a = 0; a < 8; ++a) {
+            const int r = eq[a];
+            if (r <= 0 || r > sys.neq) continue;
+            for (int b = 0; b < 8; ++b) {
+                const int c = eq[b];
+                if (c <= 0 || c < r || c > sys.neq) continue;
+                const int* lo = jad + (iad[r - 1] - 1);
+                const int* hi = jad + (iad[r] - 1);
+                const int* p = std::lower_bound(lo, hi, c);
+                if (p != hi && *p == c) s[8 * a + b] = static_cast<int>(p - jad);
+            }
+        }
+    }
+}
+
+}  // namespace geo

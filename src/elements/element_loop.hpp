@@ -1,0 +1,167 @@
+// The element loop of every quadrilateral assembly of the deformation system.
+//
+// An assembly is "for every element, for every integration point, add the
+// point's 8 x 8 matrix to the global matrix". The loop, the element geometry,
+// the equation map, the Jacobian and B at the points and the scatter rule are
+// the same for the elastic stiffness, the rigid-plastic matrices, the mass
+// matrix and the boundary-load system; only the point matrix differs. So the
+// analysis supplies a kernel that, for one element, asks for the points it
+// integrates over and returns the weighted point matrices in the order they
+// must be added; this loop does the rest.
+//
+// Scatter rule: each point matrix is added on its own, entry by entry in
+// row-major local order, to (r, c) = (equation of local dof a, of local dof b)
+// when r != 0, c != 0, c >= r and the value is not exactly 0.0. Entries that
+// the pattern does not hold are ignored.
+//
+// Threads: element matrices of a block of elements are computed in parallel
+// (kernels must only read shared data), then scattered serially in element
+// order, so the sums, and the results, do not depend on the thread count.
+// A degenerate element is reported on the serial path exactly as the serial
+// loop would report it (the failure block of jacob and the stop).
+#pragma once
+#include <algorithm>
+#include <vector>
+
+#include "core/fp_mode.hpp"
+#include "elements/quad.hpp"
+#include "model/model.hpp"
+#include "sparse/deformation_system.hpp"
+
+namespace geo {
+
+// One element as the kernels see it.
+struct QuadElement {
+    int el = 0;
+    int mat = 0;          // ie(el, 5)
+    double x[4], y[4];    // corner coordinates
+    int eq[8];            // equations of x1, y1, ... x4, y4 (0 = constrained)
+};
+
+// Jacobian and strain-rate matrix at one point of an element.
+struct QuadPoint {
+    double xi = 0, eta = 0;
+    double det = 0;
+    double dinv[2][2];
+    double B[3][8];
+};
+
+// The weighted point matrices of one element, in the order they are added.
+struct ElementMatrices {
+    static constexpr int kMaxPoints = 10;  // 3 x 3 Gauss points + one centre term
+    int n = 0;
+    double K[kMaxPoints][8][8];
+    // Set by QuadElementPoints::at when the element is degenerate at a point.
+    bool failed = false;
+    double fail_xi = 0, fail_eta = 0;
+    double* next() { return &K[n++][0][0]; }
+};
+
+// Evaluates Jacobian and B at the points a kernel asks for; a degenerate
+// point marks the element as failed (the report comes later, serially).
+class QuadElementPoints {
+public:
+    QuadElementPoints(const QuadElement& e, ElementMatrices& out) : e_(e), out_(out) {}
+    // False when the element is degenerate at (xi, eta): the kernel must
+    // return at once.
+    bool at(double xi, double eta, QuadPoint& p) {
+        p.xi = xi;
+        p.eta = eta;
+        if (!jacob_checked(p.dinv, p.det, e_.x, e_.y, xi, eta)) {
+            out_.failed = true;
+            out_.fail_xi = xi;
+            out_.fail_eta = eta;
+            return false;
+        }
+        FORM_QUAD_B(p.B, xi, eta, p.dinv);
+        return true;
+    }
+private:
+    const QuadElement& e_;
+    ElementMatrices& out_;
+};
+
+// Global slot of every (a, b) entry of every element on a fixed pattern:
+// slot(el, a, b) = index into the value array, or -1 when the entry is never
+// added (a constrained equation, below the diagonal, or outside the pattern).
+// Built once per pattern; an analysis that assembles many times keeps it.
+class QuadScatter {
+public:
+    QuadScatter() = default;
+    QuadScatter(const Model& m, const DeformationSystem& sys) { build(m, sys); }
+    void build(const Model& m, const DeformationSystem& sys);
+    bool empty() const { return slots_.empty(); }
+    const int* slots(int el) const { return slots_.data() + static_cast<std::size_t>(el - 1) * 64; }
+private:
+    std::vector<int> slots_;
+};
+
+// K = B^T (D B) of one point times the weight factors, applied one after the
+// other (((k w1) w2) w3: the Jacobian determinant and the two Gauss weights),
+// into K (8 x 8, row-major).
+void add_btdb(const double B[3][8], const double D[3][3], double w1, double w2, double w3, double* K);
+
+void fill_quad_element(const Model& m, int el, QuadElement& e);
+
+// Reports the degenerate point of a failed element through jacob, which
+// writes its block to `out` and stops the run.
+[[noreturn]] void report_degenerate(const QuadElement& e, const ElementMatrices& em, rec::Unit& out);
+
+// Adds every element's point matrices to the value array `a` on the pattern
+// of `sys`. `kernel(const QuadElement&, QuadElementPoints&, ElementMatrices&)`
+// fills the matrices of one element. With `scatter` empty every entry is
+// located by a search of its row (one-off assemblies).
+template <class Kernel>
+void assemble_quads(const Model& m, const DeformationSystem& sys, const QuadScatter& scatter,
+                    FArray1<double>& a, rec::Unit& out, Kernel&& kernel) {
+    const int nem = m.c.nem, neq = m.c.neq;
+    if (nem <= 0) return;
+    constexpr int kBlock = 512;
+    const int nbuf = std::min(kBlock, nem);
+    std::vector<QuadElement> elems(static_cast<std::size_t>(nbuf));
+    std::vector<ElementMatrices> mats(static_cast<std::size_t>(nbuf));
+    double* av = a.data();
+    for (int e0 = 1; e0 <= nem; e0 += kBlock) {
+        const int nb = std::min(kBlock, nem - e0 + 1);
+#pragma omp parallel
+        {
+            enable_flush_to_zero();
+#pragma omp for schedule(static)
+            for (int k = 0; k < nb; ++k) {
+                QuadElement& e = elems[static_cast<std::size_t>(k)];
+                ElementMatrices& em = mats[static_cast<std::size_t>(k)];
+                fill_quad_element(m, e0 + k, e);
+                em.n = 0;
+                em.failed = false;
+                QuadElementPoints pts(e, em);
+                kernel(static_cast<const QuadElement&>(e), pts, em);
+            }
+        }
+        for (int k = 0; k < nb; ++k) {
+            const QuadElement& e = elems[static_cast<std::size_t>(k)];
+            const ElementMatrices& em = mats[static_cast<std::size_t>(k)];
+            if (em.failed) report_degenerate(e, em, out);
+            if (!scatter.empty()) {
+                const int* slot = scatter.slots(e.el);
+                for (int p = 0; p < em.n; ++p) {
+                    const double* K = &em.K[p][0][0];
+                    for (int q = 0; q < 64; ++q)
+                        if (slot[q] >= 0 && K[q] != 0.0) av[slot[q]] += K[q];
+                }
+            } else {
+                for (int p = 0; p < em.n; ++p)
+                    for (int i = 0; i < 8; ++i) {
+                        const int r = e.eq[i];
+                        if (r == 0) continue;
+                        for (int j = 0; j < 8; ++j) {
+                            const int c = e.eq[j];
+                            const double v = em.K[p][i][j];
+                            if (c != 0 && c >= r && v != 0.0) ADD_DEFORMATION_ENTRY(sys, a, neq, r, c, v);
+                        }
+                    }
+            }
+        }
+    }
+}
+
+}  // namespace geo
