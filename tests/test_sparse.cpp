@@ -61,13 +61,6 @@ std::set<std::pair<int, int>> reference_pattern(const Model& m) {
         for (int c = 1; c <= 2; ++c) for (int d = 1; d <= 2; ++d) eq.push_back(m.lmj(k, c, d));
         block(eq);
     }
-    std::vector<int> loaded;
-    for (int p = 1; p <= m.c.neq; ++p) {
-        double f = m.load1(p);
-        if (std::abs(m.ctl.icon[1]) == 4) f = f + m.load2(p) + m.bodyf(p);
-        if (f != 0.0) loaded.push_back(p);
-    }
-    block(loaded);
     return s;
 }
 
@@ -108,45 +101,30 @@ TEST(SparsePattern, OneQuadrilateralFullBlock) {
     EXPECT_EQ(s.jadr.size(), 36);
 }
 
-TEST(SparsePattern, LoadCouplingsAndEmptyRows) {
+TEST(SparsePattern, LoadsCoupleNothingAndEmptyRowsStay) {
     // Two quadrilaterals sharing an edge over the equations 1..12; equations
     // 13 and 14 belong to no element.
     Model m = make_model(14, 2);
     set_quad(m, 1, {1, 2, 3, 4, 5, 6, 7, 8});
     set_quad(m, 2, {3, 4, 9, 10, 11, 12, 5, 6});
-    {
-        DeformationSystem s;
-        BUILD_DEFORMATION_PATTERN(m, s);
-        EXPECT_EQ(stored(s), reference_pattern(m));
-        EXPECT_EQ(s.iad(14), s.iad(13));  // empty rows 13, 14
-        EXPECT_EQ(s.iad(15), s.iad(14));
-    }
-    // Bearing capacity: load1 at 2 and 13 couples them, body force ignored.
-    m.ctl.icon[1] = 3;
+    DeformationSystem plain;
+    BUILD_DEFORMATION_PATTERN(m, plain);
+    EXPECT_EQ(stored(plain), reference_pattern(m));
+    EXPECT_EQ(plain.iad(14), plain.iad(13));  // empty rows 13, 14
+    EXPECT_EQ(plain.iad(15), plain.iad(14));
+    // Loads of every analysis leave the pattern as the elements make it (the
+    // static penalty normalisation is applied through the factor).
     m.load1(2) = -1.0;
     m.load1(13) = 5.0;
     m.bodyf(12) = -9.8;
     m.load2(14) = 1.0;
-    {
-        DeformationSystem s;
-        BUILD_DEFORMATION_PATTERN(m, s);
-        auto st = stored(s);
-        EXPECT_EQ(st, reference_pattern(m));
-        EXPECT_TRUE(st.count({2, 13}) && st.count({13, 13}));
-        EXPECT_FALSE(st.count({12, 13}) || st.count({14, 14}));
-    }
-    // Slope stability: load1 + load2 + bodyf; a cancelling sum is unloaded.
-    for (int icon1 : {4, -4}) {
+    for (int icon1 : {3, 4, -4}) {
         m.ctl.icon[1] = icon1;
-        m.load1(7) = 2.0;
-        m.bodyf(7) = -2.0;
         DeformationSystem s;
         BUILD_DEFORMATION_PATTERN(m, s);
-        auto st = stored(s);
         expect_sorted_upper(s);
-        EXPECT_EQ(st, reference_pattern(m));
-        EXPECT_TRUE(st.count({2, 12}) && st.count({12, 14}) && st.count({13, 14}) && st.count({2, 14}));
-        EXPECT_FALSE(st.count({7, 13}));
+        EXPECT_EQ(stored(s), stored(plain));
+        EXPECT_EQ(REBUILD_DEFORMATION_PATTERN(m, s), plain.nnz);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "elastic/elastic.hpp"
 #include "io/units.hpp"
 #include "loads/loads.hpp"
+#include "model/analysis_checks.hpp"
 #include "model/free_nodes.hpp"
 #include "model/header_counts.hpp"
 #include "model/input_checks.hpp"
@@ -26,6 +27,7 @@
 #include "model/read_model.hpp"
 #include "seepage/seepage.hpp"
 #include "sparse/deformation_system.hpp"
+#include "static/static_analysis.hpp"
 
 namespace geo {
 
@@ -116,12 +118,11 @@ void pause_for_enter() {
 }
 
 // Hands the run to the static or the dynamic analysis with the load or
-// safety factor at 1.0. Neither analysis is available in this version: the
-// run ends after the elastic analysis.
-void SELECT_NONLINEAR_ANALYSIS(Model& m) {
+// safety factor at 1.0.
+void SELECT_NONLINEAR_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, rec::Units& units) {
     double factor = 1.0;
+    if (std::abs(m.ctl.icon[1]) != 5) factor = RUN_STATIC_ANALYSIS(m, sys, loads, units);
     (void)factor;
-    (void)m;
 }
 
 int run(rec::Units& units) {
@@ -144,6 +145,7 @@ int run(rec::Units& units) {
     READ_MODEL(m, units);
     m.allocate_step_tables();
     check_solver_parameters(m.ctl);
+    check_analysis_conditions(m);
     NUMBER_EQUATIONS(m, units);
     check_free_nodes_are_held(m);
     LoadTables loads;
@@ -179,7 +181,7 @@ int run(rec::Units& units) {
             pass.wtheta = m.p.wtheta;
             RUN_SEEPAGE_FLOW(m, m.xy, seepage, seepage_sys, pass, units);
         } else {
-            SELECT_NONLINEAR_ANALYSIS(m);
+            SELECT_NONLINEAR_ANALYSIS(m, sys, loads, units);
         }
     }
 

@@ -101,9 +101,9 @@ struct SeepageSystem {
 //   quadrilaterals (m.lm, e = 1..nem), beams (m.lmb, 1..nbeam), joint elements
 //   (m.lmd, 1..ndm), edge-resistance pairs (m.lmj, 1..njm): the upper triangle
 //   of every element block, constrained equations (0) skipped; the element
-//   kind switches in icon are not consulted, only the counts;
-// plus every pair p <= q of loaded equations, loaded meaning
-//   F(p) != 0.0 with F = load1 + load2 + bodyf when |icon(1)| = 4, F = load1 otherwise.
+//   kind switches in icon are not consulted, only the counts. Loaded
+//   equations are not coupled (the static analysis applies its rank-one
+//   penalty term through the factor, see solve_with_power_penalty).
 // Sets sys.neq = m.c.neq, sys.nnz and m.c.nnz; returns nnz. Time and memory are
 // linear in the number of stored entries (no dense marker matrices).
 // Stops the run with a message when an element table holds an equation number
@@ -112,7 +112,8 @@ long BUILD_DEFORMATION_PATTERN(Model& m, DeformationSystem& sys);
 
 // The same build after the loads have changed (the static analysis with water
 // in slope stability); replaces iad, jad, jadr and the count in sys and m.c.nnz.
-// Value arrays allocated afterwards must take the new nnz.
+// Since loads couple nothing the pattern comes out as before. Value arrays
+// allocated afterwards must take the new nnz.
 long REBUILD_DEFORMATION_PATTERN(Model& m, DeformationSystem& sys);
 
 // Builds ias, jas (and allocates jasr, unfilled): for each element, every pair

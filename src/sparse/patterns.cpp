@@ -2,12 +2,11 @@
 // on the deformation pattern.
 //
 // The pattern of a row is the union of the upper-triangle couplings of every
-// element that holds the row's unknown, plus (deformation system only) every
-// loaded column when the row's unknown is loaded. Rows are built one at a
-// time from an unknown -> element incidence list and a stamp marker, so the
-// cost is linear in the stored entries; the load coupling, which is a dense
-// block among the loaded unknowns, is merged in as the sorted suffix of the
-// loaded list instead of being marked entry by entry.
+// element that holds the row's unknown. Rows are built one at a time from an
+// unknown -> element incidence list and a stamp marker, so the cost is linear
+// in the stored entries. Loads couple nothing: the penalty normalisation of
+// the static analysis, a rank-one term over every loaded equation, is applied
+// through the factor of the sparse matrix instead of being stored.
 #include "sparse/deformation_system.hpp"
 
 #include <algorithm>
@@ -59,14 +58,10 @@ Incidence build_incidence(const Blocks& b, int n) {
     return inc;
 }
 
-// Builds the upper-triangle pattern of n unknowns from element blocks and an
-// ascending list of loaded unknowns (all pairs among them are coupled).
+// Builds the upper-triangle pattern of n unknowns from element blocks.
 // Fills ptr (n + 1, 1-based values) and col (nnz, 1-based) and returns nnz.
-long build_pattern(const Blocks& b, int n, const std::vector<int>& loaded,
-                   FArray1<int>& ptr, FArray1<int>& col, const char* what) {
+long build_pattern(const Blocks& b, int n, FArray1<int>& ptr, FArray1<int>& col, const char* what) {
     Incidence inc = build_incidence(b, n);
-    std::vector<char> is_loaded(static_cast<std::size_t>(n) + 1, 0);
-    for (int p : loaded) is_loaded[p] = 1;
     std::vector<int> mark(static_cast<std::size_t>(n) + 1, 0);
     std::vector<int> cols;
     cols.reserve(64);
@@ -82,33 +77,20 @@ long build_pattern(const Blocks& b, int n, const std::vector<int>& loaded,
             }
         }
     };
-    // Position of the first loaded unknown >= i.
-    auto loaded_from = [&](int i) {
-        return static_cast<long>(std::lower_bound(loaded.begin(), loaded.end(), i) - loaded.begin());
-    };
-    const long nload = static_cast<long>(loaded.size());
 
-    // Pass 1: row lengths. A loaded row holds every loaded column >= i; the
-    // element columns add those that are not loaded.
+    // Pass 1: row lengths.
     ptr.resize(static_cast<long>(n) + 1);
     long total = 0;
     ptr(1) = 1;
     for (int i = 1; i <= n; ++i) {
         gather(i);
-        long len = static_cast<long>(cols.size());
-        if (is_loaded[i]) {
-            long extra = nload - loaded_from(i);
-            for (int q : cols) if (is_loaded[q]) --extra;
-            len += extra;
-        }
-        total += len;
+        total += static_cast<long>(cols.size());
         if (total > INT_MAX - 1)
             throw RunStop("The " + std::string(what) + " pattern exceeds 2147483646 stored entries", 1);
         ptr(i + 1) = static_cast<int>(total + 1);
     }
 
-    // Pass 2: columns, ascending per row (sorted element columns merged with
-    // the loaded suffix).
+    // Pass 2: columns, ascending per row.
     std::fill(mark.begin(), mark.end(), 0);
     col.resize(total);
     int* out = col.data();
@@ -116,19 +98,7 @@ long build_pattern(const Blocks& b, int n, const std::vector<int>& loaded,
         gather(i);
         std::sort(cols.begin(), cols.end());
         long k = ptr(i) - 1;
-        if (is_loaded[i]) {
-            long l = loaded_from(i);
-            std::size_t c = 0;
-            while (c < cols.size() || l < nload) {
-                int qc = c < cols.size() ? cols[c] : INT_MAX;
-                int ql = l < nload ? loaded[l] : INT_MAX;
-                if (qc < ql) { out[k++] = qc; ++c; }
-                else if (ql < qc) { out[k++] = ql; ++l; }
-                else { out[k++] = qc; ++c; ++l; }
-            }
-        } else {
-            for (int q : cols) out[k++] = q;
-        }
+        for (int q : cols) out[k++] = q;
     }
     return total;
 }
@@ -183,21 +153,6 @@ Blocks deformation_blocks(const Model& m) {
     return b;
 }
 
-// Loaded equations, ascending: F(p) != 0.0 with F = load1 + load2 + bodyf in
-// slope stability (|icon(1)| = 4), else F = load1.
-std::vector<int> loaded_equations(const Model& m) {
-    const int neq = m.c.neq;
-    const bool total = std::abs(m.ctl.icon[1]) == 4;
-    auto at = [](const FArray1<double>& v, int p) { return p <= v.size() ? v(p) : 0.0; };
-    std::vector<int> l;
-    for (int p = 1; p <= neq; ++p) {
-        double f = at(m.load1, p);
-        if (total) f = f + at(m.load2, p) + at(m.bodyf, p);
-        if (f != 0.0) l.push_back(p);
-    }
-    return l;
-}
-
 // The node of every equation, for the solver's node-graph ordering and its
 // messages: node n owns the total degrees of freedom 2n-1 and 2n, beam node b
 // (npm < b) the three from 2 npm + 3 (b - npm) - 2. Left empty when an
@@ -225,12 +180,11 @@ void copy_node_structure(const Model& m, DeformationSystem& sys) {
 long BUILD_DEFORMATION_PATTERN(Model& m, DeformationSystem& sys) {
     const int neq = m.c.neq;
     Blocks b = deformation_blocks(m);
-    std::vector<int> loaded = loaded_equations(m);
     sys.iad = FArray1<int>();
     sys.jad = FArray1<int>();
     sys.jadr = FArray1<int>();
     sys.neq = neq;
-    sys.nnz = build_pattern(b, neq, loaded, sys.iad, sys.jad, "deformation");
+    sys.nnz = build_pattern(b, neq, sys.iad, sys.jad, "deformation");
     sys.jadr.resize(sys.nnz);
     m.c.nnz = sys.nnz;
     copy_node_structure(m, sys);
@@ -263,7 +217,7 @@ long BUILD_SEEPAGE_PATTERN(Model& m, SeepageSystem& sys) {
     sys.jas = FArray1<int>();
     sys.jasr = FArray1<int>();
     sys.npm = npm;
-    sys.nnzs = build_pattern(b, npm, {}, sys.ias, sys.jas, "seepage");
+    sys.nnzs = build_pattern(b, npm, sys.ias, sys.jas, "seepage");
     sys.jasr.resize(sys.nnzs);
     m.c.nnzs = sys.nnzs;
     return sys.nnzs;

@@ -1,0 +1,33 @@
+#include "model/analysis_checks.hpp"
+
+#include <cstdlib>
+#include <string>
+
+#include "core/stop.hpp"
+#include "static/static_analysis.hpp"
+
+namespace geo {
+
+void check_analysis_conditions(const Model& m) {
+    const int kind = m.ctl.icon[1];
+    switch (kind) {
+    case 1: case 2: case 3: case -3: case 4: case -4: case 5: case -5: break;
+    default:
+        input_error("2dyouso.dat, analysis conditions: icon(1) = " + std::to_string(kind) +
+                    " names no analysis; it must be 1 (elastic), 2 (seepage flow), 3 or -3 (bearing capacity), "
+                    "4 or -4 (slope stability), 5 or -5 (dynamic)");
+    }
+    if (m.c.nosd != 0 && m.ctl.icon[14] != 0)
+        for (int k = 1; k <= m.c.nosd; ++k)
+            if (m.outsd(k) < 1 || m.outsd(k) > m.c.nem)
+                input_error("2dyouso.dat, output strength-down element list: entry " + std::to_string(k) +
+                            " names element " + std::to_string(m.outsd(k)) + ", outside 1.." +
+                            std::to_string(m.c.nem) + " (nem)");
+    const int k1 = std::abs(kind);
+    if (k1 == 3 || k1 == 4) check_static_input(m);
+    if (k1 == 5)
+        input_error("2dyouso.dat, analysis conditions: icon(1) = " + std::to_string(kind) +
+                    ": the dynamic analysis is not available in this version");
+}
+
+}  // namespace geo

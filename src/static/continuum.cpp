@@ -1,0 +1,125 @@
+// Rigid-plastic continuum: the element matrices of the iteration and the
+// element update after a non-converged iteration.
+#include <cmath>
+#include <string>
+
+#include "io/history_name.hpp"
+#include "model/input_checks.hpp"
+#include "static/static_analysis.hpp"
+
+namespace geo {
+
+void ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(const PlasticInputs& in, const FArray1<double>& vel,
+                                          DeformationSystem& sys, const QuadScatter& scatter, rec::Unit& out) {
+    const Model& m = in.m;
+    const GaussRule& g = gauss_rule(m.p.ngauss);
+    assemble_quads(m, sys, scatter, sys.ad, out,
+                   [&](const QuadElement& e, QuadElementPoints& pts, ElementMatrices& em) {
+                       double ue[8], D[3][3];
+                       GATHER_ELEMENT_DOFS(ue, vel, m.lm, e.el);
+                       QuadPoint p;
+                       // Plastic part, full integration.
+                       for (int i = 0; i < g.n; ++i)
+                           for (int j = 0; j < g.n; ++j) {
+                               if (!pts.at(g.xi[i], g.xi[j], p)) return;
+                               CALC_PLASTIC_D(in, e.el, p.B, ue, 1, D);
+                               add_btdb(p.B, D, p.det, g.w[i], g.w[j], em.next());
+                           }
+                       // Penalty on the plastic volume change, one point at the
+                       // centre (reduced integration avoids volumetric locking).
+                       if (!pts.at(0.0, 0.0, p)) return;
+                       CALC_PLASTIC_D(in, e.el, p.B, ue, 2, D);
+                       add_btdb(p.B, D, 4.0 * p.det, 1.0, 1.0, em.next());
+                   });
+}
+
+void warn_sz_cap(StaticState& st, rec::Units& units) {
+    if (st.sz_warned) return;
+    st.sz_warned = true;
+    static const rec::Layout L("(A)");
+    units.console().write(L, {"warning: the out-of-plane stress of the \"High order\" yield function did not settle in " +
+                              std::to_string(kSzIterationCap) + " iterations; the last iterate is used"});
+}
+
+namespace {
+
+// "Linear" strength down of one quantity (friction angle, potential angle or
+// cohesion) at the first invariant i1. The tests run in order and a later one
+// that holds overrides an earlier one.
+double linear_strength(const Model& m, int mat, int q, double i1) {
+    const double A = m.sd_a(mat, q), B = m.sd_b(mat, q), C = m.sd_c(mat, q), R = m.sd_res(mat, q);
+    double v = 0.0;
+    if (i1 < B) v = A + R;
+    if (B <= i1 && i1 < C) v = INTERPOLATE_LINEAR(i1, A, B, C, R);
+    if (i1 >= C) v = R;
+    return v;
+}
+
+}  // namespace
+
+void UPDATE_STATIC_ELEMENTS(Model& m, StaticState& st, const FArray1<double>& sol, rec::Units& units) {
+    const auto& icon = m.ctl.icon;
+    const int nem = m.c.nem, neq = m.c.neq, nosd = m.c.nosd;
+    rec::Unit& out = units[iout];
+    const bool history = nosd != 0 && icon[14] == 2;
+
+    if (st.it == 1 && history) {
+        st.history.clear();
+        for (int k = 1; k <= nosd; ++k) {
+            const std::string name = rec::history_file_name("file_strength down", m.outsd(k));
+            auto u = std::make_unique<rec::Unit>(1200 + k, name);
+            if (!u->open_write(name, true)) throw RunStop("cannot create \"" + name + "\"", 2);
+            st.history.push_back(std::move(u));
+        }
+    }
+
+    // The solution by total degree of freedom (0 where constrained).
+    FArray1<double> d(m.c.ntdof + 3 * m.c.nbnode, 0.0);
+    for (int i = 1; i <= neq; ++i) d(m.nlr(i)) = sol(i);
+
+    FArray1<double> i1(nem, 0.0);
+    const PlasticInputs in = st.plastic(m);
+    const double w = m.p.kasoku;
+    bool capped = false;
+    for (int e = 1; e <= nem; ++e) {
+        CentreStress cs;
+        plastic_centre_state(in, e, m.vel, d, out, cs, capped);
+        i1(e) = cs.i1;
+        // J2 is relaxed the other way round from the velocities: the new
+        // value has the weight 1 - kasoku.
+        m.sj2(e) = (1.0 - w) * cs.j2 + w * st.sj2o(e);
+        const int mat = m.ie(e, 5);
+        if (icon[14] == 2) {
+            const double phi = linear_strength(m, mat, 1, cs.i1) * kDegToRad;
+            const double psi = linear_strength(m, mat, 2, cs.i1) * kDegToRad;
+            const double c = linear_strength(m, mat, 3, cs.i1);
+            const double tf = std::tan(phi), tp = std::tan(psi);
+            m.alhf(e) = tf / std::sqrt(12.0 * (tf * tf) + 9.0);
+            m.gkei(e) = 3.0 * c / std::sqrt(12.0 * (tf * tf) + 9.0);
+            m.alhd(e) = tp / std::sqrt(12.0 * (tp * tp) + 9.0);
+        }
+        if (icon[15] == 1) {
+            // The plastic potential passes through the element's stress point
+            // on the yield surface.
+            m.ekpsi(e) = m.chi(mat) - m.phi(mat) * cs.i1 + m.phid(mat) * cs.i1;
+            if (icon[6] == 1) st.ekpw(e) = st.ekw(e) - m.phi(mat) * cs.i1 + m.phid(mat) * cs.i1;
+            if (icon[14] != 0) m.gkd(e) = m.gkei(e) - m.alhf(e) * cs.i1 + m.alhd(e) * cs.i1;
+        }
+    }
+    if (capped) warn_sz_cap(st, units);
+    for (int e = 1; e <= nem; ++e) st.sj2o(e) = m.sj2(e);
+
+    if (history) {
+        static const rec::Layout Lhead(
+            "(\"element\",4X,\"step\",14X,\"I1\",17X,\"alhf\",16X,\"alhd\",17X,\"gkei\")");
+        static const rec::Layout Lrow("(I5,I10,3X,4E20.10)");
+        for (int k = 1; k <= nosd; ++k) {
+            rec::Unit& h = *st.history[static_cast<std::size_t>(k - 1)];
+            const int e = m.outsd(k);
+            if (st.it == 1) h.write(Lhead);
+            h.write(Lrow, {e, st.it, i1(e), m.alhf(e), m.alhd(e), m.gkei(e)});
+        }
+    }
+}
+
+}  // namespace geo

@@ -1,0 +1,130 @@
+// Rigid-plastic material matrices of the two yield functions.
+#include "static/plastic_matrix.hpp"
+
+#include <cmath>
+
+namespace geo {
+
+void plastic_strain_rate(const double B[3][8], const double ue[8], double normsr, double eps[3], double& ebar) {
+    for (int r = 0; r < 3; ++r) {
+        double s = 0.0;
+        for (int c = 0; c < 8; ++c) s += B[r][c] * ue[c];
+        eps[r] = s;
+    }
+    const double norm = std::sqrt(eps[0] * eps[0] + eps[1] * eps[1] + 0.5 * (eps[2] * eps[2]));
+    ebar = std::max(normsr, norm);
+}
+
+namespace {
+
+// Penalty part: penalty * h h^T.
+void penalty_part(double penalty, const double h[3], double D[3][3]) {
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) D[i][j] = penalty * h[i] * h[j];
+}
+
+// Diagonal plastic part with D11 = D22 = d and D33 = d / 2.
+void plastic_part(double d, double D[3][3]) {
+    D[0][0] = d;   D[0][1] = 0.0; D[0][2] = 0.0;
+    D[1][0] = 0.0; D[1][1] = d;   D[1][2] = 0.0;
+    D[2][0] = 0.0; D[2][1] = 0.0; D[2][2] = 0.5 * d;
+}
+
+}  // namespace
+
+void CALC_PLASTIC_D_DRUCKER_PRAGER(const PlasticInputs& in, int e, double ebar, const double eps[3], int mode,
+                                   double D[3][3]) {
+    const Model& m = in.m;
+    const auto& icon = m.ctl.icon;
+    const int mat = m.ie(e, 5);
+    const double F = strength_divisor(m.ctl, in.factor);
+    // Strength source: without strength down alpha is always that of the
+    // plastic potential; the flow rule and water choose k. A material whose
+    // two alphas are equal takes the k of its yield function under the
+    // non-associated rule. With strength down the pair comes from the
+    // per-element arrays of the yield function or of the potential.
+    double alpha = 0.0, k = 0.0;
+    if (icon[14] == 0) {
+        alpha = m.phid(mat);
+        const bool same = m.phi(mat) == m.phid(mat);
+        if (icon[15] == 0) {
+            if (icon[6] == 0) k = m.chi(mat);
+            else if (icon[6] == 1) k = in.ekw(e);
+        } else if (icon[15] == 1) {
+            if (icon[6] == 0) k = same ? m.chi(mat) : m.ekpsi(e);
+            else if (icon[6] == 1) k = same ? in.ekw(e) : in.ekpw(e);
+        }
+    } else if (icon[15] == 0) {
+        alpha = m.alhf(e);
+        k = m.gkei(e);
+    } else if (icon[15] == 1) {
+        alpha = m.alhd(e);
+        k = m.gkd(e);
+    }
+    alpha /= F;
+    k /= F;
+    const double g = std::sqrt(3.0 * (alpha * alpha) + 0.5);
+    if (mode == 1) {
+        plastic_part(k / (g * ebar), D);
+    } else if (mode == 2) {
+        const double b = 3.0 * alpha / (g * ebar);
+        const double h[3] = {1.0 - b * eps[0], 1.0 - b * eps[1], -0.5 * b * eps[2]};
+        penalty_part(m.p.penalty, h, D);
+    }
+}
+
+void CALC_PLASTIC_D_HIGH_ORDER(const PlasticInputs& in, int e, double ebar, const double eps[3], int mode,
+                               double D[3][3]) {
+    const Model& m = in.m;
+    const int mat = m.ie(e, 5);
+    const double F = strength_divisor(m.ctl, in.factor);
+    const double a = m.phi(mat) / F, b = m.chi(mat) / F;
+    const double n = m.p.hon;
+    const double J = m.sj2(e);
+    // aI: a times the first invariant on the yield surface at the element's
+    // current J2.
+    double aI = 0.0;
+    if (a != 0.0) {
+        const double i1 = (b - std::pow(J, n)) / a;
+        aI = a * i1;
+    }
+    const double r = b - aI;
+    const double s = std::sqrt(3.0 * (a * a) + 2.0 * (n * n) * std::pow(r, 2.0 - 1.0 / n));
+    if (mode == 1) {
+        plastic_part((aI + 2.0 * n * r) / (s * ebar), D);
+    } else if (mode == 2) {
+        const double c = a != 0.0 ? 3.0 * a / (s * ebar) : 0.0;
+        const double h[3] = {1.0 - c * eps[0], 1.0 - c * eps[1], -0.5 * c * eps[2]};
+        penalty_part(m.p.penalty, h, D);
+    }
+}
+
+namespace {
+
+void plastic_d_of_rate(const PlasticInputs& in, int e, double ebar, const double eps[3], int mode,
+                       double D[3][3]) {
+    const int yield = in.m.ctl.icon[2];
+    if (yield == 1) CALC_PLASTIC_D_DRUCKER_PRAGER(in, e, ebar, eps, mode, D);
+    else if (yield == 2) CALC_PLASTIC_D_HIGH_ORDER(in, e, ebar, eps, mode, D);
+}
+
+}  // namespace
+
+void CALC_PLASTIC_D(const PlasticInputs& in, int e, const double B[3][8], const double ue[8], int mode,
+                    double D[3][3]) {
+    double eps[3], ebar;
+    plastic_strain_rate(B, ue, in.m.p.normsr, eps, ebar);
+    plastic_d_of_rate(in, e, ebar, eps, mode, D);
+}
+
+void plastic_d_sum(const PlasticInputs& in, int e, const double B[3][8], const double ue[8], double D[3][3]) {
+    double eps[3], ebar;
+    plastic_strain_rate(B, ue, in.m.p.normsr, eps, ebar);
+    double D1[3][3] = {}, D2[3][3] = {};
+    plastic_d_of_rate(in, e, ebar, eps, 1, D1);
+    plastic_d_of_rate(in, e, ebar, eps, 2, D2);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) D[i][j] = D1[i][j] + D2[i][j];
+}
+
+}  // namespace geo

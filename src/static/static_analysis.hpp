@@ -1,0 +1,119 @@
+// Rigid-plastic static analysis: bearing capacity (icon(1) = 3) and slope
+// stability by strength reduction (4), and their deformation variants (-3,
+// -4), which move the nodes with the velocity field step by step.
+//
+// The analysis solves K(u) u = f as a relaxed fixed-point iteration in the
+// nodal velocities. Each iteration assembles the rigid-plastic matrix at the
+// current velocity field, normalises the external power (load-controlled
+// force kinds) or imposes the prescribed velocities (velocity-controlled
+// kinds), solves, updates the load factor, safety factor or loading
+// magnitude, tests convergence, updates the element states and relaxes the
+// velocities.
+#pragma once
+#include <memory>
+
+#include "core/farray.hpp"
+#include "elements/element_loop.hpp"
+#include "io/units.hpp"
+#include "loads/loads.hpp"
+#include "model/model.hpp"
+#include "sparse/deformation_system.hpp"
+#include "static/centre_state.hpp"
+#include "static/plastic_matrix.hpp"
+
+namespace geo {
+
+// State of one static analysis, created at its set-up and kept until it ends.
+struct StaticState {
+    double factor = 1.0;   // load factor, safety factor or loading magnitude
+    int it = 1;            // iteration counter (not reset between deformation steps)
+    int step = 1;          // deformation step
+    double time = 0.0;     // elapsed time of the deformation variants
+    double previous = 1.0; // the factor after the preceding iteration's update
+    double diff = 0.0;     // relative change of the factor in percent
+
+    FArray1<double> sj2o;  // copy of sj2 before the last element update
+    // Per-element water arrays (ground water in the static analysis).
+    FArray1<double> ekw, ekpw, pw, ev, sew;
+    // Full-length solution of the last solve (by equation).
+    FArray1<double> u;
+
+    QuadScatter scatter;   // element slots on the deformation pattern
+    int zero_magnitude_run = 0;  // successive iterations with a zero loading magnitude
+    bool sz_warned = false;      // the "High order" fixed-point warning was given
+    // Strength-down history files of the listed elements (one stream each).
+    std::vector<std::unique_ptr<rec::Unit>> history;
+
+    PlasticInputs plastic(const Model& m) const { return PlasticInputs{m, ekw, ekpw, factor}; }
+};
+
+// Runs the analysis after the elastic analysis has left vel and sj2; returns
+// the final factor (the caller's `factor`).
+double RUN_STATIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, rec::Units& units);
+
+// ---- continuum -------------------------------------------------------------
+
+// Rigid-plastic matrix of every element at the velocity field `vel` into
+// sys.ad: the plastic part on the ngauss rule and the penalty part on the
+// plastic volume change once at the centre with the weight 4.
+void ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(const PlasticInputs& in, const FArray1<double>& vel,
+                                          DeformationSystem& sys, const QuadScatter& scatter, rec::Unit& out);
+
+// Element states after a non-converged iteration: centre strain rates of the
+// new solution `sol` (by equation) with the matrices of `vel`, sz, I1, J2 and
+// the relaxation of sj2, "Linear" strength down, the non-associated k of the
+// plastic potential, the strength-down history rows.
+void UPDATE_STATIC_ELEMENTS(Model& m, StaticState& st, const FArray1<double>& sol, rec::Units& units);
+
+// A - (A - R) / (C - B) x: the middle piece of the "Linear" strength down.
+inline double INTERPOLATE_LINEAR(double x, double A, double B, double C, double R) {
+    return A - (A - R) / (C - B) * x;
+}
+
+// The out-of-plane stress warning, once per analysis.
+void warn_sz_cap(StaticState& st, rec::Units& units);
+
+// ---- external power and loading magnitude ------------------------------------
+
+// The penalty normalisation of the external power, l . u = 1, enters the
+// system as the rank-one term penalty l l^T and the right-hand side
+// penalty l + g: for |icon(1)| = 3, l = load1 and g = load2 + bodyf; for
+// |icon(1)| = 4, l = load1 + load2 + bodyf and g = 0.
+struct PowerPenalty {
+    double penalty = 0.0;
+    FArray1<double> l;
+    FArray1<double> g;
+    bool g_zero = true;
+};
+void ADD_POWER_PENALTY(const Model& m, PowerPenalty& pp);
+
+// Solves (K + penalty l l^T) u = penalty l + g, K = sys.ad (consumed), by
+// the Sherman-Morrison formula on one factorization of the sparse K:
+// K y = g, K z = l, u = y + z penalty (1 - l.y) / (1 + penalty l.z).
+// The pattern keeps the element couplings only.
+void solve_with_power_penalty(rec::Units& units, DeformationSystem& sys, const Controls& ctl,
+                              const PowerPenalty& pp, FArray1<double>& u);
+
+// x = -penalty (sum l u - 1), the multiplier of the normalised load.
+double CALC_FACTOR_UPDATE(const Model& m, const FArray1<double>& u, double x);
+
+// Load per unit length along the loaded node line of Load 1 under prescribed
+// velocities: the internal nodal force r = adk u (plus adm w in the dynamic
+// analysis), less the body force, summed over both directions of every
+// equation of the line, divided by the distance between its first and last
+// node.
+double CALC_LOADING_MAGNITUDE(const Model& m, const DeformationSystem& sys, const LoadTables& loads,
+                              const FArray1<double>& w, const FArray1<double>& u);
+
+// Distance between the first and the last loaded node of Load 1 (the first
+// and last filled rows of ldnode; 0 when no node is loaded).
+double loaded_line_length(const Model& m, const LoadTables& loads);
+// Stops the run when that distance is 0 (the loading magnitude per unit
+// length would be undefined).
+void check_loaded_line(const Model& m, const LoadTables& loads);
+
+// Rejections of model input that the static analysis cannot run, made before
+// the elastic analysis.
+void check_static_input(const Model& m);
+
+}  // namespace geo

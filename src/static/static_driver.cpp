@@ -1,0 +1,159 @@
+// Driver of the rigid-plastic static analysis: set-up, the relaxed
+// fixed-point iteration and its end.
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "core/stop.hpp"
+#include "static/static_analysis.hpp"
+
+namespace geo {
+
+namespace {
+
+using rec::Layout;
+
+bool velocity_controlled(const Controls& ctl) {
+    const int k4 = std::abs(ctl.icon[4]);
+    return k4 == 3 || k4 == 4;
+}
+
+void write_iteration_line(rec::Units& units, const Model& m, const StaticState& st) {
+    static const Layout Lmag("(1X,\"* it. no\",I5,\" Loading magnitude\",1P,E15.7,1X,\" diff.(%)\",1P,E15.7)");
+    static const Layout Lload("(1X,\"* it. no\",I5,\" Load factor\",1P,E15.7,1X,\" diff.(%)\",1P,E15.7)");
+    static const Layout Lsafe("(1X,\"* it. no\",I5,\" Safety factor\",1P,E15.7,1X,\" diff.(%)\",1P,E15.7)");
+    const Layout& L = velocity_controlled(m.ctl) ? Lmag : (std::abs(m.ctl.icon[1]) == 3 ? Lload : Lsafe);
+    units[iout].write(L, {st.it, st.factor, st.diff});
+    units.console().write(L, {st.it, st.factor, st.diff});
+}
+
+// "Linear" strength down starts every element from the strengths of its
+// material.
+void set_up_linear_strength_down(Model& m) {
+    for (int e = 1; e <= m.c.nem; ++e) {
+        const int mat = m.ie(e, 5);
+        m.alhf(e) = m.phi(mat);
+        m.alhd(e) = m.phid(mat);
+        m.gkei(e) = m.chi(mat);
+        m.gkd(e) = m.phi(mat) != m.phid(mat) ? m.ekpsi(e) : m.chi(mat);
+    }
+}
+
+// One solve of the iteration: fills st.u (full length) and returns the new
+// estimate x of the factor.
+double solve_iteration(Model& m, DeformationSystem& sys, LoadTables& loads, StaticState& st, rec::Units& units) {
+    const int neq = m.c.neq;
+    if (velocity_controlled(m.ctl)) {
+        // The prescribed equations leave the system; their known velocities
+        // move to the right-hand side (load1 holds -K(:,P) vpres(P)).
+        const int np = REDUCE_PRESCRIBED_DOFS(sys, m.ctl, loads.vpres, m.load1);
+        FArray1<double> rhs(neq - np, 0.0);
+        for (int k = 1, j = 0; k <= neq; ++k)
+            if (loads.vpres(k) == 0.0) rhs(++j) = m.load1(k) + m.load2(k) + m.bodyf(k);
+        SOLVE_DEFORMATION_SYSTEM(units, sys, m.ctl, rhs);
+        st.u.resize(neq, 0.0);
+        for (int k = 1, j = 0; k <= neq; ++k) st.u(k) = loads.vpres(k) != 0.0 ? loads.vpres(k) : rhs(++j);
+        return CALC_LOADING_MAGNITUDE(m, sys, loads, m.vel, st.u);
+    }
+    PowerPenalty pp;
+    ADD_POWER_PENALTY(m, pp);
+    solve_with_power_penalty(units, sys, m.ctl, pp, st.u);
+    return CALC_FACTOR_UPDATE(m, st.u, 0.0);
+}
+
+// A velocity-controlled model whose prescribed motion meets no resistance
+// would only halve the factor forever.
+void check_resistance(StaticState& st, double x) {
+    st.zero_magnitude_run = x == 0.0 ? st.zero_magnitude_run + 1 : 0;
+    if (st.zero_magnitude_run >= 2)
+        input_error("2dyouso.dat: the prescribed velocities meet no resistance: the loading magnitude along the "
+                    "loaded line of Load 1 is 0 in two successive iterations, so the model carries no load "
+                    "(check that the prescribed nodes belong to elements and are not all constrained)");
+}
+
+void write_final_value(rec::Units& units, const Model& m, double factor) {
+    static const Layout Lload("(/,3X,\"Load\")");
+    static const Layout Lfactor("(/,3X,\"Load factor\")");
+    static const Layout Lsafety("(/,3X,\"Safety factor\")");
+    static const Layout Lvalue("(F20.5)");
+    const Layout& head = velocity_controlled(m.ctl) ? Lload : (m.ctl.icon[1] == 3 ? Lfactor : Lsafety);
+    units.console().write(head);
+    units[iout].write(head);
+    units.console().write(Lvalue, {factor});
+    units[iout].write(Lvalue, {factor});
+}
+
+}  // namespace
+
+double RUN_STATIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, rec::Units& units) {
+    static const Layout Ltext("(A)");
+    const auto& icon = m.ctl.icon;
+    const int nem = m.c.nem, neq = m.c.neq;
+    rec::Unit& out = units[iout];
+    const bool vk = velocity_controlled(m.ctl);
+
+    StaticState st;
+    st.sj2o = m.sj2;
+    st.ekw.resize(nem, 0.0);
+    st.ekpw.resize(nem, 0.0);
+    st.pw.resize(nem, 0.0);
+    st.ev.resize(nem, 0.0);
+    st.sew.resize(nem, 0.0);
+    st.step = 1;
+    st.time = 0.0;
+    if (icon[14] == 2) set_up_linear_strength_down(m);
+    if (vk) check_loaded_line(m, loads);
+
+    units.console().write(Ltext, {"Static Analysis Start"});
+    st.factor = 1.0;
+    st.it = 1;
+    // The pattern is the same in every iteration: keep the solver's analysis
+    // and the element slots.
+    sys.keep_analysis = true;
+    st.scatter.build(m, sys);
+
+    for (;;) {
+        sys.ad = FArray1<double>();
+        sys.ad.resize(sys.nnz, 0.0);
+        if (icon[8] != 1)
+            ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(st.plastic(m), m.vel, sys, st.scatter, out);
+
+        const double x = solve_iteration(m, sys, loads, st, units);
+        if (vk) check_resistance(st, x);
+
+        const double a = m.p.sfrate;
+        const double before = st.factor;
+        if (std::abs(icon[1]) == 3) st.factor = a * x + (1.0 - a) * st.factor;
+        else st.factor = (a * x + 1.0 - a) * st.factor;
+        st.diff = st.it == 1 ? 0.0 : 100.0 * std::abs(before - st.factor) / std::abs(st.factor);
+        st.previous = st.factor;
+        write_iteration_line(units, m, st);
+
+        const bool converged = st.it != 1 && (st.diff <= m.p.nlconv || st.it > Params::itmax);
+        if (converged && st.it > Params::itmax) {
+            static const Layout Lcap("(A)");
+            const std::string w = "warning: the iteration reached its cap of " + std::to_string(Params::itmax) +
+                                  " iterations without meeting \"Non-linear converge\"; the last estimate is used";
+            out.write(Lcap, {w});
+            units.console().write(Lcap, {w});
+        }
+        if (!converged) {
+            if (vk) sys.adk = FArray1<double>();
+            if (icon[8] != 1) UPDATE_STATIC_ELEMENTS(m, st, st.u, units);
+            const double w = m.p.kasoku;
+            for (int i = 1; i <= neq; ++i)
+                m.vel(i) = st.it == 1 ? 0.5 * (st.u(i) + m.vel(i)) : w * st.u(i) + (1.0 - w) * m.vel(i);
+            ++st.it;
+            continue;
+        }
+        // Converged bearing capacity or slope stability: the final value.
+        write_final_value(units, m, st.factor);
+        break;
+    }
+    release_solver(sys);
+    sys.keep_analysis = false;
+    units.console().write(Ltext, {"Static Analysis End"});
+    return st.factor;
+}
+
+}  // namespace geo
