@@ -18,8 +18,24 @@
 // input opens ("in_rain.dat", "inial_ph.dat", "time_ph.dat") are written
 // next to the model file. The seepage tables are listed at the last step.
 //
+// With --slope H,ANGLE,XTOE the ground carries a slope (or, at 90 degrees, a
+// vertical cut) of height H on top of it: the upper ground spans from x = 0
+// to the slope face, which runs from the toe at x = XTOE (on the surface of
+// the lower ground) up at ANGLE degrees. Its element columns continue those
+// of the lower ground; each of its rows is spread evenly between x = 0 and
+// the face, so the face is straight and the mesh graded towards it. Nodes
+// and elements of the upper ground follow those of the lower ground, row by
+// row. The left side of both parts is a roller.
+//
+// Rigid-plastic analyses (3, -3, 4, -4) need a "Penalty" that holds the
+// plastic volume change small against the plastic stiffness of the
+// strongest soil: the generator scales it to the model's strength, load and
+// size unless --penalty gives it. --tolerance sets "Non-linear converge".
+//
 // Every record goes through the record engine, so each field lands in the
 // columns the model reader expects.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -86,6 +102,11 @@ struct Options {
     double tolerance = 0.1;
     bool have_tolerance = false;
     bool seepage_options = false;  // any seepage option given
+    // slope or cut on top of the ground
+    bool slope = false;
+    double slope_h = 0.0, slope_angle = 90.0, slope_toe = 0.0;
+    int slope_rows = 0;    // element rows of the upper ground (0: as fine as the lower ground)
+    double penalty = 0.0;  // 0: scaled to the model
 };
 
 const char* const kUsage =
@@ -94,9 +115,10 @@ const char* const kUsage =
     "                 [--layer-rows r1,r2,...] [--gravity]\n"
     "                 [--surface-load q --load-from x0 --load-to x1]\n"
     "                 [--prescribed-velocity v --vel-from x0 --vel-to x1]\n"
+    "                 [--slope H,ANGLE,XTOE [--slope-rows N]] [--penalty P] [--tolerance T]\n"
     "                 [--analysis A] [--out FILE]\n"
     "       seepage (--analysis 2): [--soils ks,Ss,SIs,SIr,Alf,n:...] [--water-table Y]\n"
-    "                 [--side-heads HL,HR] [--rain R] [--steps N] [--dt DT] [--tolerance T]\n";
+    "                 [--side-heads HL,HR] [--rain R] [--steps N] [--dt DT]\n";
 
 [[noreturn]] void bad_option(const std::string& what) {
     input_error("gen_model: " + what + "\n" + kUsage);
@@ -210,7 +232,16 @@ Options parse(int argc, char** argv) {
         } else if (a == "--rain") { o.rain = to_real(a, v); o.seepage_options = true; }
         else if (a == "--steps") { o.steps = to_int(a, v); o.seepage_options = true; }
         else if (a == "--dt") { o.dt = to_real(a, v); o.have_dt = o.seepage_options = true; }
-        else if (a == "--tolerance") { o.tolerance = to_real(a, v); o.have_tolerance = o.seepage_options = true; }
+        else if (a == "--tolerance") { o.tolerance = to_real(a, v); o.have_tolerance = true; }
+        else if (a == "--slope") {
+            std::vector<std::string> f = split(v, ',');
+            if (f.size() != 3) bad_option("--slope needs H,ANGLE,XTOE");
+            o.slope = true;
+            o.slope_h = to_real(a, f[0]);
+            o.slope_angle = to_real(a, f[1]);
+            o.slope_toe = to_real(a, f[2]);
+        } else if (a == "--slope-rows") o.slope_rows = to_int(a, v);
+        else if (a == "--penalty") o.penalty = to_real(a, v);
         else if (a == "--out") o.out = v;
         else bad_option("unknown option " + a);
     }
@@ -252,24 +283,41 @@ void check_real(const char* what, double v, int w, int d) {
     }
 }
 
-// Derived layout of the mesh and the loaded strip.
+// The mesh of the model: nodes, elements, constraints and the loaded strip.
 struct Plan {
     int npm = 0, nem = 0, nbm = 0, nmat = 0;
-    std::vector<int> mat_of_row;  // material of element row j (0 = bottom row)
-    int i0 = 0, i1 = 0;           // loaded surface nodes i0..i1 (column index)
+    std::vector<double> x, y;                 // node n at index n - 1
+    std::vector<std::array<int, 5>> elems;    // four corners and the material
+    std::vector<std::array<int, 3>> cons;     // node, x fixed, y fixed
+    std::vector<int> strip;                   // loaded surface nodes, left to right
     int nseg1 = 0;
-    int nbph = 0, nstep = 1;      // rain-surface edges, time steps
+    int nbph = 0, nstep = 1;  // rain-surface edges, time steps
+    double penalty = 0.0;
 };
 
 Plan plan_model(const Options& o) {
     if (o.nx < 1 || o.ny < 1) bad_option("--nx and --ny must be at least 1");
     if (!(o.width > 0.0) || !(o.height > 0.0)) bad_option("--width and --height must be positive");
+    const int nx = o.nx, ny = o.ny;
+    const double dx = o.width / nx;
+
+    // Upper ground of a slope: nxu columns (those of the lower ground left of
+    // the toe) and nyu rows.
+    int nxu = 0, nyu = 0;
+    if (o.slope) {
+        if (!(o.slope_h > 0.0)) bad_option("--slope: the height must be positive");
+        if (!(o.slope_angle > 0.0 && o.slope_angle <= 90.0)) bad_option("--slope: the angle must lie in (0, 90] degrees");
+        nxu = static_cast<int>(std::lround(o.slope_toe / dx));
+        if (nxu < 1 || nxu >= nx) bad_option("--slope: the toe must lie inside the ground, at least one element from either side");
+        const double run = o.slope_angle == 90.0 ? 0.0 : o.slope_h / std::tan(o.slope_angle * 3.141592653589793 / 180.0);
+        if (!(run < nxu * dx)) bad_option("--slope: the face reaches past x = 0; move the toe right or steepen the slope");
+        nyu = o.slope_rows > 0 ? o.slope_rows : std::max(1, static_cast<int>(std::lround(o.slope_h / (o.height / ny))));
+    }
 
     // Node, element and constraint numbers are written in five-column integer
     // fields; a model that does not fit them cannot be read back.
-    const long npm = static_cast<long>(o.nx + 1) * (o.ny + 1);
-    const long nem = static_cast<long>(o.nx) * o.ny;
-    const long nbm = 2L * (o.nx + 1) + 2L * o.ny;
+    const long npm = static_cast<long>(nx + 1) * (ny + 1) + static_cast<long>(nxu + 1) * nyu;
+    const long nem = static_cast<long>(nx) * ny + static_cast<long>(nxu) * nyu;
     if (npm > 99999 || nem > 99999) {
         std::ostringstream m;
         m << "gen_model: " << npm << " nodes and " << nem
@@ -279,6 +327,7 @@ Plan plan_model(const Options& o) {
     }
     check_real("--width", o.width, 15, 5);
     check_real("--height", o.height, 15, 5);
+    if (o.slope) check_real("--slope height", o.height + o.slope_h, 15, 5);
 
     const int nl = static_cast<int>(o.layers.size());
     if (nl > 99999) bad_option("--layers: too many layers");
@@ -297,11 +346,13 @@ Plan plan_model(const Options& o) {
         check_real((tag + " gamma").c_str(), l.ganma, 10, 5);
     }
 
+    // Layers by element rows from the surface down (the upper ground first).
+    const int nrows = ny + nyu;
     std::vector<int> rows = o.layer_rows;
     if (rows.empty()) {
-        if (o.ny < nl) bad_option("--ny must be at least the number of layers");
-        rows.assign(nl, o.ny / nl);
-        rows.back() += o.ny % nl;  // the bottom layer takes the remainder
+        if (nrows < nl) bad_option("--ny must be at least the number of layers");
+        rows.assign(nl, nrows / nl);
+        rows.back() += nrows % nl;  // the bottom layer takes the remainder
     }
     if (static_cast<int>(rows.size()) != nl)
         bad_option("--layer-rows must give one row count per layer");
@@ -310,29 +361,61 @@ Plan plan_model(const Options& o) {
         if (r < 1) bad_option("--layer-rows: every layer needs at least one element row");
         sum += r;
     }
-    if (sum != o.ny) bad_option("--layer-rows must add up to --ny");
+    if (sum != nrows) bad_option(o.slope ? "--layer-rows must add up to --ny plus the rows of the slope"
+                                         : "--layer-rows must add up to --ny");
+    std::vector<int> mat_of_row(static_cast<std::size_t>(nrows));  // row 0 = bottom row
+    for (int k = 0, top = 0; k < nl; ++k)
+        for (int r = 0; r < rows[k]; ++r, ++top) mat_of_row[nrows - 1 - top] = k + 1;
 
     Plan p;
+    p.nmat = nl;
+    // Lower ground: node (i, j) is j (nx + 1) + i + 1.
+    auto node = [&](int i, int j) {
+        if (j <= ny) return j * (nx + 1) + i + 1;
+        return (ny + 1) * (nx + 1) + (j - ny - 1) * (nxu + 1) + i + 1;
+    };
+    for (int j = 0; j <= ny; ++j)
+        for (int i = 0; i <= nx; ++i) {
+            p.x.push_back(o.width * i / nx);
+            p.y.push_back(o.height * j / ny);
+        }
+    const double tan_face = std::tan(o.slope_angle * 3.141592653589793 / 180.0);
+    for (int j = ny + 1; j <= ny + nyu; ++j) {
+        const double h = o.slope_h * (j - ny) / nyu;
+        const double xface = o.slope_angle == 90.0 ? nxu * dx : nxu * dx - h / tan_face;
+        for (int i = 0; i <= nxu; ++i) {
+            p.x.push_back(xface * i / nxu);
+            p.y.push_back(o.height + h);
+        }
+    }
+    for (int j = 0; j < ny + nyu; ++j) {
+        const int ncol = j < ny ? nx : nxu;
+        for (int i = 0; i < ncol; ++i)
+            p.elems.push_back({node(i, j), node(i + 1, j), node(i + 1, j + 1), node(i, j + 1), mat_of_row[j]});
+    }
+    // Constraints: the bottom fixed, the sides on rollers.
+    for (int i = 0; i <= nx; ++i) p.cons.push_back({node(i, 0), 1, 1});
+    for (int j = 1; j <= ny + nyu; ++j) {
+        p.cons.push_back({node(0, j), 1, 0});
+        if (j <= ny) p.cons.push_back({node(nx, j), 1, 0});
+    }
     p.npm = static_cast<int>(npm);
     p.nem = static_cast<int>(nem);
-    p.nbm = static_cast<int>(nbm);
-    p.nmat = nl;
-    p.mat_of_row.resize(o.ny);
-    int top = 0;  // element rows counted from the surface
-    for (int k = 0; k < nl; ++k)
-        for (int r = 0; r < rows[k]; ++r, ++top) p.mat_of_row[o.ny - 1 - top] = k + 1;
+    p.nbm = 0;
+    for (const auto& c : p.cons) p.nbm += c[1] + c[2];
 
     if (o.load != LoadKind::None) {
         const char* what = o.load == LoadKind::Pressure ? "--load-from/--load-to" : "--vel-from/--vel-to";
+        if (o.slope) bad_option(std::string(what) + ": a strip on a slope model is not written by gen_model");
         if (!(o.from >= 0.0 && o.to <= o.width && o.from < o.to))
             bad_option(std::string(what) + ": need 0 <= from < to <= width");
         // The strip runs between the surface nodes nearest to its two ends.
-        const double dx = o.width / o.nx;
-        p.i0 = static_cast<int>(std::lround(o.from / dx));
-        p.i1 = static_cast<int>(std::lround(o.to / dx));
-        if (p.i1 <= p.i0)
+        const int i0 = static_cast<int>(std::lround(o.from / dx));
+        const int i1 = static_cast<int>(std::lround(o.to / dx));
+        if (i1 <= i0)
             bad_option(std::string(what) + ": the strip is narrower than one element; refine --nx");
-        p.nseg1 = p.i1 - p.i0;
+        for (int i = i0; i <= i1; ++i) p.strip.push_back(node(i, ny));
+        p.nseg1 = i1 - i0;
         const double val = o.load == LoadKind::Pressure ? -o.q : o.v;
         const char* vname = o.load == LoadKind::Pressure ? "--surface-load" : "--prescribed-velocity";
         check_real(vname, val, 15, 5);
@@ -343,7 +426,7 @@ Plan plan_model(const Options& o) {
         std::abs(o.analysis) != 5)
         bad_option("--analysis must be one of 1, 2, 3, -3, 4, -4, 5, -5");
     if (o.analysis != 2 && o.seepage_options)
-        bad_option("--soils, --water-table, --side-heads, --rain, --steps, --dt and --tolerance belong to a "
+        bad_option("--soils, --water-table, --side-heads, --rain, --steps and --dt belong to a "
                    "seepage model (--analysis 2)");
     if (o.analysis == 2) {
         if (o.soils.size() != 1 && o.soils.size() != o.layers.size())
@@ -372,6 +455,35 @@ Plan plan_model(const Options& o) {
         p.nbph = o.rain > 0.0 ? o.nx : 0;
         p.nstep = o.steps;
     }
+    if (!(o.tolerance > 0.0)) bad_option("--tolerance must be positive");
+    if (o.slope && o.analysis == 2) bad_option("--slope: a seepage model on a slope is not written by gen_model");
+    if (o.penalty < 0.0) bad_option("--penalty must be positive");
+
+    // Penalty: the plastic stiffness of a soil of strength k deforming at the
+    // strain rate of the normalised field is about k P L (P the load the
+    // normalisation acts on, L the size of the ground), or k L / v when the
+    // velocity v is prescribed; the penalty on the volume change stands 1e3
+    // above it, enough to keep the flow isochoric without spoiling the
+    // conditioning.
+    const double size = o.height + (o.slope ? o.slope_h : 0.0);
+    double k = 0.0, weight = 0.0;
+    for (const Layer& l : o.layers)
+        k = std::max(k, l.c + l.ganma * size * std::tan(l.phi * 3.141592653589793 / 180.0));
+    if (o.gravity) {
+        double area = o.width * o.height;
+        if (o.slope) {
+            const double run = o.slope_angle == 90.0 ? 0.0 : o.slope_h / tan_face;
+            area += (nxu * dx - 0.5 * run) * o.slope_h;
+        }
+        double g = 0.0;
+        for (const Layer& l : o.layers) g = std::max(g, l.ganma);
+        weight = g * area;
+    }
+    double scale = 0.0;
+    if (o.load == LoadKind::Velocity) scale = k * size / std::fabs(o.v);
+    else scale = k * size * (weight + (o.load == LoadKind::Pressure ? std::fabs(o.q) * (o.to - o.from) : 0.0));
+    if (!(scale > 0.0)) scale = 1.0;
+    p.penalty = o.penalty > 0.0 ? o.penalty : 1.0e3 * scale;
     return p;
 }
 
@@ -430,8 +542,6 @@ void write_side_files(const Options& o, const Plan& p, rec::Units& units) {
 }
 
 void write_model(const Options& o, const Plan& p, rec::Unit& f) {
-    const int nx = o.nx, ny = o.ny;
-    auto node = [nx](int i, int j) { return j * (nx + 1) + i + 1; };
     auto flag = [](bool last) { return last ? "E" : " "; };
 
     // ---- header counts ----
@@ -466,10 +576,9 @@ void write_model(const Options& o, const Plan& p, rec::Unit& f) {
     // (a seepage model takes its Picard tolerance and time step in exponent
     // form, which the F10.0 fields of the reader accept)
     const bool seepage = o.analysis == 2;
-    static const rec::Layout Lmain("(F10.4,F10.6,F10.4,F10.6,F10.1,F10.4,F10.4,F10.4,I5)");
-    static const rec::Layout LmainS("(F10.4,F10.6,F10.4,F10.6,F10.1,1P,E10.3,0P,F10.4,F10.4,I5)");
+    static const rec::Layout Lmain("(F10.4,F10.6,F10.4,F10.6,1P,2E10.3,0P,F10.4,F10.4,I5)");
     const double nlconv = seepage && !o.have_tolerance ? 1e-4 : o.tolerance;
-    f.write(seepage ? LmainS : Lmain, {0.5, 1.0e-6, 0.5, 1.0e-6, 100000.0, nlconv, 0.0, 2.0, 2});
+    f.write(Lmain, {0.5, 1.0e-6, 0.5, 1.0e-6, p.penalty, nlconv, 0.0, 2.0, 2});
     // ---- Deformation information: dtime, etime, fdot, wtheta, cconv, dismax ----
     static const rec::Layout Ldef("(F10.6,F10.4,F10.6,F10.4,F10.6,F10.6)");
     static const rec::Layout LdefS("(1P,E10.3,0P,F10.4,F10.6,F10.4,F10.6,F10.6)");
@@ -506,41 +615,31 @@ void write_model(const Options& o, const Plan& p, rec::Unit& f) {
 
     // ---- elements, counterclockwise from the bottom-left corner ----
     static const rec::Layout Lel("(A1,5I5,I6)");
-    for (int j = 0; j < ny; ++j)
-        for (int i = 0; i < nx; ++i) {
-            const int e = j * nx + i + 1;
-            f.write(Lel, {flag(e == p.nem), e, node(i, j), node(i + 1, j), node(i + 1, j + 1),
-                          node(i, j + 1), p.mat_of_row[j]});
-        }
+    for (int e = 1; e <= p.nem; ++e) {
+        const auto& el = p.elems[static_cast<std::size_t>(e - 1)];
+        f.write(Lel, {flag(e == p.nem), e, el[0], el[1], el[2], el[3], el[4]});
+    }
 
     // ---- nodes ----
     static const rec::Layout Lnode("(A1,I5,2F15.5)");
-    for (int j = 0; j <= ny; ++j) {
-        const double y = o.height * j / ny;
-        for (int i = 0; i <= nx; ++i) {
-            const int n = node(i, j);
-            f.write(Lnode, {flag(n == p.npm), n, o.width * i / nx, y});
-        }
-    }
+    for (int n = 1; n <= p.npm; ++n)
+        f.write(Lnode, {flag(n == p.npm), n, p.x[static_cast<std::size_t>(n - 1)], p.y[static_cast<std::size_t>(n - 1)]});
 
     // ---- velocity constraints: bottom fixed, sides on rollers ----
     static const rec::Layout Lbc("(A1,3I5)");
-    for (int i = 0; i <= nx; ++i) f.write(Lbc, {" ", node(i, 0), 1, 1});
-    for (int j = 1; j <= ny; ++j) {
-        f.write(Lbc, {" ", node(0, j), 1, 0});
-        f.write(Lbc, {flag(j == ny), node(nx, j), 1, 0});
-    }
+    for (std::size_t k = 0; k < p.cons.size(); ++k)
+        f.write(Lbc, {flag(k + 1 == p.cons.size()), p.cons[k][0], p.cons[k][1], p.cons[k][2]});
 
     // ---- Load 1: the strip on the surface, segment by segment ----
     if (o.load != LoadKind::None) {
         static const rec::Layout Lsegl("(A1,2I5)");
         static const rec::Layout Lval("(A1,I5,2F15.5)");
-        for (int i = p.i0; i < p.i1; ++i)
-            f.write(Lsegl, {flag(i + 1 == p.i1), node(i, ny), node(i + 1, ny)});
+        const std::size_t ns = p.strip.size();
+        for (std::size_t k = 0; k + 1 < ns; ++k) f.write(Lsegl, {flag(k + 2 == ns), p.strip[k], p.strip[k + 1]});
         // Pressure: intensity -q in y (kind 1 turns it into nodal forces);
         // velocity: the prescribed y velocity of every strip node.
         const double val = o.load == LoadKind::Pressure ? -o.q : o.v;
-        for (int i = p.i0; i <= p.i1; ++i) f.write(Lval, {flag(i == p.i1), node(i, ny), 0.0, val});
+        for (std::size_t k = 0; k < ns; ++k) f.write(Lval, {flag(k + 1 == ns), p.strip[k], 0.0, val});
     }
 
     if (seepage) write_seepage_block(o, p, f);
@@ -556,9 +655,10 @@ int run(int argc, char** argv) {
     units.flush_all();
     std::cout << "gen_model: wrote " << o.out << ": npm " << p.npm << ", nem " << p.nem << ", nbm "
               << p.nbm << ", nmat " << p.nmat;
-    if (o.load != LoadKind::None)
-        std::cout << ", loaded surface nodes " << p.npm - o.nx + p.i0 << " to " << p.npm - o.nx + p.i1
-                  << " (x " << o.width * p.i0 / o.nx << " to " << o.width * p.i1 / o.nx << ")";
+    if (!p.strip.empty())
+        std::cout << ", loaded surface nodes " << p.strip.front() << " to " << p.strip.back() << " (x "
+                  << p.x[static_cast<std::size_t>(p.strip.front() - 1)] << " to "
+                  << p.x[static_cast<std::size_t>(p.strip.back() - 1)] << ")";
     std::cout << "\n";
     return 0;
 }

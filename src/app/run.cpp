@@ -2,7 +2,6 @@
 #include "app/run.hpp"
 
 #include <omp.h>
-#include "core/fp_mode.hpp"
 
 #include <chrono>
 #include <cstdlib>
@@ -14,17 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "app/setup.hpp"
+#include "core/fp_mode.hpp"
 #include "core/stop.hpp"
 #include "elastic/elastic.hpp"
 #include "io/units.hpp"
 #include "loads/loads.hpp"
-#include "model/analysis_checks.hpp"
-#include "model/free_nodes.hpp"
 #include "model/header_counts.hpp"
 #include "model/input_checks.hpp"
 #include "model/model.hpp"
-#include "model/number_equations.hpp"
-#include "model/read_model.hpp"
 #include "seepage/seepage.hpp"
 #include "sparse/deformation_system.hpp"
 #include "static/static_analysis.hpp"
@@ -142,20 +139,9 @@ int run(rec::Units& units) {
     const double t0 = seconds_of_day();
     read_output_steps(m, units);
 
-    READ_MODEL(m, units);
-    m.allocate_step_tables();
-    check_solver_parameters(m.ctl);
-    check_analysis_conditions(m);
-    NUMBER_EQUATIONS(m, units);
-    check_free_nodes_are_held(m);
     LoadTables loads;
-    READ_LOADS(m, loads, units);
-    READ_BEAM_LOADS(m, loads, units);
-    m.ev.fill(0.0);
-    m.sat.fill(0.0);
-    CALC_BODY_FORCE(m, units, 1, 1, 1);
     DeformationSystem sys;
-    BUILD_DEFORMATION_PATTERN(m, sys);
+    PREPARE_MODEL(m, loads, sys, units);
 
     RUN_ELASTIC_ANALYSIS(m, sys, loads, units);
 
