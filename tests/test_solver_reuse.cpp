@@ -95,12 +95,16 @@ FArray1<double> load(int n, int seed) {
 }
 
 // One step of a sequence: the values' seed, indefinite or not, an entry to
-// cancel (0 = none), and whether the kept analysis must be reused.
+// cancel (0 = none), whether the kept analysis must be reused, and whether
+// the kept structure is the one a fresh solve makes (then the bits agree;
+// an analysed entry that is 0.0 now stays as an explicit zero, which may
+// order the unknowns otherwise than a fresh solve that drops it).
 struct Step {
     unsigned seed;
     bool negative;
     int cancel_row;
     bool reused;
+    bool same_structure = true;
 };
 
 }  // namespace
@@ -111,9 +115,9 @@ TEST(SolverReuse, KeptAnalysisGivesTheBitsOfAFreshSolve) {
     // not positive, and back to L L' when the values allow it).
     struct Case { int mtype, ordering; std::vector<Step> steps; };
     const std::vector<Case> cases = {
-        {2, 0, {{1, false, 0, false}, {2, false, 0, true}, {3, false, 7, false},
-                {4, false, 7, true}, {5, false, 0, false}, {6, false, 0, true}}},
-        {2, 2, {{1, false, 0, false}, {2, false, 0, true}, {3, false, 11, false}, {4, false, 0, false}}},
+        {2, 0, {{1, false, 7, false}, {2, false, 7, true}, {3, false, 0, false}, {4, false, 0, true},
+                {5, false, 7, true, false}, {6, false, 0, true}}},
+        {2, 2, {{1, false, 0, false}, {2, false, 0, true}, {3, false, 11, true, false}, {4, false, 0, true}}},
         {-2, 0, {{1, false, 0, false}, {2, true, 0, true}, {3, false, 0, true}, {4, true, 0, true},
                  {5, true, 0, true}}},
     };
@@ -134,7 +138,12 @@ TEST(SolverReuse, KeptAnalysisGivesTheBitsOfAFreshSolve) {
             FArray1<double> a = load(n, st.seed), b = load(n, st.seed);
             SOLVE_DEFORMATION_SYSTEM(units, kept.s, kept.m.ctl, a);
             SOLVE_DEFORMATION_SYSTEM(units, fresh.s, fresh.m.ctl, b);
-            EXPECT_EQ(a.vec(), b.vec()) << "mtype " << cs.mtype << " ordering " << cs.ordering << " seed " << st.seed;
+            if (st.same_structure) {
+                EXPECT_EQ(a.vec(), b.vec()) << "mtype " << cs.mtype << " ordering " << cs.ordering << " seed " << st.seed;
+            } else {
+                for (int i = 1; i <= n; ++i)
+                    EXPECT_NEAR(a(i), b(i), 1e-10 * (1.0 + std::abs(b(i)))) << "seed " << st.seed << " eq " << i;
+            }
             if (!st.reused) ++analyses;
             EXPECT_EQ(kept.s.solver.times().analyses, analyses) << "seed " << st.seed;
             EXPECT_TRUE(kept.s.ad.empty());

@@ -14,16 +14,15 @@
 // when r != 0, c != 0, c >= r and the value is not exactly 0.0. Entries that
 // the pattern does not hold are ignored.
 //
-// Threads: element matrices of a block of elements are computed in parallel
-// (kernels must only read shared data), then scattered serially in element
-// order, so the sums, and the results, do not depend on the thread count.
-// A degenerate element is reported on the serial path exactly as the serial
-// loop would report it (the failure block of jacob and the stop).
+// The loop runs on one thread: the factorization dominates an iteration,
+// and a parallel loop of small element matrices gained nothing measurable
+// while its idle threads competed with other runs on a shared machine.
+// Kernels evaluate their points through QuadElementPoints, which defers the
+// report of a degenerate element to the loop (the failure block of jacob and
+// the stop), so that a kernel never writes output itself.
 #pragma once
-#include <algorithm>
 #include <vector>
 
-#include "core/fp_mode.hpp"
 #include "elements/quad.hpp"
 #include "model/model.hpp"
 #include "sparse/deformation_system.hpp"
@@ -115,51 +114,34 @@ template <class Kernel>
 void assemble_quads(const Model& m, const DeformationSystem& sys, const QuadScatter& scatter,
                     FArray1<double>& a, rec::Unit& out, Kernel&& kernel) {
     const int nem = m.c.nem, neq = m.c.neq;
-    if (nem <= 0) return;
-    constexpr int kBlock = 512;
-    const int nbuf = std::min(kBlock, nem);
-    std::vector<QuadElement> elems(static_cast<std::size_t>(nbuf));
-    std::vector<ElementMatrices> mats(static_cast<std::size_t>(nbuf));
+    QuadElement e;
+    ElementMatrices em;
     double* av = a.data();
-    for (int e0 = 1; e0 <= nem; e0 += kBlock) {
-        const int nb = std::min(kBlock, nem - e0 + 1);
-#pragma omp parallel
-        {
-            enable_flush_to_zero();
-#pragma omp for schedule(static)
-            for (int k = 0; k < nb; ++k) {
-                QuadElement& e = elems[static_cast<std::size_t>(k)];
-                ElementMatrices& em = mats[static_cast<std::size_t>(k)];
-                fill_quad_element(m, e0 + k, e);
-                em.n = 0;
-                em.failed = false;
-                QuadElementPoints pts(e, em);
-                kernel(static_cast<const QuadElement&>(e), pts, em);
+    for (int el = 1; el <= nem; ++el) {
+        fill_quad_element(m, el, e);
+        em.n = 0;
+        em.failed = false;
+        QuadElementPoints pts(e, em);
+        kernel(static_cast<const QuadElement&>(e), pts, em);
+        if (em.failed) report_degenerate(e, em, out);
+        if (!scatter.empty()) {
+            const int* slot = scatter.slots(el);
+            for (int p = 0; p < em.n; ++p) {
+                const double* K = &em.K[p][0][0];
+                for (int q = 0; q < 64; ++q)
+                    if (slot[q] >= 0 && K[q] != 0.0) av[slot[q]] += K[q];
             }
-        }
-        for (int k = 0; k < nb; ++k) {
-            const QuadElement& e = elems[static_cast<std::size_t>(k)];
-            const ElementMatrices& em = mats[static_cast<std::size_t>(k)];
-            if (em.failed) report_degenerate(e, em, out);
-            if (!scatter.empty()) {
-                const int* slot = scatter.slots(e.el);
-                for (int p = 0; p < em.n; ++p) {
-                    const double* K = &em.K[p][0][0];
-                    for (int q = 0; q < 64; ++q)
-                        if (slot[q] >= 0 && K[q] != 0.0) av[slot[q]] += K[q];
-                }
-            } else {
-                for (int p = 0; p < em.n; ++p)
-                    for (int i = 0; i < 8; ++i) {
-                        const int r = e.eq[i];
-                        if (r == 0) continue;
-                        for (int j = 0; j < 8; ++j) {
-                            const int c = e.eq[j];
-                            const double v = em.K[p][i][j];
-                            if (c != 0 && c >= r && v != 0.0) ADD_DEFORMATION_ENTRY(sys, a, neq, r, c, v);
-                        }
+        } else {
+            for (int p = 0; p < em.n; ++p)
+                for (int i = 0; i < 8; ++i) {
+                    const int r = e.eq[i];
+                    if (r == 0) continue;
+                    for (int j = 0; j < 8; ++j) {
+                        const int c = e.eq[j];
+                        const double v = em.K[p][i][j];
+                        if (c != 0 && c >= r && v != 0.0) ADD_DEFORMATION_ENTRY(sys, a, neq, r, c, v);
                     }
-            }
+                }
         }
     }
 }

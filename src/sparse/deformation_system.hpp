@@ -49,14 +49,15 @@ struct DeformationSystem {
     // cleared handle and releases at its end. An analysis that solves many
     // times on one pattern sets keep_analysis = true: SOLVE_DEFORMATION_SYSTEM
     // then keeps the ordering and the symbolic factorization between calls
-    // while the compressed pattern is the analysed one (the same pattern rows,
-    // the same entries kept, with the same column numbers) and only
-    // refactorizes numerically; otherwise (an entry that became exactly 0.0
-    // or nonzero, another prescribed set, a rebuilt pattern) it analyses
-    // afresh. The test costs one pass over the entries, fused with handing
-    // the values to the solver. The ordering
-    // depends on the structure only, so the results are bit-identical to a
-    // fresh solve. The analysis calls release_solver(sys) when it ends (the
+    // while the compressed pattern (the kept rows and their column numbers)
+    // fits the analysed one and only refactorizes numerically: an analysed
+    // entry that is exactly 0.0 in a later matrix stays in the structure as
+    // an explicit zero; a nonzero entry outside the analysed structure,
+    // another set of kept rows (another prescribed set) or a rebuilt pattern
+    // is analysed afresh. The test costs one pass over the entries, fused
+    // with handing the values to the solver. The ordering depends on the
+    // structure only, so a reused analysis gives the bits of a fresh one of
+    // the same structure. The analysis calls release_solver(sys) when it ends (the
     // destructor releases in any case); a failed solve releases by itself.
     bool keep_analysis = false;
     sparse::DirectSolver solver;

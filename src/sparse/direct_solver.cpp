@@ -190,8 +190,10 @@ struct DirectSolver::State {
         return solver_ok;
     }
 
-    // Scatters the values of an unchanged compressed pattern into A; false
-    // when the pattern of m is not the one of A (nothing usable was written).
+    // Scatters the values of m into A when its compressed pattern fits the
+    // analysed one: the same rows and no nonzero entry outside the analysed
+    // structure (analysed entries that are 0.0 now are written as zeros);
+    // false otherwise (nothing usable was written).
     bool scatter_same(const PatternMatrix& m) {
         if (!analysed || m.n != src_n) return false;
         if (m.n == 0) return true;
@@ -207,7 +209,12 @@ struct DirectSolver::State {
                 if (s < 0 || m.col[p] != sc[p]) return false;
                 ax[s] = v;
             } else if (s >= 0) {
-                return false;
+                // An analysed entry that is exactly 0.0 this time stays in the
+                // structure as an explicit zero: values that cancel now and
+                // then (symmetric fields, a coupling of zero contributions)
+                // must not cost a new analysis in every iteration.
+                if (m.col[p] != sc[p]) return false;
+                ax[s] = 0.0;
             }
         }
         return true;

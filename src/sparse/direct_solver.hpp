@@ -124,7 +124,9 @@ public:
 
     // The pipelines' path: compresses m (see PatternMatrix) straight into the
     // factor's input form, analyses it (phase 11) unless reuse is set and the
-    // compressed pattern is the one analysed last, and factorizes (phase 22).
+    // compressed pattern fits the one analysed last (the same kept rows and no
+    // nonzero entry outside the analysed structure; an analysed entry that is
+    // exactly 0.0 now stays as an explicit zero), and factorizes (phase 22).
     // Returns an error code; phase tells which phase failed (11 or 22).
     int factorize(const SolverParams& par, const PatternMatrix& m, bool reuse, int& phase);
 

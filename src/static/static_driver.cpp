@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/stop.hpp"
 #include "static/static_analysis.hpp"
@@ -62,9 +63,30 @@ double solve_iteration(Model& m, DeformationSystem& sys, LoadTables& loads, Stat
 }
 
 // A velocity-controlled model whose prescribed motion meets no resistance
-// would only halve the factor forever.
-void check_resistance(StaticState& st, double x) {
-    st.zero_magnitude_run = x == 0.0 ? st.zero_magnitude_run + 1 : 0;
+// would only halve the factor forever. Its loading magnitude is 0 up to the
+// rounding of the sums that form it: compare it with the sum of the
+// magnitudes of their terms.
+bool no_resistance(const Model& m, const DeformationSystem& sys, const LoadTables& loads, const FArray1<double>& u,
+                   double x) {
+    std::vector<char> on_line(static_cast<std::size_t>(m.c.neq) + 1, 0);
+    for (int row = 1; row <= loads.ldnode.size1(); ++row)
+        for (int col = 1; col <= 2; ++col)
+            if (loads.ldnode(row, col) != 0) on_line[static_cast<std::size_t>(loads.ldnode(row, col))] = 1;
+    double terms = 0.0;
+    for (int i = 1; i <= sys.neq; ++i)
+        for (int k = sys.iad(i); k < sys.iad(i + 1); ++k) {
+            const int j = sys.jad(k);
+            const double a = std::abs(sys.adk(k));
+            if (on_line[static_cast<std::size_t>(i)]) terms += a * std::abs(u(j));
+            if (j != i && on_line[static_cast<std::size_t>(j)]) terms += a * std::abs(u(i));
+        }
+    for (int k = 1; k <= m.c.neq; ++k)
+        if (on_line[static_cast<std::size_t>(k)]) terms += std::abs(m.bodyf(k));
+    return std::abs(x) * loaded_line_length(m, loads) <= 1e-10 * terms;
+}
+
+void check_resistance(StaticState& st, bool none) {
+    st.zero_magnitude_run = none ? st.zero_magnitude_run + 1 : 0;
     if (st.zero_magnitude_run >= 2)
         input_error("2dyouso.dat: the prescribed velocities meet no resistance: the loading magnitude along the "
                     "loaded line of Load 1 is 0 in two successive iterations, so the model carries no load "
@@ -119,7 +141,7 @@ double RUN_STATIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, 
             ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(st.plastic(m), m.vel, sys, st.scatter, out);
 
         const double x = solve_iteration(m, sys, loads, st, units);
-        if (vk) check_resistance(st, x);
+        if (vk) check_resistance(st, no_resistance(m, sys, loads, st.u, x));
 
         const double a = m.p.sfrate;
         const double before = st.factor;

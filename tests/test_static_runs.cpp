@@ -1,0 +1,279 @@
+// Whole runs of the rigid-plastic static analysis against published limit
+// loads, the layout of its iteration lines, and the model input it rejects.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "elastic_model_file.hpp"
+#include "test_util.hpp"
+
+namespace {
+
+using testutil::TempDir;
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string l;
+    while (std::getline(in, l)) out.push_back(l);
+    return out;
+}
+
+std::string join(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const auto& l : lines) s += l + "\n";
+    return s;
+}
+
+void gen(const TempDir& dir, const std::string& args) {
+    ASSERT_EQ(testutil::run_in(dir, "'" GEO_TOOLS_DIR "/gen_model' " + args + " >gen.out 2>gen.err"), 0)
+        << dir.read("gen.err");
+}
+
+// Replaces columns [col, col + text.size()) (0-based) of line `k`.
+void put(std::vector<std::string>& L, std::size_t k, std::size_t col, const std::string& text) {
+    std::string& l = L.at(k);
+    if (l.size() < col + text.size()) l.resize(col + text.size(), ' ');
+    l.replace(col, text.size(), text);
+}
+
+// Line numbers of a gen_model file: header, output steps, three icon
+// records, MAIN PARAMETER, Deformation information.
+constexpr std::size_t kHeader6 = 5, kIcon1 = 7, kIcon2 = 8, kMain = 10, kDeform = 11;
+
+std::string field5(int v) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%5d", v);
+    return b;
+}
+
+// The value printed under the final heading ("Load factor", "Safety factor"
+// or "Load") at the end of "result.d".
+double final_value(const std::string& result, const std::string& heading) {
+    const std::string key = "\n   " + heading + "\n";
+    const std::size_t p = result.rfind(key);
+    if (p == std::string::npos) return NAN;
+    return std::strtod(result.c_str() + p + key.size(), nullptr);
+}
+
+struct ModelRun {
+    TempDir dir;
+    testutil::RunResult r;
+    std::string result;
+    void go() {
+        r = testutil::run_program(dir);
+        result = dir.read("result.d");
+    }
+};
+
+const double kPrandtl = 2.0 + 3.14159265358979;
+
+// A smooth strip footing of half width 1 on weightless purely cohesive
+// ground (c = 1, phi = 0: Drucker-Prager is Tresca with k = c): the limit
+// pressure is Prandtl's (2 + pi) c. The rigid-plastic method gives an upper
+// bound, a few percent above on this mesh of the half model.
+TEST(StaticRuns, PrandtlStripFootingLoadFactor) {
+    ModelRun run;
+    gen(run.dir, "--nx 40 --ny 20 --width 10 --height 5 --layers 100000,0.3,0,0,1 --surface-load 1 "
+                 "--load-from 0 --load-to 1 --analysis 3 --nlconv 0.01");
+    run.go();
+    ASSERT_EQ(run.r.status, 0) << run.r.err;
+    const double f = final_value(run.result, "Load factor");
+    EXPECT_GT(f, kPrandtl);
+    EXPECT_LT(f, 1.04 * kPrandtl);
+    EXPECT_NE(run.r.out.find("Static Analysis Start"), std::string::npos);
+    EXPECT_NE(run.r.out.find("Static Analysis End"), std::string::npos);
+}
+
+// The same footing pushed down at a prescribed velocity: the loading
+// magnitude is the footing pressure (a reaction, so negative here).
+TEST(StaticRuns, PrandtlRigidFootingLoadingMagnitude) {
+    ModelRun run;
+    gen(run.dir, "--nx 40 --ny 20 --width 10 --height 5 --layers 100000,0.3,0,0,1 --prescribed-velocity -0.01 "
+                 "--vel-from 0 --vel-to 1 --analysis 3 --nlconv 0.01");
+    run.go();
+    ASSERT_EQ(run.r.status, 0) << run.r.err;
+    const double f = -final_value(run.result, "Load");
+    EXPECT_GT(f, kPrandtl);
+    EXPECT_LT(f, 1.10 * kPrandtl);
+    EXPECT_NE(run.result.find(" Loading magnitude"), std::string::npos);
+}
+
+// A vertical cut of height H in purely cohesive ground stands up to
+// gamma H / c = 3.78 (the bounds of Pastor et al. 2000: 3.772 to 3.786;
+// Taylor's circle 3.83): the safety factor by strength reduction is that
+// number times c / (gamma H), here from above on a mesh of H/20.
+TEST(StaticRuns, VerticalCutSafetyFactor) {
+    ModelRun run;
+    gen(run.dir, "--nx 60 --ny 10 --width 30 --height 5 --layers 100000,0.3,20,0,80 --gravity "
+                 "--slope 10,90,15 --slope-rows 20 --analysis 4 --nlconv 0.01");
+    run.go();
+    ASSERT_EQ(run.r.status, 0) << run.r.err;
+    const double N = final_value(run.result, "Safety factor") * 20.0 * 10.0 / 80.0;
+    EXPECT_GT(N, 3.772);
+    EXPECT_LT(N, 1.06 * 3.78);
+}
+
+// The iteration line: label by analysis and force kind, the first diff 0,
+// written to the listing and then to the console in the same bytes; the
+// final heading and value on both. The result is independent of the thread
+// count.
+TEST(StaticRuns, IterationLinesAndFinalValue) {
+    std::string first_result;
+    for (const char* threads : {"1", "3"}) {
+        ModelRun run;
+        gen(run.dir, "--nx 6 --ny 3 --width 6 --height 3 --layers 10000,0.3,0,10,1 --surface-load 1 --load-from 0 "
+                     "--load-to 2 --analysis 3");
+        setenv("OMP_NUM_THREADS", threads, 1);
+        run.go();
+        unsetenv("OMP_NUM_THREADS");
+        ASSERT_EQ(run.r.status, 0) << run.r.err;
+        const std::regex line(R"( \* it\. no {4}1 Load factor [ -]\d\.\d{7}E[+-]\d{2}  diff\.\(%\)  0\.0000000E\+00)");
+        std::smatch mr, mo;
+        ASSERT_TRUE(std::regex_search(run.result, mr, line)) << run.result.substr(run.result.size() - 2000);
+        ASSERT_TRUE(std::regex_search(run.r.out, mo, line));
+        EXPECT_EQ(mr.str(), mo.str());
+        const std::vector<std::string> L = lines_of(run.result);
+        std::size_t k = 0;
+        while (k < L.size() && L[k] != "   Load factor") ++k;
+        ASSERT_LT(k + 1, L.size());
+        EXPECT_EQ(L[k - 1], "");
+        EXPECT_TRUE(std::regex_match(L[k + 1], std::regex(R"( {10,}\d+\.\d{5})"))) << L[k + 1];
+        EXPECT_EQ(L[k + 1].size(), 20u);
+        EXPECT_NE(run.r.out.find("\n   Load factor\n" + L[k + 1] + "\n"), std::string::npos);
+        std::string body = run.result.substr(0, run.result.rfind("\n\n"));  // without the elapsed time
+        if (first_result.empty()) first_result = body;
+        else EXPECT_EQ(body, first_result);
+    }
+}
+
+// "High order" with n = 1/2 is Drucker-Prager with alpha = a and k = b: the
+// same footing gives the same load factor with either yield function.
+TEST(StaticRuns, HighOrderHalfMatchesDruckerPrager) {
+    double factor[2];
+    for (int yield : {1, 2}) {
+        ModelRun run;
+        gen(run.dir, "--nx 8 --ny 4 --width 8 --height 4 --layers 10000,0.3,0,10,1 --surface-load 1 --load-from 0 "
+                     "--load-to 2 --analysis 3 --nlconv 0.01");
+        std::vector<std::string> L = lines_of(run.dir.read("2dyouso.dat"));
+        if (yield == 2) {
+            put(L, kIcon1, 5, field5(2));
+            put(L, kMain, 70, "    0.5000");
+            // a = tan(10)/sqrt(9 + 12 tan^2 10), b = 3c/sqrt(...), as read.
+            std::size_t k = 0;
+            while (L.at(k).rfind("E    1    10000.00000", 0) != 0) ++k;
+            const double t = std::tan(10.0 * 0.017453292516666667), s = std::sqrt(9.0 + 12.0 * t * t);
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%10.5f%10.5f%15.5f", t / s, t / s, 3.0 / s);
+            put(L, k, 36, buf);
+        }
+        run.dir.write("2dyouso.dat", join(L));
+        run.go();
+        ASSERT_EQ(run.r.status, 0) << run.r.err << run.result.substr(0, 3000);
+        factor[yield - 1] = final_value(run.result, "Load factor");
+    }
+    EXPECT_NEAR(factor[1], factor[0], 2e-4 * factor[0]);
+}
+
+// Model input the static analysis cannot run stops before the elastic
+// analysis with a message naming the file and the field.
+TEST(StaticRuns, RejectedInput) {
+    struct Case {
+        const char* name;
+        std::size_t line, col;
+        const char* text;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"no such analysis", kIcon1, 0, "    7", "icon(1) = 7 names no analysis"},
+        {"zero is no analysis", kIcon1, 0, "    0", "icon(1) = 0 names no analysis"},
+        {"slope stability with velocities", kIcon1, 0, "    4", "slope stability (icon(1) = 4) with prescribed"},
+        {"strain softening", kIcon2, 15, "    1", "strain softening (icon(14) = 1)"},
+        {"zero strain-rate floor", kMain, 10, "  0.000000", "\"Norm of strain rate\" must be above 0"},
+        {"deformation without a time step", kDeform, 0, "  0.000000", "\"Time change\" must be above 0"},
+    };
+    for (const Case& c : cases) {
+        ModelRun run;
+        gen(run.dir, "--nx 4 --ny 2 --width 4 --height 2 --layers 10000,0.3,0,10,1 --prescribed-velocity -0.01 "
+                     "--vel-from 0 --vel-to 1 --analysis 3");
+        std::vector<std::string> L = lines_of(run.dir.read("2dyouso.dat"));
+        put(L, c.line, c.col, c.text);
+        if (std::string(c.name) == "deformation without a time step") put(L, kIcon1, 0, "   -3");
+        run.dir.write("2dyouso.dat", join(L));
+        run.go();
+        EXPECT_EQ(run.r.status, 2) << c.name;
+        EXPECT_NE(run.r.err.find(c.expect), std::string::npos) << c.name << ": " << run.r.err;
+        EXPECT_NE(run.r.err.find("2dyouso.dat"), std::string::npos) << c.name;
+        EXPECT_EQ(run.r.out.find("VARNOK Start"), std::string::npos) << c.name;
+    }
+    // A strength-down output list naming an element that does not exist.
+    ModelRun run;
+    gen(run.dir, "--nx 4 --ny 2 --width 4 --height 2 --layers 10000,0.3,0,10,1 --surface-load 1 --load-from 0 "
+                 "--load-to 1 --analysis 3");
+    std::vector<std::string> L = lines_of(run.dir.read("2dyouso.dat"));
+    put(L, kHeader6, 10, field5(1));
+    put(L, kIcon2, 15, field5(2));
+    std::size_t ipar = 13;
+    while (L[ipar].rfind("  1  ", 0) != 0) ++ipar;
+    L.insert(L.begin() + static_cast<long>(ipar), field5(9));
+    run.dir.write("2dyouso.dat", join(L));
+    run.go();
+    EXPECT_EQ(run.r.status, 2);
+    EXPECT_NE(run.r.err.find("names element 9, outside 1..8"), std::string::npos) << run.r.err;
+}
+
+// A block on a smooth base pushed sideways at its left side meets no
+// resistance: the loading magnitude stays 0 and the run says so instead of
+// iterating without end.
+TEST(StaticRuns, PrescribedMotionWithoutResistanceStops) {
+    elastic_test::ModelFile mf;
+    mf.icon[1] = 3;
+    mf.icon[2] = 1;
+    mf.icon[4] = 3;
+    mf.mats = {{10000.0, 0.3}};
+    mf.nodes = {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}};
+    mf.elems = {{1, 2, 5, 4, 1}, {2, 3, 6, 5, 1}};
+    mf.cons = {{1, 0, 1}, {2, 0, 1}, {3, 0, 1}};
+    mf.segs1 = {{1, 4}};
+    mf.vals1 = {{1, 1.0, 0.0}, {4, 1.0, 0.0}};
+    ModelRun run;
+    run.dir.write("2dyouso.dat", mf.render());
+    run.go();
+    EXPECT_EQ(run.r.status, 2) << run.r.err;
+    EXPECT_NE(run.r.err.find("meet no resistance"), std::string::npos) << run.r.err << run.r.out;
+    EXPECT_NE(run.r.out.find(" * it. no    1"), std::string::npos);
+}
+
+// "Linear" strength down with a listed element: one history file, its
+// header at the first update and a row per update.
+TEST(StaticRuns, LinearStrengthDownHistory) {
+    ModelRun run;
+    gen(run.dir, "--nx 4 --ny 2 --width 4 --height 2 --layers 10000,0.3,0,10,1 --surface-load 1 --load-from 0 "
+                 "--load-to 1 --analysis 3");
+    std::vector<std::string> L = lines_of(run.dir.read("2dyouso.dat"));
+    put(L, kHeader6, 10, field5(1));
+    put(L, kIcon2, 15, field5(2));
+    std::size_t ipar = 13;
+    while (L[ipar].rfind("  1  ", 0) != 0) ++ipar;
+    L.insert(L.begin() + static_cast<long>(ipar), field5(7));
+    run.dir.write("2dyouso.dat", join(L));
+    run.go();
+    ASSERT_EQ(run.r.status, 0) << run.r.err;
+    const std::vector<std::string> H = lines_of(run.dir.read("file_strength down 007.dat"));
+    ASSERT_GE(H.size(), 2u);
+    EXPECT_EQ(H[0], "element    step              I1                 alhf                alhd                 gkei");
+    const std::regex row(R"(    7 {9}1 {3}( {3}[ -]0\.\d{10}E[+-]\d{2}){4})");
+    EXPECT_TRUE(std::regex_match(H[1], row)) << H[1];
+    int updates = 0;
+    for (const auto& l : lines_of(run.result))
+        if (l.rfind(" * it. no", 0) == 0) ++updates;
+    EXPECT_EQ(static_cast<int>(H.size()) - 1, updates - 1);  // no update after the converged iteration
+}
+
+}  // namespace
