@@ -81,7 +81,7 @@ const double kPrandtl = 2.0 + 3.14159265358979;
 TEST(StaticRuns, PrandtlStripFootingLoadFactor) {
     ModelRun run;
     gen(run.dir, "--nx 40 --ny 20 --width 10 --height 5 --layers 100000,0.3,0,0,1 --surface-load 1 "
-                 "--load-from 0 --load-to 1 --analysis 3 --nlconv 0.01");
+                 "--load-from 0 --load-to 1 --analysis 3 --tolerance 0.01");
     run.go();
     ASSERT_EQ(run.r.status, 0) << run.r.err;
     const double f = final_value(run.result, "Load factor");
@@ -96,7 +96,7 @@ TEST(StaticRuns, PrandtlStripFootingLoadFactor) {
 TEST(StaticRuns, PrandtlRigidFootingLoadingMagnitude) {
     ModelRun run;
     gen(run.dir, "--nx 40 --ny 20 --width 10 --height 5 --layers 100000,0.3,0,0,1 --prescribed-velocity -0.01 "
-                 "--vel-from 0 --vel-to 1 --analysis 3 --nlconv 0.01");
+                 "--vel-from 0 --vel-to 1 --analysis 3 --tolerance 0.01");
     run.go();
     ASSERT_EQ(run.r.status, 0) << run.r.err;
     const double f = -final_value(run.result, "Load");
@@ -112,7 +112,7 @@ TEST(StaticRuns, PrandtlRigidFootingLoadingMagnitude) {
 TEST(StaticRuns, VerticalCutSafetyFactor) {
     ModelRun run;
     gen(run.dir, "--nx 60 --ny 10 --width 30 --height 5 --layers 100000,0.3,20,0,80 --gravity "
-                 "--slope 10,90,15 --slope-rows 20 --analysis 4 --nlconv 0.01");
+                 "--slope 10,90,15 --slope-rows 20 --analysis 4 --tolerance 0.01");
     run.go();
     ASSERT_EQ(run.r.status, 0) << run.r.err;
     const double N = final_value(run.result, "Safety factor") * 20.0 * 10.0 / 80.0;
@@ -160,7 +160,7 @@ TEST(StaticRuns, HighOrderHalfMatchesDruckerPrager) {
     for (int yield : {1, 2}) {
         ModelRun run;
         gen(run.dir, "--nx 8 --ny 4 --width 8 --height 4 --layers 10000,0.3,0,10,1 --surface-load 1 --load-from 0 "
-                     "--load-to 2 --analysis 3 --nlconv 0.01");
+                     "--load-to 2 --analysis 3 --tolerance 0.01");
         std::vector<std::string> L = lines_of(run.dir.read("2dyouso.dat"));
         if (yield == 2) {
             put(L, kIcon1, 5, field5(2));
@@ -212,7 +212,8 @@ TEST(StaticRuns, RejectedInput) {
         EXPECT_NE(run.r.err.find("2dyouso.dat"), std::string::npos) << c.name;
         EXPECT_EQ(run.r.out.find("VARNOK Start"), std::string::npos) << c.name;
     }
-    // A strength-down output list naming an element that does not exist.
+    // A strength-down output list naming an element that does not exist
+    // (the history file would be opened for it).
     ModelRun run;
     gen(run.dir, "--nx 4 --ny 2 --width 4 --height 2 --layers 10000,0.3,0,10,1 --surface-load 1 --load-from 0 "
                  "--load-to 1 --analysis 3");
@@ -225,7 +226,7 @@ TEST(StaticRuns, RejectedInput) {
     run.dir.write("2dyouso.dat", join(L));
     run.go();
     EXPECT_EQ(run.r.status, 2);
-    EXPECT_NE(run.r.err.find("names element 9, outside 1..8"), std::string::npos) << run.r.err;
+    EXPECT_NE(run.r.err.find("output element is 9, outside 1..8"), std::string::npos) << run.r.err;
 }
 
 // A block on a smooth base pushed sideways at its left side meets no

@@ -17,12 +17,6 @@ void check_analysis_conditions(const Model& m) {
                     " names no analysis; it must be 1 (elastic), 2 (seepage flow), 3 or -3 (bearing capacity), "
                     "4 or -4 (slope stability), 5 or -5 (dynamic)");
     }
-    if (m.c.nosd != 0 && m.ctl.icon[14] != 0)
-        for (int k = 1; k <= m.c.nosd; ++k)
-            if (m.outsd(k) < 1 || m.outsd(k) > m.c.nem)
-                input_error("2dyouso.dat, output strength-down element list: entry " + std::to_string(k) +
-                            " names element " + std::to_string(m.outsd(k)) + ", outside 1.." +
-                            std::to_string(m.c.nem) + " (nem)");
     const int k1 = std::abs(kind);
     if (k1 == 3 || k1 == 4) check_static_input(m);
     if (k1 == 5)

@@ -6,8 +6,8 @@
 
 namespace geo {
 
-// icon(1) must name an analysis: 1, 2, 3, -3, 4, -4, 5 or -5; output lists
-// must name existing elements. Then the checks of the analysis chosen.
+// icon(1) must name an analysis: 1, 2, 3, -3, 4, -4, 5 or -5. Then the
+// checks of the analysis chosen.
 void check_analysis_conditions(const Model& m);
 
 }  // namespace geo

@@ -198,24 +198,32 @@ struct DirectSolver::State {
         if (!analysed || m.n != src_n) return false;
         if (m.n == 0) return true;
         if (!m.ptr || !m.col || !m.val || !std::equal(src_ptr.begin(), src_ptr.end(), m.ptr)) return false;
-        const long nsrc = m.ptr[m.n] - 1;
         double* ax = static_cast<double*>(A->x);
         const int* sl = slot.data();
         const int* sc = src_col.data();
-        for (long p = 0; p < nsrc; ++p) {
-            const double v = m.val[p];
-            const int s = sl[p];
-            if (kept(v)) {
-                if (s < 0 || m.col[p] != sc[p]) return false;
-                ax[s] = v;
-            } else if (s >= 0) {
-                // An analysed entry that is exactly 0.0 this time stays in the
-                // structure as an explicit zero: values that cancel now and
-                // then (symmetric fields, a coupling of zero contributions)
-                // must not cost a new analysis in every iteration.
-                if (m.col[p] != sc[p]) return false;
-                ax[s] = 0.0;
+        for (int i = 0; i < m.n; ++i) {
+            // A row keeps its place when it holds a nonzero value, and an
+            // analysed row must hold one (an all-zero row, a newly prescribed
+            // equation, would make the kept structure singular).
+            bool any = false, analysed_row = false;
+            for (long p = m.ptr[i] - 1; p < m.ptr[i + 1] - 1; ++p) {
+                const double v = m.val[p];
+                const int s = sl[p];
+                if (s >= 0) analysed_row = true;
+                if (kept(v)) {
+                    if (s < 0 || m.col[p] != sc[p]) return false;
+                    ax[s] = v;
+                    any = true;
+                } else if (s >= 0) {
+                    // An analysed entry that is exactly 0.0 this time stays in
+                    // the structure as an explicit zero: values that cancel now
+                    // and then (symmetric fields, a coupling of zero
+                    // contributions) must not cost a new analysis each time.
+                    if (m.col[p] != sc[p]) return false;
+                    ax[s] = 0.0;
+                }
             }
+            if (analysed_row && !any) return false;
         }
         return true;
     }
