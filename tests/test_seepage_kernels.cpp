@@ -234,7 +234,7 @@ Model mesh(int nx, int ny) {
     return make_model((nx + 1) * (ny + 1), el, xy, 2);
 }
 
-// The product as the Part writes it: each row's own entries in storage
+// The product written out literally: each row's own entries in storage
 // order, then for every p < i in increasing order a linear search of row p
 // for column i; mode 2 masks the row part to prescribed columns and the
 // mirrored part to prescribed p.
