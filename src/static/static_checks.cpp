@@ -46,7 +46,6 @@ void check_static_input(const Model& m) {
         reject("Deformation information", "\"Time change\" must be above 0 in a deformation analysis (icon(1) = " +
                                               std::to_string(icon[1]) + ")");
 
-    if (icon[1] < 0) not_available("the deformation variant (icon(1) = " + std::to_string(icon[1]) + ")");
     if (joints) not_available("a discontinuous line (icon(5) = 1)");
     if (icon[8] != 0) not_available("a beam (icon(8) = " + std::to_string(icon[8]) + ")");
     if (pairs) not_available("edge resistance (icon(7) = 1)");

@@ -7,6 +7,7 @@
 
 #include "core/stop.hpp"
 #include "static/static_analysis.hpp"
+#include "static/static_output.hpp"
 
 namespace geo {
 
@@ -123,6 +124,8 @@ double RUN_STATIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, 
     st.sew.resize(nem, 0.0);
     st.step = 1;
     st.time = 0.0;
+    const bool deformation = icon[1] == -3 || icon[1] == -4;
+    if (deformation) WRITE_STATIC_AVS_START(m, units);
     if (icon[14] == 2) set_up_linear_strength_down(m);
     if (vk) check_loaded_line(m, loads);
 
@@ -168,7 +171,18 @@ double RUN_STATIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, 
             ++st.it;
             continue;
         }
-        // Converged bearing capacity or slope stability: the final value.
+        if (deformation) {
+            // One deformation step; the iteration goes on from the moved
+            // configuration until the time passes "End time".
+            WRITE_STATIC_STEP(m, st, sys, loads, units);
+            ++st.step;
+            if (vk) sys.adk = FArray1<double>();
+            if (st.time <= m.p.etime) continue;
+            break;
+        }
+        // Converged bearing capacity or slope stability: the listing and the
+        // final value.
+        if (icon[8] != 1) WRITE_STATIC_RESULTS(m, st, sys, loads, units);
         write_final_value(units, m, st.factor);
         break;
     }

@@ -1,0 +1,92 @@
+// Tables shared by the static result listing and the deformation step.
+#include "static/static_listing.hpp"
+
+#include <cstdlib>
+
+namespace geo {
+
+using rec::Layout;
+
+void scatter_to_dofs(const Model& m, const FArray1<double>& by_equation, double scale, FArray1<double>& dofs) {
+    // Beam equations map past ntdof: the table holds the beam-node dofs too.
+    dofs.resize(m.c.ntdof + 3L * m.c.nbnode, 0.0);
+    for (int k = 1; k <= m.c.neq; ++k) dofs(m.nlr(k)) = by_equation(k) * scale;
+}
+
+void compute_centre_table(const Model& m, StaticState& st, const FArray1<double>& u, rec::Units& units,
+                          CentreTable& t) {
+    const int nem = m.c.nem;
+    t.cs.assign(static_cast<std::size_t>(nem > 0 ? nem : 0), CentreStress{});
+    const PlasticInputs in = st.plastic(m);
+    rec::Unit& out = units[iout];
+    bool capped = false;
+    for (int e = 1; e <= nem; ++e) plastic_centre_state(in, e, m.vel, u, out, t.cs[static_cast<std::size_t>(e - 1)], capped);
+    if (capped) warn_sz_cap(st, units);
+}
+
+void write_state_listing(const Model& m, double factor, const FArray1<double>& u, const CentreTable& t,
+                         rec::Units& units) {
+    static const Layout kResult("(/,3X,\"Result\")");
+    static const Layout kLoadFactor("(3X,\"Load factor\")");
+    static const Layout kSafetyFactor("(3X,\"Safety factor\")");
+    static const Layout kFactor("(F20.5)");
+    static const Layout kVelocityHead("(/,3X,\"Total velocity displacement\")");
+    static const Layout kVelocityRule("(3X,\"---------------------------\")");
+    static const Layout kVelocityConsole("(I5,2E12.5)");
+    static const Layout kVelocityFile("(3X,I5,2E25.15)");
+    static const Layout kStrainStress("(/,3X,\"strain & stress\")");
+    static const Layout kStrainStressRule("(3X,\"---------------\")");
+    static const Layout kStrainHead("(2X,\"No\",3X,\"strain-x-\",6X,\"-y-\",8X,\"-z-\",8X,\"-xy-\")");
+    static const Layout kStressHead("(/,2X,\"No\",3X,\"stress-x-\",6X,\"-y-\",8X,\"-z-\",8X,\"-xy-\")");
+    static const Layout kElement("(I4,1X,4E12.5)");
+    static const Layout kInvariantHeadFile("(/,7X,\"No.\",6X,\"-I1-\",8X,\"-SJ2- \")");
+    static const Layout kInvariantHeadConsole("(/,9X,\" -I1-    -SJ2- \")");
+    static const Layout kInvariantFile("(I10,2(2X,E12.5))");
+    static const Layout kInvariantConsole("(5X,I5,3X,2E12.5)");
+
+    rec::Unit& out = units[iout];
+    rec::Unit& con = units.console();
+    const int npm = m.c.ntdof / 2, nem = m.c.nem;
+    auto both = [&](const Layout& l) {
+        out.write(l);
+        con.write(l);
+    };
+
+    out.write(kResult);
+    out.write(std::abs(m.ctl.icon[1]) == 3 ? kLoadFactor : kSafetyFactor);
+    out.write(kFactor, {factor});
+
+    both(kVelocityHead);
+    both(kVelocityRule);
+    for (int n = 1; n <= npm; ++n) {
+        con.write(kVelocityConsole, {n, u(2 * n - 1), u(2 * n)});
+        out.write(kVelocityFile, {n, u(2 * n - 1), u(2 * n)});
+    }
+
+    // Four columns in the order x, out-of-plane, y, xy: the out-of-plane
+    // column stands under the heading "-y-".
+    both(kStrainStress);
+    both(kStrainStressRule);
+    both(kStrainHead);
+    for (int e = 1; e <= nem; ++e) {
+        const CentreStress& c = t(e);
+        out.write(kElement, {e, c.eps[0], 0.0, c.eps[1], c.eps[2]});
+        con.write(kElement, {e, c.eps[0], 0.0, c.eps[1], c.eps[2]});
+    }
+    both(kStressHead);
+    for (int e = 1; e <= nem; ++e) {
+        const CentreStress& c = t(e);
+        out.write(kElement, {e, c.sig[0], c.sz, c.sig[1], c.sig[2]});
+        con.write(kElement, {e, c.sig[0], c.sz, c.sig[1], c.sig[2]});
+    }
+    // "-SJ2-" is J2 itself, not its square root.
+    out.write(kInvariantHeadFile);
+    con.write(kInvariantHeadConsole);
+    for (int e = 1; e <= nem; ++e) {
+        const CentreStress& c = t(e);
+        out.write(kInvariantFile, {e, c.i1, c.j2});
+        con.write(kInvariantConsole, {e, c.i1, c.j2});
+    }
+}
+
+}  // namespace geo

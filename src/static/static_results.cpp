@@ -1,0 +1,91 @@
+// Result listing of a converged bearing capacity or slope stability analysis.
+#include <cmath>
+#include <cstdlib>
+
+#include "static/static_listing.hpp"
+#include "static/static_output.hpp"
+
+namespace geo {
+
+namespace {
+
+using rec::Layout;
+
+bool velocity_controlled(const Controls& ctl) {
+    const int k4 = std::abs(ctl.icon[4]);
+    return k4 == 3 || k4 == 4;
+}
+
+// Value of the yield function at the element's stress point, with the
+// strengths undivided and the alpha of the yield function (phi).
+double yield_value(const Model& m, const StaticState& st, int e, double i1, double j2) {
+    const int mat = m.ie(e, 5);
+    const int water = m.ctl.icon[6];
+    const double k = water == 1 ? st.ekw(e) : water == 0 ? m.chi(mat) : 0.0;
+    switch (m.ctl.icon[2]) {
+    case 1: return m.phi(mat) * i1 + std::sqrt(j2) - k;
+    case 2: return m.phi(mat) * i1 - k + std::pow(j2, m.p.hon);
+    default: return 0.0;
+    }
+}
+
+}  // namespace
+
+void WRITE_STATIC_RESULTS(Model& m, StaticState& st, const DeformationSystem& sys, const LoadTables& loads,
+                          rec::Units& units) {
+    static const Layout kYieldHeadFile("(/,7X,\"No.\",2X,\"Yield Function\")");
+    static const Layout kYieldHeadConsole("(/,3X,\"Yield Function\")");
+    static const Layout kGkeiHeadFile("(/,7X,\"No.\",6X,\"gkei\")");
+    static const Layout kGkeiHeadConsole("(/,3X,\"gkei\")");
+    static const Layout kGkdHeadFile("(/,7X,\"No.\",6X,\"gkd\")");
+    static const Layout kGkdHeadConsole("(/,3X,\"gkd\")");
+    static const Layout kValueFile("(I10,2X,E12.5)");
+    static const Layout kValueConsole("(5X,I5,3X,E12.5)");
+    static const Layout kRestartHead("(/,1X,\"Using initial velocity displacement\")");
+    static const Layout kRestart("(1X,I5,1P,E30.20)");
+
+    const int nem = m.c.nem, ntdof = m.c.ntdof;
+    const int water = m.ctl.icon[6];
+    // Slope stability lists the k values divided by the safety factor as it
+    // stood on entry (before a loading magnitude replaces it).
+    const double F = m.ctl.icon[1] == 4 ? st.factor : 1.0;
+
+    FArray1<double> u;
+    scatter_to_dofs(m, st.u, 1.0, u);
+    CentreTable t;
+    compute_centre_table(m, st, u, units, t);
+    FArray1<double> f(nem, 0.0), gkei(nem, 0.0), gkd(nem, 0.0);
+    for (int e = 1; e <= nem; ++e) {
+        const int mat = m.ie(e, 5);
+        m.sj2(e) = t(e).j2;
+        f(e) = yield_value(m, st, e, t(e).i1, m.sj2(e));
+        const double k = water == 1 ? st.ekw(e) : water == 0 ? m.chi(mat) : 0.0;
+        const double kp = water == 1 ? st.ekpw(e) : water == 0 ? m.ekpsi(e) : 0.0;
+        gkei(e) = k / F;
+        gkd(e) = kp / F;
+    }
+    if (velocity_controlled(m.ctl)) st.factor = CALC_LOADING_MAGNITUDE(m, sys, loads, m.vel, st.u);
+
+    write_state_listing(m, st.factor, u, t, units);
+
+    rec::Unit& out = units[iout];
+    rec::Unit& con = units.console();
+    auto table = [&](const Layout& head_file, const Layout& head_console, const FArray1<double>& v) {
+        out.write(head_file);
+        con.write(head_console);
+        for (int e = 1; e <= nem; ++e) {
+            out.write(kValueFile, {e, v(e)});
+            con.write(kValueConsole, {e, v(e)});
+        }
+    };
+    table(kYieldHeadFile, kYieldHeadConsole, f);
+    table(kGkeiHeadFile, kGkeiHeadConsole, gkei);
+    table(kGkdHeadFile, kGkdHeadConsole, gkd);
+
+    // The converged velocities in the layout of "initial-vel.dat": one record
+    // per node degree of freedom (beam-node rotations are not listed).
+    out.write(kRestartHead);
+    for (int i = 1; i <= ntdof; ++i) out.write(kRestart, {i, u(i)});
+}
+
+}  // namespace geo
