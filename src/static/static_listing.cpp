@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include "io/table.hpp"
+
 namespace geo {
 
 using rec::Layout;
@@ -46,6 +48,7 @@ void write_state_listing(const Model& m, double factor, const FArray1<double>& u
 
     rec::Unit& out = units[iout];
     rec::Unit& con = units.console();
+    const rec::HoldFlush hold(con);  // the console tables in large blocks
     const int npm = m.c.ntdof / 2, nem = m.c.nem;
     auto both = [&](const Layout& l) {
         out.write(l);
@@ -58,35 +61,37 @@ void write_state_listing(const Model& m, double factor, const FArray1<double>& u
 
     both(kVelocityHead);
     both(kVelocityRule);
-    for (int n = 1; n <= npm; ++n) {
-        con.write(kVelocityConsole, {n, u(2 * n - 1), u(2 * n)});
-        out.write(kVelocityFile, {n, u(2 * n - 1), u(2 * n)});
-    }
+    rec::write_table(con, &out, npm, [&](long n, std::string& c, std::string& f) {
+        rec::format_records(c, kVelocityConsole, {n, u(2 * n - 1), u(2 * n)});
+        rec::format_records(f, kVelocityFile, {n, u(2 * n - 1), u(2 * n)});
+    });
 
     // Four columns in the order x, out-of-plane, y, xy: the out-of-plane
     // column stands under the heading "-y-".
     both(kStrainStress);
     both(kStrainStressRule);
     both(kStrainHead);
-    for (int e = 1; e <= nem; ++e) {
-        const CentreStress& c = t(e);
-        out.write(kElement, {e, c.eps[0], 0.0, c.eps[1], c.eps[2]});
-        con.write(kElement, {e, c.eps[0], 0.0, c.eps[1], c.eps[2]});
-    }
+    rec::write_table(out, &con, nem, [&](long e, std::string& f, std::string& k) {
+        const CentreStress& c = t(static_cast<int>(e));
+        const std::size_t at = f.size();
+        rec::format_records(f, kElement, {e, c.eps[0], 0.0, c.eps[1], c.eps[2]});
+        k.append(f, at);  // the same record on the console
+    });
     both(kStressHead);
-    for (int e = 1; e <= nem; ++e) {
-        const CentreStress& c = t(e);
-        out.write(kElement, {e, c.sig[0], c.sz, c.sig[1], c.sig[2]});
-        con.write(kElement, {e, c.sig[0], c.sz, c.sig[1], c.sig[2]});
-    }
+    rec::write_table(out, &con, nem, [&](long e, std::string& f, std::string& k) {
+        const CentreStress& c = t(static_cast<int>(e));
+        const std::size_t at = f.size();
+        rec::format_records(f, kElement, {e, c.sig[0], c.sz, c.sig[1], c.sig[2]});
+        k.append(f, at);
+    });
     // "-SJ2-" is J2 itself, not its square root.
     out.write(kInvariantHeadFile);
     con.write(kInvariantHeadConsole);
-    for (int e = 1; e <= nem; ++e) {
-        const CentreStress& c = t(e);
-        out.write(kInvariantFile, {e, c.i1, c.j2});
-        con.write(kInvariantConsole, {e, c.i1, c.j2});
-    }
+    rec::write_table(out, &con, nem, [&](long e, std::string& f, std::string& k) {
+        const CentreStress& c = t(static_cast<int>(e));
+        rec::format_records(f, kInvariantFile, {e, c.i1, c.j2});
+        rec::format_records(k, kInvariantConsole, {e, c.i1, c.j2});
+    });
 }
 
 }  // namespace geo

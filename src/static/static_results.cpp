@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "io/table.hpp"
 #include "static/static_listing.hpp"
 #include "static/static_output.hpp"
 
@@ -70,13 +71,14 @@ void WRITE_STATIC_RESULTS(Model& m, StaticState& st, const DeformationSystem& sy
 
     rec::Unit& out = units[iout];
     rec::Unit& con = units.console();
+    const rec::HoldFlush hold(con);
     auto table = [&](const Layout& head_file, const Layout& head_console, const FArray1<double>& v) {
         out.write(head_file);
         con.write(head_console);
-        for (int e = 1; e <= nem; ++e) {
-            out.write(kValueFile, {e, v(e)});
-            con.write(kValueConsole, {e, v(e)});
-        }
+        rec::write_table(out, &con, nem, [&](long e, std::string& f, std::string& k) {
+            rec::format_records(f, kValueFile, {e, v(e)});
+            rec::format_records(k, kValueConsole, {e, v(e)});
+        });
     };
     table(kYieldHeadFile, kYieldHeadConsole, f);
     table(kGkeiHeadFile, kGkeiHeadConsole, gkei);
@@ -85,7 +87,9 @@ void WRITE_STATIC_RESULTS(Model& m, StaticState& st, const DeformationSystem& sy
     // The converged velocities in the layout of "initial-vel.dat": one record
     // per node degree of freedom (beam-node rotations are not listed).
     out.write(kRestartHead);
-    for (int i = 1; i <= ntdof; ++i) out.write(kRestart, {i, u(i)});
+    rec::write_table(out, nullptr, ntdof, [&](long i, std::string& f, std::string&) {
+        rec::format_records(f, kRestart, {i, u(i)});
+    });
 }
 
 }  // namespace geo
