@@ -140,8 +140,11 @@ TEST(StaticRuns, IterationLinesAndFinalValue) {
         ASSERT_TRUE(std::regex_search(run.r.out, mo, line));
         EXPECT_EQ(mr.str(), mo.str());
         const std::vector<std::string> L = lines_of(run.result);
-        std::size_t k = 0;
-        while (k < L.size() && L[k] != "   Load factor") ++k;
+        // The final heading: the last "Load factor" (the result listing has one too).
+        std::size_t k = L.size();
+        while (k > 0 && L[k - 1] != "   Load factor") --k;
+        ASSERT_GT(k, 0u);
+        --k;
         ASSERT_LT(k + 1, L.size());
         EXPECT_EQ(L[k - 1], "");
         EXPECT_TRUE(std::regex_match(L[k + 1], std::regex(R"( {10,}\d+\.\d{5})"))) << L[k + 1];
