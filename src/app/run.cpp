@@ -42,49 +42,6 @@ double seconds_of_day() {
     return lt.tm_hour * 3600.0 + lt.tm_min * 60.0 + lt.tm_sec + static_cast<double>(ms) / 1000.0;
 }
 
-void read_header(Model& m, rec::Unit& in) {
-    Counts& c = m.c;
-    in.set_context("the header counts");
-    static const Layout k1("(6I5)");
-    static const Layout k2("(2I5)");
-    static const Layout k4("(5I5)");
-    static const Layout k5("(I5,I10)");
-    static const Layout k6("(3I5)");
-    in.read(k1, {c.npm, c.nem, c.nbm, c.nmat, c.nseg1, c.nseg2});
-    in.read(k2, {c.ndm, c.ndmat});
-    in.read(k2, {c.njm, c.njmat});
-    in.read(k4, {c.nbnode, c.nbeam, c.nbbm, c.nbmat, c.nbload});
-    in.read(k5, {c.nbph, c.nstep});
-    in.read(k6, {c.nonode, c.noelem, c.nosd});
-}
-
-// The output-step list: read to its "E" record and echoed as read.
-void read_output_steps(Model& m, rec::Units& units) {
-    rec::Unit& in = units[inp];
-    rec::Unit& out = units[iout];
-    static const Layout kBanner("(1X,'======================'/1X,'= OUTPUT STEP NUMBER ='/"
-                                "1X,'======================')");
-    static const Layout kRecord("(A1,I9)");
-    out.write(kBanner);
-    // The list as read; the analyses that step through time pad it with
-    // zeros to nstep entries once the analysis is known.
-    std::vector<int>& steps = m.outstep.vec();
-    steps.clear();
-    in.set_context("the output-step list");
-    char flag = ' ';
-    do {
-        int step = 0;
-        in.read(kRecord, {flag, step});
-        out.write(kRecord, {flag, step});
-        if (static_cast<long>(steps.size()) >= m.c.nstep)
-            bad_record(in, "output-step list", "more entries than nstep = " + std::to_string(m.c.nstep));
-        if (!steps.empty() && step <= steps.back())
-            bad_record(in, "output-step list", "output step " + std::to_string(step) + " does not follow " +
-                        std::to_string(steps.back()) + "; the output steps must be in ascending order");
-        steps.push_back(step);
-    } while (flag != 'E');
-}
-
 // A message with every control byte but the line end written visibly, so
 // that nothing copied from an input file can drive the terminal. (The
 // readers escape the input text they quote; this is the last guard.)
@@ -131,13 +88,13 @@ int run(rec::Units& units) {
     units.open(iout, "result.d", rec::Status::Unknown);
 
     Model m;
-    read_header(m, units[inp]);
+    READ_HEADER(m, units[inp]);
     check_header_counts(m.c);
     m.c.derive();
     m.allocate();
 
     const double t0 = seconds_of_day();
-    read_output_steps(m, units);
+    READ_OUTPUT_STEPS(m, units);
 
     LoadTables loads;
     DeformationSystem sys;

@@ -1,5 +1,5 @@
-// The common set-up of every run, between the output-step list and the
-// elastic analysis.
+// The common set-up of every run: the model file up to the loads, the
+// equation numbering, the body force and the deformation pattern.
 #pragma once
 #include "io/units.hpp"
 #include "loads/loads.hpp"
@@ -7,6 +7,16 @@
 #include "sparse/deformation_system.hpp"
 
 namespace geo {
+
+// The six header records of the model file: the counts of c (not checked,
+// not derived).
+void READ_HEADER(Model& m, rec::Unit& in);
+
+// The output-step list that follows the header, read to its "E" record,
+// echoed to "result.d" as read and stored in m.outstep as read (the
+// stepping analyses pad it to nstep entries later). Stops on a list longer
+// than nstep or not ascending.
+void READ_OUTPUT_STEPS(Model& m, rec::Units& units);
 
 // Reads the model (conditions to edge-resistance pairs) and checks what the
 // analyses cannot run, numbers the equations, reads the loads, computes the
