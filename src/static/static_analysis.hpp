@@ -47,9 +47,20 @@ struct StaticState {
     PlasticInputs plastic(const Model& m) const { return PlasticInputs{m, ekw, ekpw, factor}; }
 };
 
+// Where the time of the iterations goes (seconds summed over the run), for
+// benchmarks: element assembly, the solver's analyses (ordering and symbolic
+// factorization), numeric factorizations, solutions (all right-hand sides,
+// refinement included), element updates, and the rest of the iterations.
+struct StaticTimes {
+    long iterations = 0, analyses = 0;
+    double assembly = 0, analysis = 0, factorization = 0, solution = 0, update = 0, other = 0;
+};
+
 // Runs the analysis after the elastic analysis has left vel and sj2; returns
-// the final factor (the caller's `factor`).
-double RUN_STATIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, rec::Units& units);
+// the final factor (the caller's `factor`). `times`, when given, receives
+// the split of the iteration time.
+double RUN_STATIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, rec::Units& units,
+                           StaticTimes* times = nullptr);
 
 // ---- continuum -------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 // Driver of the rigid-plastic static analysis: set-up, the relaxed
 // fixed-point iteration and its end.
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -14,6 +15,10 @@ namespace geo {
 namespace {
 
 using rec::Layout;
+
+double now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 bool velocity_controlled(const Controls& ctl) {
     const int k4 = std::abs(ctl.icon[4]);
@@ -108,7 +113,8 @@ void write_final_value(rec::Units& units, const Model& m, double factor) {
 
 }  // namespace
 
-double RUN_STATIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, rec::Units& units) {
+double RUN_STATIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, rec::Units& units,
+                           StaticTimes* times) {
     static const Layout Ltext("(A)");
     const auto& icon = m.ctl.icon;
     const int nem = m.c.nem, neq = m.c.neq;
@@ -137,13 +143,27 @@ double RUN_STATIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, 
     sys.keep_analysis = true;
     st.scatter.build(m, sys);
 
+    StaticTimes tm;
     for (;;) {
+        const double t0 = now();
         sys.ad = FArray1<double>();
         sys.ad.resize(sys.nnz, 0.0);
         if (icon[8] != 1)
             ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(st.plastic(m), m.vel, sys, st.scatter, out);
 
+        const double t1 = now();
+        const long analyses = sys.solver.times().analyses;
         const double x = solve_iteration(m, sys, loads, st, units);
+        const double t2 = now();
+        const sparse::SolverTimes& so = sys.solver.times();
+        tm.assembly += t1 - t0;
+        if (so.analyses != analyses) {
+            ++tm.analyses;
+            tm.analysis += so.analysis;
+        }
+        tm.factorization += so.factorization;
+        tm.solution += (t2 - t1) - so.factorization - (so.analyses != analyses ? so.analysis : 0.0);
+        ++tm.iterations;
         if (vk) check_resistance(st, no_resistance(m, sys, loads, st.u, x));
 
         const double a = m.p.sfrate;
@@ -164,11 +184,14 @@ double RUN_STATIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, 
         }
         if (!converged) {
             if (vk) sys.adk = FArray1<double>();
+            const double t3 = now();
             if (icon[8] != 1) UPDATE_STATIC_ELEMENTS(m, st, st.u, units);
+            tm.update += now() - t3;
             const double w = m.p.kasoku;
             for (int i = 1; i <= neq; ++i)
                 m.vel(i) = st.it == 1 ? 0.5 * (st.u(i) + m.vel(i)) : w * st.u(i) + (1.0 - w) * m.vel(i);
             ++st.it;
+            tm.other += now() - t0;
             continue;
         }
         if (deformation) {
@@ -184,10 +207,14 @@ double RUN_STATIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, 
         // final value.
         if (icon[8] != 1) WRITE_STATIC_RESULTS(m, st, sys, loads, units);
         write_final_value(units, m, st.factor);
+        tm.other += now() - t0;
         break;
     }
     release_solver(sys);
     sys.keep_analysis = false;
+    // "other" held the whole iteration time so far.
+    tm.other -= tm.assembly + tm.analysis + tm.factorization + tm.solution + tm.update;
+    if (times) *times = tm;
     units.console().write(Ltext, {"Static Analysis End"});
     return st.factor;
 }

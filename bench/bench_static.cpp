@@ -1,0 +1,96 @@
+// Benchmark of the rigid-plastic static analysis on a model file: runs the
+// set-up, the elastic analysis and the static analysis of "2dyouso.dat" in
+// the given folder (its result files are written there) and prints where
+// the iterations spend their time: element assembly, the solver's analyses,
+// numeric factorizations, solutions (both right-hand sides of the penalty
+// normalisation, refinement included), element updates and the rest, per
+// iteration; then the ratio of an iteration to its factorization and
+// solves, and the peak memory of the process.
+//
+// Usage: bench_static FOLDER
+// Models at the file's node limit, for example:
+//   gen_model --nx 315 --ny 315 --width 60 --height 30 --layers 100000,0.3,0,0,1
+//             --surface-load 1 --load-from 0 --load-to 3 --analysis 3        (bearing capacity)
+//   gen_model --nx 315 --ny 200 --width 60 --height 20 --layers 100000,0.3,20,0,80
+//             --gravity --slope 10,45,40 --slope-rows 112 --analysis 4     (slope stability)
+#include <omp.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+
+#include "app/setup.hpp"
+#include "core/fp_mode.hpp"
+#include "core/stop.hpp"
+#include "elastic/elastic.hpp"
+#include "static/static_analysis.hpp"
+
+using namespace geo;
+
+namespace {
+
+double now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double peak_rss_mb() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return static_cast<double>(ru.ru_maxrss) / 1024.0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: bench_static FOLDER (holding 2dyouso.dat)\n");
+        return 2;
+    }
+    if (chdir(argv[1]) != 0) {
+        std::fprintf(stderr, "bench_static: cannot enter %s\n", argv[1]);
+        return 2;
+    }
+    enable_flush_to_zero();
+    try {
+        rec::Units units;
+        units.open(inp, "2dyouso.dat", rec::Status::Old);
+        units.open(iout, "result.d", rec::Status::Unknown);
+        Model m;
+        READ_HEADER(m, units[inp]);
+        m.c.derive();
+        m.allocate();
+        READ_OUTPUT_STEPS(m, units);
+        LoadTables loads;
+        DeformationSystem sys;
+        double t0 = now();
+        PREPARE_MODEL(m, loads, sys, units);
+        const double setup = now() - t0;
+        t0 = now();
+        RUN_ELASTIC_ANALYSIS(m, sys, loads, units);
+        const double elastic = now() - t0;
+        StaticTimes tm;
+        t0 = now();
+        const double factor = RUN_STATIC_ANALYSIS(m, sys, loads, units, &tm);
+        const double total = now() - t0;
+        units.flush_all();
+        const double it = static_cast<double>(tm.iterations);
+        const double iter = (tm.assembly + tm.factorization + tm.solution + tm.update + tm.other) / it;
+        std::printf("model: npm %d, nem %d, neq %d, nnz %ld; factor %.5f after %ld iterations\n", m.c.npm, m.c.nem,
+                    m.c.neq, sys.nnz, factor, tm.iterations);
+        std::printf("set-up %.3f s, elastic analysis %.3f s, static analysis %.3f s\n", setup, elastic, total);
+        std::printf("solver analyses: %ld, %.3f s in all\n", tm.analyses, tm.analysis);
+        std::printf("per iteration (s): assembly %.4f  factorization %.4f  solves %.4f  update %.4f  other %.4f\n",
+                    tm.assembly / it, tm.factorization / it, tm.solution / it, tm.update / it, tm.other / it);
+        std::printf("iteration / (factorization + solves) = %.3f\n", iter / ((tm.factorization + tm.solution) / it));
+        std::printf("peak memory %.0f MB\n", peak_rss_mb());
+    } catch (const RunStop& s) {
+        std::fprintf(stderr, "bench_static: stopped (%d): %s\n", s.status(), s.what());
+        return s.status();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_static: %s\n", e.what());
+        return 3;
+    }
+    return 0;
+}
