@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -278,6 +279,35 @@ TEST(StaticRuns, LinearStrengthDownHistory) {
     for (const auto& l : lines_of(run.result))
         if (l.rfind(" * it. no", 0) == 0) ++updates;
     EXPECT_EQ(static_cast<int>(H.size()) - 1, updates - 1);  // no update after the converged iteration
+}
+
+}  // namespace
+
+namespace {
+
+// The example models run as their READMEs describe.
+TEST(StaticRuns, ExamplesGiveTheirDocumentedFactors) {
+    struct Ex {
+        const char* name;
+        const char* heading;
+        double lo, hi;
+    };
+    const Ex examples[] = {
+        {"bearing", "Load factor", kPrandtl * 20.0, 1.04 * kPrandtl * 20.0},  // (2 + pi) c, c = 20
+        {"slope", "Safety factor", 5.3 * 40.0 / 180.0, 5.6 * 40.0 / 180.0},   // N c / (gamma H)
+    };
+    for (const Ex& ex : examples) {
+        ModelRun run;
+        std::ifstream f(std::string(GEO_SOURCE_DIR) + "/examples/" + ex.name + "/2dyouso.dat", std::ios::binary);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        run.dir.write("2dyouso.dat", ss.str());
+        run.go();
+        ASSERT_EQ(run.r.status, 0) << ex.name << run.r.err;
+        const double v = final_value(run.result, ex.heading);
+        EXPECT_GT(v, ex.lo) << ex.name;
+        EXPECT_LT(v, ex.hi) << ex.name;
+    }
 }
 
 }  // namespace
