@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <vector>
 #include <omp.h>
@@ -411,24 +412,36 @@ struct DirectSolver::State {
         if (!solve_into(b)) return status_code(solver_internal);
         std::copy(static_cast<const double*>(X->x), static_cast<const double*>(X->x) + n, sol);
 
-        // Iterative refinement: r = b - A x, x += A^-1 r.
+        // Iterative refinement: r = b - A x, x += A^-1 r, at most |steps|
+        // times, and only while it pays: it stops once the componentwise
+        // backward error max |r_i| / (|A| |x| + |b|)_i is at the rounding
+        // level or no longer halves (the rule of LAPACK's refinement). A
+        // factorization that needed no pivot perturbation, as here, usually
+        // leaves the first solution within that level after one step.
         const int steps = par.iparm[1] != 0 ? par.iparm[8] : 0;
         const int nsteps = steps < 0 ? -steps : steps;
         if (nsteps == 0) return solver_ok;
         const int* cp = static_cast<const int*>(A->p);
         const int* ri = static_cast<const int*>(A->i);
         const double* ax = static_cast<const double*>(A->x);
-        std::vector<double> r(static_cast<std::size_t>(n));
+        std::vector<double> r(static_cast<std::size_t>(n)), scale(static_cast<std::size_t>(n));
         std::vector<long double> acc;
         if (steps < 0) acc.resize(static_cast<std::size_t>(n));
+        constexpr double eps = std::numeric_limits<double>::epsilon();
+        double last = 3.0;  // backward error of the previous step
         for (int it = 0; it < nsteps; ++it) {
+            for (int i = 0; i < n; ++i) scale[i] = std::abs(b[i]);
             if (steps < 0) {
                 for (int i = 0; i < n; ++i) acc[i] = b[i];
                 for (int j = 0; j < n; ++j)
                     for (int p = cp[j]; p < cp[j + 1]; ++p) {
                         const int i = ri[p];
                         acc[i] -= static_cast<long double>(ax[p]) * sol[j];
-                        if (i != j) acc[j] -= static_cast<long double>(ax[p]) * sol[i];
+                        scale[i] += std::abs(ax[p] * sol[j]);
+                        if (i != j) {
+                            acc[j] -= static_cast<long double>(ax[p]) * sol[i];
+                            scale[j] += std::abs(ax[p] * sol[i]);
+                        }
                     }
                 for (int i = 0; i < n; ++i) r[i] = static_cast<double>(acc[i]);
             } else {
@@ -437,12 +450,18 @@ struct DirectSolver::State {
                     for (int p = cp[j]; p < cp[j + 1]; ++p) {
                         const int i = ri[p];
                         r[i] -= ax[p] * sol[j];
-                        if (i != j) r[j] -= ax[p] * sol[i];
+                        scale[i] += std::abs(ax[p] * sol[j]);
+                        if (i != j) {
+                            r[j] -= ax[p] * sol[i];
+                            scale[j] += std::abs(ax[p] * sol[i]);
+                        }
                     }
             }
-            bool zero = true;
-            for (int i = 0; i < n && zero; ++i) zero = (r[i] == 0.0);
-            if (zero) break;
+            double berr = 0.0;
+            for (int i = 0; i < n; ++i)
+                if (r[i] != 0.0) berr = std::max(berr, scale[i] > 0.0 ? std::abs(r[i]) / scale[i] : 1.0);
+            if (!(berr > eps && 2.0 * berr <= last)) break;
+            last = berr;
             if (!solve_into(r.data())) return status_code(solver_internal);
             const double* dx = static_cast<const double*>(X->x);
             for (int i = 0; i < n; ++i) sol[i] += dx[i];

@@ -15,8 +15,11 @@
 //   iparm[2]  fill-in ordering: 0 = minimum degree (AMD), 2 or 3 = nested
 //             dissection (METIS); anything else AMD
 //   iparm[6]  0 = solution into x, 1 = solution into b (x is left unchanged)
-//   iparm[8]  iterative refinement steps: n > 0 steps with double residuals,
-//             n < 0 |n| steps with extended-precision residuals, 0 none
+//   iparm[8]  iterative refinement steps: n > 0 at most n steps with double
+//             residuals, n < 0 at most |n| steps with extended-precision
+//             residuals, 0 none; the refinement stops early once the
+//             componentwise backward error is at the rounding level or no
+//             longer halves
 //   other words are accepted and have no effect with this factorization
 //             (no pivot perturbation, scaling or matching is done).
 //
