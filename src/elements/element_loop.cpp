@@ -1,6 +1,7 @@
 // Pieces of the quadrilateral element loop that are not templates.
 #include "elements/element_loop.hpp"
 
+#include <algorithm>
 #include <string>
 #include "core/stop.hpp"
 
@@ -33,30 +34,31 @@ void report_degenerate(const QuadElement& e, const ElementMatrices& em, rec::Uni
     throw RunStop("internal error: element " + std::to_string(e.el) + " failed its Jacobian check once only", 3);
 }
 
+void element_slots(const DeformationSystem& sys, const int eq[8], int slot[64]) {
+    const int* iad = sys.iad.data();
+    const int* jad = sys.jad.data();
+    for (int q = 0; q < 64; ++q) slot[q] = -1;
+    for (int a = 0; a < 8; ++a) {
+        const int r = eq[a];
+        if (r <= 0 || r > sys.neq) continue;
+        const int* lo = jad + (iad[r - 1] - 1);
+        const int* hi = jad + (iad[r] - 1);
+        for (int b = 0; b < 8; ++b) {
+            const int c = eq[b];
+            if (c <= 0 || c < r || c > sys.neq) continue;
+            const int* p = std::lower_bound(lo, hi, c);
+            if (p != hi && *p == c) slot[8 * a + b] = static_cast<int>(p - jad);
+        }
+    }
+}
+
 void QuadScatter::build(const Model& m, const DeformationSystem& sys) {
     const int nem = m.c.nem;
     slots_.assign(static_cast<std::size_t>(nem > 0 ? nem : 0) * 64, -1);
-    const int* iad = sys.iad.data();
-    const int* jad = sys.jad.data();
+    QuadElement e;
     for (int el = 1; el <= nem; ++el) {
-        int eq[8];
-        for (int k = 1; k <= 4; ++k) {
-            eq[2 * k - 2] = m.lm(el, k, 1);
-            eq[2 * k - 1] = m.lm(el, k, 2);
-        }
-        int* s = slots_.data() + static_cast<std::size_t>(el - 1) * 64;
-        for (int a = 0; a < 8; ++a) {
-            const int r = eq[a];
-            if (r <= 0 || r > sys.neq) continue;
-            for (int b = 0; b < 8; ++b) {
-                const int c = eq[b];
-                if (c <= 0 || c < r || c > sys.neq) continue;
-                const int* lo = jad + (iad[r - 1] - 1);
-                const int* hi = jad + (iad[r] - 1);
-                const int* p = std::lower_bound(lo, hi, c);
-                if (p != hi && *p == c) s[8 * a + b] = static_cast<int>(p - jad);
-            }
-        }
+        fill_quad_element(m, el, e);
+        element_slots(sys, e.eq, slots_.data() + static_cast<std::size_t>(el - 1) * 64);
     }
 }
 

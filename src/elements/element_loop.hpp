@@ -80,6 +80,9 @@ private:
     ElementMatrices& out_;
 };
 
+// Slots of one element's 8 x 8 entries on the pattern (see QuadScatter).
+void element_slots(const DeformationSystem& sys, const int eq[8], int slot[64]);
+
 // Global slot of every (a, b) entry of every element on a fixed pattern:
 // slot(el, a, b) = index into the value array, or -1 when the entry is never
 // added (a constrained equation, below the diagonal, or outside the pattern).
@@ -113,7 +116,7 @@ void fill_quad_element(const Model& m, int el, QuadElement& e);
 template <class Kernel>
 void assemble_quads(const Model& m, const DeformationSystem& sys, const QuadScatter& scatter,
                     FArray1<double>& a, rec::Unit& out, Kernel&& kernel) {
-    const int nem = m.c.nem, neq = m.c.neq;
+    const int nem = m.c.nem;
     QuadElement e;
     ElementMatrices em;
     double* av = a.data();
@@ -132,16 +135,14 @@ void assemble_quads(const Model& m, const DeformationSystem& sys, const QuadScat
                     if (slot[q] >= 0 && K[q] != 0.0) av[slot[q]] += K[q];
             }
         } else {
-            for (int p = 0; p < em.n; ++p)
-                for (int i = 0; i < 8; ++i) {
-                    const int r = e.eq[i];
-                    if (r == 0) continue;
-                    for (int j = 0; j < 8; ++j) {
-                        const int c = e.eq[j];
-                        const double v = em.K[p][i][j];
-                        if (c != 0 && c >= r && v != 0.0) ADD_DEFORMATION_ENTRY(sys, a, neq, r, c, v);
-                    }
-                }
+            // One search per entry of the element, shared by its points.
+            int slot[64];
+            element_slots(sys, e.eq, slot);
+            for (int p = 0; p < em.n; ++p) {
+                const double* K = &em.K[p][0][0];
+                for (int q = 0; q < 64; ++q)
+                    if (slot[q] >= 0 && K[q] != 0.0) av[slot[q]] += K[q];
+            }
         }
     }
 }
