@@ -65,12 +65,8 @@ void UPDATE_STATIC_ELEMENTS(Model& m, StaticState& st, const FArray1<double>& so
 
     if (st.it == 1 && history) {
         st.history.clear();
-        for (int k = 1; k <= nosd; ++k) {
-            const std::string name = rec::history_file_name("file_strength down", m.outsd(k));
-            auto u = std::make_unique<rec::Unit>(1200 + k, name);
-            if (!u->open_write(name, true)) throw RunStop("cannot create \"" + name + "\"", 2);
-            st.history.push_back(std::move(u));
-        }
+        for (int k = 1; k <= nosd; ++k)
+            st.history.push_back(rec::open_stream(rec::history_file_name("file_strength down", m.outsd(k))));
     }
 
     // The solution by total degree of freedom (0 where constrained).

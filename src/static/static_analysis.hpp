@@ -41,7 +41,8 @@ struct StaticState {
     QuadScatter scatter;   // element slots on the deformation pattern
     int zero_magnitude_run = 0;  // successive iterations with a zero loading magnitude
     bool sz_warned = false;      // the "High order" fixed-point warning was given
-    // Strength-down history files of the listed elements (one stream each).
+    // Strength-down history files of the listed elements (one stream each,
+    // holding no file open between flushes).
     std::vector<std::unique_ptr<rec::Unit>> history;
 
     PlasticInputs plastic(const Model& m) const { return PlasticInputs{m, ekw, ekpw, factor}; }
