@@ -23,14 +23,13 @@
 #include <suitesparse/cholmod.h>
 
 #include "bench_system.hpp"
+#include "bench_clock.hpp"
 
 extern "C" void openblas_set_num_threads(int num_threads);
 
 namespace {
 
-double now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+using bench::now;
 
 // Order of the node graph, expanded to the unknowns of each node.
 std::vector<int> node_order(cholmod_sparse* A, const std::vector<int>& node, bool metis, cholmod_common* c) {

@@ -33,22 +33,12 @@
 #include <unistd.h>
 
 #include "seepage/seepage.hpp"
+#include "bench_clock.hpp"
 
 using namespace geo;
 
-namespace {
-
-double now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double peak_rss_mb() {
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return static_cast<double>(ru.ru_maxrss) / 1024.0;
-}
-
-}  // namespace
+using bench::now;
+using bench::peak_rss_mb;
 
 int main(int argc, char** argv) {
     _mm_setcsr(_mm_getcsr() | 0x8040);

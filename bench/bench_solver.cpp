@@ -29,20 +29,14 @@
 #include "io/units.hpp"
 #include "model/model.hpp"
 #include "sparse/deformation_system.hpp"
+#include "bench_clock.hpp"
 
 using namespace geo;
 
 namespace {
 
-double now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double peak_rss_mb() {
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return static_cast<double>(ru.ru_maxrss) / 1024.0;
-}
+using bench::now;
+using bench::peak_rss_mb;
 
 // Plane-strain stiffness of one Gauss point of a rectangular bilinear element
 // (hx by hy), weight and Jacobian included; k[a][b] over (x1,y1,...,x4,y4).

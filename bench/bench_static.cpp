@@ -26,22 +26,12 @@
 #include "core/stop.hpp"
 #include "elastic/elastic.hpp"
 #include "static/static_analysis.hpp"
+#include "bench_clock.hpp"
 
 using namespace geo;
 
-namespace {
-
-double now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double peak_rss_mb() {
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return static_cast<double>(ru.ru_maxrss) / 1024.0;
-}
-
-}  // namespace
+using bench::now;
+using bench::peak_rss_mb;
 
 int main(int argc, char** argv) {
     if (argc != 2) {

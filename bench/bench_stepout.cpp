@@ -16,20 +16,14 @@
 #include "model/model.hpp"
 #include "sparse/deformation_system.hpp"
 #include "static/static_output.hpp"
+#include "bench_clock.hpp"
 
 using namespace geo;
 
 namespace {
 
-double now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double peak_rss_mb() {
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return static_cast<double>(ru.ru_maxrss) / 1024.0;
-}
+using bench::now;
+using bench::peak_rss_mb;
 
 // nx x ny unit squares, bottom fixed, a velocity field with strain in every
 // element; equations numbered node by node over the free dofs.

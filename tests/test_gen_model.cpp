@@ -12,13 +12,7 @@ namespace {
 
 using testutil::TempDir;
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string l;
-    while (std::getline(in, l)) out.push_back(l);
-    return out;
-}
+using testutil::lines_of;
 
 int gen(const TempDir& dir, const std::string& args) {
     return testutil::run_in(dir, "'" GEO_TOOLS_DIR "/gen_model' " + args + " >gen.out 2>gen.err");

@@ -18,13 +18,7 @@ namespace {
 
 using testutil::TempDir;
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    std::string l;
-    while (std::getline(in, l)) out.push_back(l);
-    return out;
-}
+using testutil::lines_of;
 
 std::string join(const std::vector<std::string>& lines) {
     std::string s;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,6 +41,15 @@ struct RunResult {
     std::string out;     // standard output (console)
     std::string err;     // standard error
 };
+
+// The lines of a text, without their line ends.
+inline std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string l;
+    while (std::getline(in, l)) out.push_back(l);
+    return out;
+}
 
 // Runs the built program in `dir` with standard input at its end (as in CI).
 inline RunResult run_program(const TempDir& dir) {
