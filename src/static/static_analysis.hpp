@@ -35,6 +35,9 @@ struct StaticState {
     FArray1<double> sj2o;  // copy of sj2 before the last element update
     // Per-element water arrays (ground water in the static analysis).
     FArray1<double> ekw, ekpw, pw, ev, sew;
+    // Cohesion of every joint element with suction (ndm), read by the joint
+    // matrices when icon(6) = 1; filled by the ground-water set-up.
+    FArray1<double> cdis;
     // Full-length solution of the last solve (by equation).
     FArray1<double> u;
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/stop.hpp"
+#include "model/input_checks.hpp"
 #include "static/static_analysis.hpp"
 
 namespace geo {
@@ -17,6 +18,46 @@ namespace {
 [[noreturn]] void not_available(const std::string& what) {
     input_error("2dyouso.dat, analysis conditions: " + what +
                 " in the static analysis is not available in this version");
+}
+
+// The insertion interval of beams (icon(10) = 1) divides the beam matrices
+// by "pl" of their material and weights a joint along an inserted beam
+// ("Pich" = 1) by pi d / pl of the beam material with the joint's own
+// material number. Every interval used must exist and be positive.
+void check_insertion_interval(const Model& m) {
+    const auto& icon = m.ctl.icon;
+    const bool beams = icon[8] != 0 && m.c.nbeam > 0, joints = icon[5] == 1 && m.c.ndm > 0;
+    if (!beams && !joints) return;
+    if (icon[10] != 0 && icon[10] != 1)
+        reject("analysis conditions",
+               "icon(10) (insertion interval of beam) is " + std::to_string(icon[10]) +
+                   "; it must be 0 (No) or 1 (Yes) in a model with beams or joint elements");
+    if (icon[10] != 1) return;
+    const std::string hint = icon[8] == 0 ? " (the model has no beam block, icon(8) = 0)" : "";
+    for (int b = 1; b <= (icon[8] != 0 ? m.c.nbeam : 0); ++b) {
+        const int mat = m.lbeam(b, 4);
+        if (!(m.bpl(mat) > 0.0))
+            reject("beam material list",
+                   "beam material " + std::to_string(mat) + " (used by beam " + std::to_string(m.lbeam(b, 1)) +
+                       ") has the insertion interval \"pl\" = " + value_text(m.bpl(mat)) +
+                       "; with icon(10) = 1 every beam matrix is divided by it, so it must be above 0");
+    }
+    for (int k = 1; k <= (joints ? m.c.ndm : 0); ++k) {
+        if (m.ldis(k, 6) != 1) continue;  // only a joint along an inserted beam reads the beam tables
+        const int mat = m.ldis(k, 5);
+        const std::string joint = "discontinuous-line element " + std::to_string(k) + " (\"Pich\" = 1, material " +
+                                  std::to_string(mat) + ")";
+        if (mat < 1 || mat > m.c.nbmat)
+            reject("discontinuous-line element list",
+                   joint + ": with icon(10) = 1 its material number also selects the beam material whose "
+                           "diameter \"d\" and insertion interval \"pl\" weight the joint, but the model has " +
+                       std::to_string(m.c.nbmat) + " beam materials (nbmat)" + hint);
+        if (!(m.bpl(mat) > 0.0))
+            reject("beam material list",
+                   "beam material " + std::to_string(mat) + " (weighting " + joint +
+                       ") has the insertion interval \"pl\" = " + value_text(m.bpl(mat)) +
+                       "; with icon(10) = 1 the joint is weighted by pi d / pl, so it must be above 0" + hint);
+    }
 }
 
 }  // namespace
@@ -46,9 +87,8 @@ void check_static_input(const Model& m) {
         reject("Deformation information", "\"Time change\" must be above 0 in a deformation analysis (icon(1) = " +
                                               std::to_string(icon[1]) + ")");
 
-    if (joints) not_available("a discontinuous line (icon(5) = 1)");
-    if (icon[8] != 0) not_available("a beam (icon(8) = " + std::to_string(icon[8]) + ")");
-    if (pairs) not_available("edge resistance (icon(7) = 1)");
+    check_insertion_interval(m);
+
     if (icon[6] == 1) not_available("ground water (icon(6) = 1)");
 }
 

@@ -9,6 +9,7 @@
 #include "core/stop.hpp"
 #include "static/static_analysis.hpp"
 #include "static/static_output.hpp"
+#include "static/structures.hpp"
 
 namespace geo {
 
@@ -148,8 +149,13 @@ double RUN_STATIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, 
         const double t0 = now();
         sys.ad = FArray1<double>();
         sys.ad.resize(sys.nnz, 0.0);
+        // Continuum (none in a beam-only model), joints, beams, edge
+        // resistance, all at the velocities of the previous iteration.
         if (icon[8] != 1)
             ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(st.plastic(m), m.vel, sys, st.scatter, out);
+        if (icon[5] == 1) ASSEMBLE_PLASTIC_JOINT_STIFFNESS(m, m.vel, st.factor, st.cdis, sys);
+        if (icon[8] != 0) ASSEMBLE_PLASTIC_BEAM_STIFFNESS(m, m.vel, st.factor, sys);
+        if (icon[7] == 1) ASSEMBLE_EDGE_RESISTANCE(m, m.vel, st.factor, sys);
 
         const double t1 = now();
         const long analyses = sys.solver.times().analyses;
@@ -203,9 +209,11 @@ double RUN_STATIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, 
             if (st.time <= m.p.etime) continue;
             break;
         }
-        // Converged bearing capacity or slope stability: the listing and the
-        // final value.
+        // Converged bearing capacity or slope stability: the continuum
+        // listing (none for beams only), the beam tables (velocities of the
+        // last solve, strain rates of vel) and the final value.
         if (icon[8] != 1) WRITE_STATIC_RESULTS(m, st, sys, loads, units);
+        if (icon[8] != 0) WRITE_PLASTIC_BEAM_RESULTS(out, m, st.u, m.vel, st.factor);
         write_final_value(units, m, st.factor);
         tm.other += now() - t0;
         break;
