@@ -225,4 +225,174 @@ TEST(StaticStructures, BeamMechanisms) {
     }
 }
 
+// A cantilever of beams only, 4 long in n elements, under a unit tip load.
+Model cantilever(int n) {
+    Model mf;
+    mf.icon[1] = 3;
+    mf.icon[2] = 1;
+    mf.icon[8] = 1;
+    mf.icon[9] = 1;
+    mf.nlconv = 1e-4;
+    mf.bmats = {{2e8, 0.2, 400.0, 10.0, 0.0}};
+    for (int j = 0; j <= n; ++j) mf.bnodes.push_back({4.0 * j / n, 0.0});
+    for (int j = 1; j <= n; ++j) mf.beams.push_back({j, j + 1, 1});
+    for (int j = 0; j <= n; ++j) mf.bcons.push_back(j == 0 ? std::array<int, 3>{1, 1, 1} : std::array<int, 3>{0, 0, 0});
+    mf.bloads = {{n + 1, 0.0, -1.0, 0.0}};
+    return mf;
+}
+
+// The three beam tables of a converged run, between the last iteration line
+// and the final value: the beam-node velocities of the last solve (the tip
+// moves at -1, the normalised power of the unit load), the strain rates and
+// section forces at the beam middles. The hinge element at the support is
+// at its plastic moment, on the yield circle.
+TEST(StaticStructures, BeamTables) {
+    const int n = 4;
+    StaticRun run(cantilever(n));
+    ASSERT_EQ(run.r.status, 0) << run.r.err << run.r.out;
+    const std::vector<std::string> L = lines_of(run.result);
+    std::size_t k = 0;
+    while (k < L.size() && L[k] != "   Beam velocity") ++k;
+    ASSERT_LT(k + 2 * n + 10, L.size());
+    EXPECT_EQ(L[k - 1], "");
+    EXPECT_EQ(L[k - 2].rfind(" * it. no", 0), 0u) << L[k - 2];
+    EXPECT_EQ(L[k + 1], "   -------------------");
+    const std::regex e16(R"( {1,2}-?0\.\d{8}E[+-]\d{2})"), e12(R"( ?-?0\.\d{5}E[+-]\d{2})");
+    auto fields = [](const std::string& line, std::size_t from, std::size_t w, int count) {
+        std::vector<std::string> f;
+        for (int i = 0; i < count; ++i) f.push_back(line.substr(from + i * w, w));
+        return f;
+    };
+    double tip[3] = {0, 0, 0};
+    for (int j = 1; j <= n + 1; ++j) {
+        const std::string& row = L[k + 1 + j];
+        ASSERT_EQ(row.size(), 56u) << row;
+        char id[9];
+        std::snprintf(id, sizeof id, "   %5d", j);
+        EXPECT_EQ(row.substr(0, 8), id);
+        const auto f = fields(row, 8, 16, 3);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_TRUE(std::regex_match(f[c], e16)) << row;
+            if (j == 1) {
+                EXPECT_EQ(f[c], "  0.00000000E+00");
+            }
+            if (j == n + 1) tip[c] = std::strtod(f[c].c_str(), nullptr);
+        }
+    }
+    EXPECT_NEAR(tip[1], -1.0, 1e-4);
+    EXPECT_GT(tip[2], 0.0);  // the rotation unknown is -dv/dx: the tip turning downwards has a positive rate
+    k += n + 3;
+    EXPECT_EQ(L[k], "");
+    EXPECT_EQ(L[k + 1], "   Beam strain & Beam stress");
+    EXPECT_EQ(L[k + 2], "   -------------------------");
+    EXPECT_EQ(L[k + 3], "  No   bstrain-n-    -sita-");
+    k += 4;
+    std::vector<std::vector<double>> rate, force;
+    for (int j = 1; j <= n; ++j, ++k) {
+        ASSERT_EQ(L[k].size(), 29u) << L[k];
+        EXPECT_EQ(std::atoi(L[k].substr(0, 4).c_str()), j);
+        EXPECT_EQ(L[k][4], ' ');
+        const auto f = fields(L[k], 5, 12, 2);
+        rate.push_back({std::strtod(f[0].c_str(), nullptr), std::strtod(f[1].c_str(), nullptr)});
+        for (const auto& x : f) EXPECT_TRUE(std::regex_match(x, e12)) << L[k];
+    }
+    EXPECT_EQ(L[k], "");
+    EXPECT_EQ(L[k + 1], "  No      -N-         -M-");
+    k += 2;
+    for (int j = 1; j <= n; ++j, ++k) {
+        ASSERT_EQ(L[k].size(), 29u) << L[k];
+        EXPECT_EQ(std::atoi(L[k].substr(0, 4).c_str()), j);
+        const auto f = fields(L[k], 5, 12, 2);
+        force.push_back({std::strtod(f[0].c_str(), nullptr), std::strtod(f[1].c_str(), nullptr)});
+        for (const auto& x : f) EXPECT_TRUE(std::regex_match(x, e12)) << L[k];
+    }
+    EXPECT_EQ(L[k], "");
+    EXPECT_EQ(L[k + 1], "   Load factor");
+    // The support element turns about its hinge at the plastic moment
+    // (N s1 / s2 = N d / 8); the rigid rest carries the moment of the
+    // collapse load P (L - x) at its middles x = 1.5, 2.5, 3.5.
+    const double Mp = std::sqrt(200.0), P = final_value(run.result, "Load factor");
+    EXPECT_NEAR(std::hypot(force[0][0] * 0.2 / 8.0, force[0][1]), Mp, 2e-4 * Mp);
+    for (int j = 2; j <= n; ++j) EXPECT_NEAR(force[j - 1][1], -P * (4.0 - (j - 0.5)), 2e-4 * Mp) << j;
+    EXPECT_GT(std::abs(rate[0][1]), 10.0 * std::abs(rate[n - 1][1]));
+}
+
+// A block on a smooth base (y held, x free) pushes, through an edge-
+// resistance pair far stronger than the beam, on the top of a vertical
+// cantilever of beams 4 high fixed at its foot (icon(8) = 2: the pair takes
+// the beam node's velocities). The block moves when the beam's foot reaches
+// its plastic moment: P = M / H, from above by the spread of the hinge over
+// one of 16 elements.
+TEST(StaticStructures, BlockPushingBeamThroughPair) {
+    const int n = 16;
+    const double H = 4.0, Mp = std::sqrt(200.0);
+    Model mf;
+    mf.icon[1] = 3;
+    mf.icon[2] = 1;
+    mf.icon[4] = -1;
+    mf.icon[7] = 1;
+    mf.icon[8] = 2;
+    mf.nlconv = 1e-4;
+    mf.mats = {{1e4, 0.3, 0.0, 0.0, 1000.0, 0.0}};
+    mf.nodes = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    mf.elems = {{1, 2, 3, 4, 1}};
+    mf.cons = {{1, 0, 1}, {2, 0, 1}};
+    mf.segs1 = {{1, 4}};
+    mf.vals1 = {{1, 0.5, 0.0}, {4, 0.5, 0.0}};
+    mf.bmats = {{2e8, 0.2, 400.0, 10.0, 0.0}};
+    for (int j = 0; j <= n; ++j) mf.bnodes.push_back({1.0, 1.0 - H + H * j / n});
+    for (int j = 1; j <= n; ++j) mf.beams.push_back({4 + j, 5 + j, 1});
+    for (int j = 0; j <= n; ++j) mf.bcons.push_back(j == 0 ? std::array<int, 3>{1, 1, 1} : std::array<int, 3>{0, 0, 0});
+    mf.emats = {1000.0};
+    mf.pairs = {{3, 5 + n, 1}};
+    StaticRun run(mf);
+    ASSERT_EQ(run.r.status, 0) << run.r.err << run.r.out;
+    const double P = final_value(run.result, "Load factor");
+    EXPECT_GT(P, Mp / H);
+    EXPECT_LT(P, 1.02 * Mp / H);
+    EXPECT_NE(run.result.find("\n   Beam velocity\n"), std::string::npos);
+}
+
+// Structural input the static analysis cannot use stops before the elastic
+// analysis with a message naming the file, the list and the field.
+TEST(StaticStructures, RejectedInsertionIntervals) {
+    struct Case {
+        const char* name;
+        int icon10;
+        bool with_beams;
+        int pich;
+        int joint_material;
+        double pl;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"interval switch neither 0 nor 1", 2, true, 0, 1, 2.0, "icon(10) (insertion interval of beam) is 2"},
+        {"zero interval of a beam", 1, true, 0, 1, 0.0, "beam material 1 (used by beam 1) has the insertion "
+                                                          "interval \"pl\" = 0"},
+        {"joint material beyond the beam materials", 1, true, 1, 2, 2.0,
+         "discontinuous-line element 1 (\"Pich\" = 1, material 2): with icon(10) = 1"},
+        {"joint along a beam without beams", 1, false, 1, 1, 2.0, "the model has 0 beam materials (nbmat)"},
+        {"negative interval under a joint", 1, true, 1, 1, -1.0, "has the insertion interval \"pl\" = -1"},
+    };
+    for (const Case& c : cases) {
+        Model mf = block_on_joint(30.0, 30.0, 5.0, 10.0);
+        mf.icon[10] = c.icon10;
+        mf.jmats.push_back({30.0, 30.0, 5.0, 1.0});
+        mf.joints[0].pich = c.pich;
+        mf.joints[0].mat = c.joint_material;
+        if (c.with_beams) {
+            mf.icon[8] = 2;
+            mf.bmats = {{2e8, 0.5, 1.0, 1.0, c.pl}};
+            mf.bnodes = {{5.0, 0.0}, {6.0, 0.0}};
+            mf.beams = {{10, 11, 1}};
+            mf.bcons = {{1, 1, 1}, {1, 1, 1}};
+        }
+        StaticRun run(mf);
+        EXPECT_EQ(run.r.status, 2) << c.name << run.r.err;
+        EXPECT_NE(run.r.err.find(c.expect), std::string::npos) << c.name << ": " << run.r.err;
+        EXPECT_NE(run.r.err.find("2dyouso.dat"), std::string::npos) << c.name;
+        EXPECT_EQ(run.r.out.find("VARNOK Start"), std::string::npos) << c.name;
+    }
+}
+
 }  // namespace
