@@ -16,6 +16,7 @@
 #include "app/setup.hpp"
 #include "core/fp_mode.hpp"
 #include "core/stop.hpp"
+#include "dynamic/dynamic_analysis.hpp"
 #include "elastic/elastic.hpp"
 #include "io/units.hpp"
 #include "loads/loads.hpp"
@@ -76,6 +77,7 @@ void pause_for_enter() {
 void SELECT_NONLINEAR_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, rec::Units& units) {
     double factor = 1.0;
     if (std::abs(m.ctl.icon[1]) != 5) factor = RUN_STATIC_ANALYSIS(m, sys, loads, units);
+    else RUN_DYNAMIC_ANALYSIS(m, sys, loads, units);
     (void)factor;
 }
 

@@ -7,10 +7,10 @@
 
 namespace geo {
 
-void fill_quad_element(const Model& m, int el, QuadElement& e) {
+void fill_quad_element(const Model& m, const FArray1<double>& xy, int el, QuadElement& e) {
     e.el = el;
     e.mat = m.ie(el, 5);
-    GET_ELEMENT_COORDS(e.x, e.y, m.xy, m.ie, el);
+    GET_ELEMENT_COORDS(e.x, e.y, xy, m.ie, el);
     for (int k = 1; k <= 4; ++k) {
         e.eq[2 * k - 2] = m.lm(el, k, 1);
         e.eq[2 * k - 1] = m.lm(el, k, 2);
@@ -57,7 +57,7 @@ void QuadScatter::build(const Model& m, const DeformationSystem& sys) {
     slots_.assign(static_cast<std::size_t>(nem > 0 ? nem : 0) * 64, -1);
     QuadElement e;
     for (int el = 1; el <= nem; ++el) {
-        fill_quad_element(m, el, e);
+        fill_quad_element(m, m.xy, el, e);
         element_slots(sys, e.eq, slots_.data() + static_cast<std::size_t>(el - 1) * 64);
     }
 }

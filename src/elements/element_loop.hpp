@@ -21,6 +21,7 @@
 // report of a degenerate element to the loop (the failure block of jacob and
 // the stop), so that a kernel never writes output itself.
 #pragma once
+#include <utility>
 #include <vector>
 
 #include "elements/quad.hpp"
@@ -103,25 +104,28 @@ private:
 // into K (8 x 8, row-major).
 void add_btdb(const double B[3][8], const double D[3][3], double w1, double w2, double w3, double* K);
 
-void fill_quad_element(const Model& m, int el, QuadElement& e);
+// Element el with its corners taken from the coordinate table xy (x of node
+// n at 2n-1, y at 2n).
+void fill_quad_element(const Model& m, const FArray1<double>& xy, int el, QuadElement& e);
 
 // Reports the degenerate point of a failed element through jacob, which
 // writes its block to `out` and stops the run.
 [[noreturn]] void report_degenerate(const QuadElement& e, const ElementMatrices& em, rec::Unit& out);
 
 // Adds every element's point matrices to the value array `a` on the pattern
-// of `sys`. `kernel(const QuadElement&, QuadElementPoints&, ElementMatrices&)`
-// fills the matrices of one element. With `scatter` empty every entry is
-// located by a search of its row (one-off assemblies).
+// of `sys`, the elements taken on the coordinates `xy`. `kernel(const
+// QuadElement&, QuadElementPoints&, ElementMatrices&)` fills the matrices of
+// one element. With `scatter` empty every entry is located by a search of
+// its row (one-off assemblies).
 template <class Kernel>
-void assemble_quads(const Model& m, const DeformationSystem& sys, const QuadScatter& scatter,
-                    FArray1<double>& a, rec::Unit& out, Kernel&& kernel) {
+void assemble_quads_on(const Model& m, const FArray1<double>& xy, const DeformationSystem& sys,
+                       const QuadScatter& scatter, FArray1<double>& a, rec::Unit& out, Kernel&& kernel) {
     const int nem = m.c.nem;
     QuadElement e;
     ElementMatrices em;
     double* av = a.data();
     for (int el = 1; el <= nem; ++el) {
-        fill_quad_element(m, el, e);
+        fill_quad_element(m, xy, el, e);
         em.n = 0;
         em.failed = false;
         QuadElementPoints pts(e, em);
@@ -145,6 +149,13 @@ void assemble_quads(const Model& m, const DeformationSystem& sys, const QuadScat
             }
         }
     }
+}
+
+// The same on the model's coordinates m.xy.
+template <class Kernel>
+void assemble_quads(const Model& m, const DeformationSystem& sys, const QuadScatter& scatter,
+                    FArray1<double>& a, rec::Unit& out, Kernel&& kernel) {
+    assemble_quads_on(m, m.xy, sys, scatter, a, out, std::forward<Kernel>(kernel));
 }
 
 }  // namespace geo

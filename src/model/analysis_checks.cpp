@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/stop.hpp"
+#include "dynamic/dynamic_analysis.hpp"
 #include "static/static_analysis.hpp"
 
 namespace geo {
@@ -19,9 +20,7 @@ void check_analysis_conditions(const Model& m) {
     }
     const int k1 = std::abs(kind);
     if (k1 == 3 || k1 == 4) check_static_input(m);
-    if (k1 == 5)
-        input_error("2dyouso.dat, analysis conditions: icon(1) = " + std::to_string(kind) +
-                    ": the dynamic analysis is not available in this version");
+    if (k1 == 5) check_dynamic_input(m);
 }
 
 }  // namespace geo

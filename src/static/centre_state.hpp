@@ -40,6 +40,10 @@ double out_of_plane_stress(int yield, double sx, double sy, double a, double hon
 void plastic_centre_state(const PlasticInputs& in, int e, const FArray1<double>& vel, const FArray1<double>& u,
                           rec::Unit& out, CentreStress& cs, bool& capped);
 
+// The console warning that the "High order" fixed point reached its cap,
+// given once per analysis (`warned` remembers it).
+void warn_sz_cap(bool& warned, rec::Units& units);
+
 // J2 of a stress state with out-of-plane stress sz.
 double stress_j2(const double sig[3], double sz, double& i1);
 

@@ -33,9 +33,11 @@ void ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(const PlasticInputs& in, const FArray1
                    });
 }
 
-void warn_sz_cap(StaticState& st, rec::Units& units) {
-    if (st.sz_warned) return;
-    st.sz_warned = true;
+void warn_sz_cap(StaticState& st, rec::Units& units) { warn_sz_cap(st.sz_warned, units); }
+
+void warn_sz_cap(bool& warned, rec::Units& units) {
+    if (warned) return;
+    warned = true;
     static const rec::Layout L("(A)");
     units.console().write(L, {"warning: the out-of-plane stress of the \"High order\" yield function did not settle in " +
                               std::to_string(kSzIterationCap) + " iterations; the last iterate is used"});

@@ -1,0 +1,184 @@
+// Rigid-plastic dynamic analyses: finite deformation (icon(1) = 5) and
+// infinitesimal deformation (icon(1) = -5).
+//
+// The rigid-plastic velocity method with inertia, integrated in time by the
+// Wilson-theta method: every solve gives the nodal acceleration a at the
+// Wilson point t + theta dt from
+//     (M + 0.5 theta dt K) a = F - K (v_t + 0.5 theta dt a_t),
+// M the consistent mass matrix, K the secant rigid-plastic matrix of the
+// current velocity field, F the external force, v_t and a_t the motion at
+// the start of the step. Each time step runs an outer coordinate loop (the
+// "Non-L1" passes: trial geometry at the Wilson point, forces and mass on
+// it) around an inner nonlinear loop (the "Non-L2" iterations: assemble K,
+// solve, relax) and is closed by WRITE_DYNAMIC_STEP, which turns the Wilson
+// acceleration into the end-of-step motion, checks the displacement limit
+// "Allow dis max value" (a step over it is cut by ten and repeated) and
+// commits and writes the step.
+//
+// All state of a run lives in DynamicState, owned by RUN_DYNAMIC_ANALYSIS
+// and passed explicitly to the routines of the step.
+#pragma once
+#include <vector>
+
+#include "core/farray.hpp"
+#include "elements/element_loop.hpp"
+#include "io/units.hpp"
+#include "loads/loads.hpp"
+#include "model/model.hpp"
+#include "sparse/deformation_system.hpp"
+#include "static/plastic_matrix.hpp"
+#include "stepout/step_files.hpp"
+
+namespace geo {
+
+// Where the time of a run goes (seconds summed over the run), for
+// benchmarks: per inner iteration the assembly of K, the right-hand side and
+// the effective matrix, the solver's analyses, numeric factorizations and
+// solutions, the element update and the rest (relaxation, measures, console
+// line); per outer pass the trial update, forces and mass matrix; per step
+// the close with its output.
+struct DynamicTimes {
+    long steps = 0, passes = 0, iterations = 0, analyses = 0;
+    double assembly = 0, effective = 0, analysis = 0, factorization = 0, solution = 0, update = 0, other = 0;
+    double pass = 0;   // trial update, body force, loads, mass matrix
+    double close = 0;  // WRITE_DYNAMIC_STEP (motion, commit and every step file)
+};
+
+// Passes of the outer coordinate loop allowed to one attempt of a step.
+inline constexpr int kPassCap = 1000;
+// The smallest time step the displacement limit may cut to, as a fraction
+// of the "Time change" as read.
+inline constexpr double kTimeStepFloor = 1e-12;
+
+struct DynamicState {
+    // ---- per equation (neq) ----
+    FArray1<double> accel;   // right-hand side, then solution: the Wilson-point acceleration
+    FArray1<double> acco;    // relaxed accel of the previous inner iteration (never reset)
+    FArray1<double> accp;    // relaxed accel at the end of the previous outer pass (never reset)
+    FArray1<double> at, vt;  // acceleration and velocity at the start of the step
+    FArray1<double> vellm;   // velocity handed to the loading magnitude (force kinds 3, 4)
+    FArray1<double> seisf;   // nodal earthquake force of the pass (0 without earthquake)
+    FArray1<double> vpresw;  // working copy of vpres, the source of Load 1
+    FArray1<double> load2w;  // copy of load2 as read, the source of Load 2
+    // ---- per node degree of freedom ----
+    FArray1<double> xyt;       // coordinates at the start of the step (2 npm + 2 nbnode)
+    FArray1<double> distotal;  // total displacement since the start (2 npm)
+    // ---- per element (nem) ----
+    FArray1<double> rho0;  // density at the start of the step
+    FArray1<double> rho;   // density of the trial geometry
+    FArray1<double> sj2o;  // copy of sj2 before the relaxation of the step close
+    FArray1<double> epsa;  // accumulated strain measure of strain softening
+    FArray1<double> ekw, ekpw, csuc, ev;  // strengths with suction, cohesion with suction, void ratio
+    FArray1<double> ese, eph;             // element-centre Se and pressure head of the seepage step
+    // ---- tables with one entry per time step ----
+    FArray2<double> khkv;         // earthquake coefficients (kh, kv)
+    FArray1<double> wlinet;       // water levels at the start of the step
+    std::vector<int> outstept;    // output-step list at the start of the step
+    // ---- nodal load tables (npm x 2: x, y) ----
+    FArray2<double> ldtab1;  // F(t + dt) of the increasing load
+    FArray2<double> ldtab2;  // F(t)
+    // ---- scalars ----
+    int istep = 1;    // current step
+    int kout = 1;     // position in outstep
+    int nonl1 = 1;    // outer pass ("Non-L1")
+    int nonl2 = 1;    // inner iteration ("Non-L2")
+    int icut = 0;     // cut flag: 1 when a routine reduced the time step
+    int ihist = 0;    // 1 once the history files are open
+    int nstepa = 0;   // nstep after the last accepted step
+    double time = 0.0;       // elapsed time
+    double dtime = 0.0;      // "Time change" in force (reduced by cuts)
+    double kasoku = 0.0;     // "Kasoku coefficient" in force (halved by diverging passes)
+    double dtref = 0.0;      // reference time step of the trial update
+    double dtime_in = 0.0;   // "Time change" as read
+    double kasoku_in = 0.0;  // "Kasoku coefficient" as read
+    double factor = 1.0;     // loading magnitude of the velocity-boundary kinds (1.0 otherwise)
+    double factor_iter = 1.0;  // factor after the previous inner iteration
+    double factor_pass = 1.0;  // factor at the end of the previous pass
+    double up = 0.0, diff = 0.0;  // change measures of the last line
+
+    stepout::HistoryFiles history;  // per-node and per-element histories
+    QuadScatter scatter;            // element slots on the deformation pattern
+    bool mass_current = false;      // sys.am holds M of the geometry and densities in force
+    bool sz_warned = false;         // the "High order" fixed-point warning was given
+    DynamicTimes times;
+
+    PlasticInputs plastic(const Model& m) const { return PlasticInputs{m, ekw, ekpw, factor}; }
+};
+
+// The dynamic analysis, after the elastic analysis (which leaves sj2).
+// `times`, when given, receives the split of the run time.
+void RUN_DYNAMIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, rec::Units& units,
+                          DynamicTimes* times = nullptr);
+
+// Rejections of model input that the dynamic analysis cannot run, made
+// before the elastic analysis.
+void check_dynamic_input(const Model& m);
+
+// True when the current step is a listed output step: istep = outstep(kout),
+// with kout inside the list (a position past the list lists nothing).
+bool listed_step(const Model& m, const DynamicState& st);
+
+// ---- mass, effective matrix, right-hand side ---------------------------------
+
+// Consistent mass matrix of every element into sys.am (nnz values, zeroed
+// first): rho(e) N^T N on the ngauss rule, on the coordinates `xy`; each
+// Gauss point added on its own under the scatter rule. Elements of zero
+// density add nothing.
+void ASSEMBLE_MASS_MATRIX(const Model& m, const FArray1<double>& xy, const FArray1<double>& rho,
+                          DeformationSystem& sys, FArray1<double>& am, const QuadScatter& scatter, rec::Unit& out);
+
+// rhs = F - K (vt + 0.5 theta dt at), K = sys.ad (both triangles), F by the
+// force kind: load1 + load2 + bodyf - seisf for every kind except the
+// velocity-boundary kinds 3 and 4, which leave out load1 (their prescribed
+// values).
+void FORM_DYNAMIC_RHS(const Model& m, const DeformationSystem& sys, const DynamicState& st, FArray1<double>& rhs);
+
+// sys.ad = sys.am + 0.5 theta dt sys.ad, entry by entry; for the force kinds
+// 3 and 4 K is kept in sys.adk and the effective matrix in sys.adm.
+void FORM_EFFECTIVE_MATRIX(const Controls& ctl, DeformationSystem& sys, double dtime, double wtheta);
+
+// ---- step loads ---------------------------------------------------------------
+
+// load1 and load2 of the outer pass from vpresw and load2w by the force
+// kind: increasing loads grow at "Force dot" from their value at the start
+// of the step (ldtab2) and act at the Wilson point; the "Deformation force
+// condition" tables go to "result.d" in the first pass of a listed step.
+void BUILD_FORCE_CONDITION(Model& m, const LoadTables& loads, DynamicState& st, rec::Unit& out);
+
+// ---- trial update, element update ----------------------------------------------
+
+// Trial update of an outer pass: the Wilson-point velocity into m.vel, the
+// trial coordinates into m.xy (icon(1) = 5: the start-of-step coordinates
+// moved by the trial displacement over theta dt; -5: the start-of-step
+// coordinates) and the trial densities into st.rho (rho0 det F; -5: rho0).
+void APPLY_FALSE_UPDATE(Model& m, DynamicState& st, rec::Units& units);
+
+// Displacement-gradient operator of the quadrilateral at (xi, eta): G times
+// the element vector (x1, y1, ..., x4, y4) gives (u,x; v,y; u,y; v,x).
+void FORM_QUAD_GRADIENT(double G[4][8], double xi, double eta, const double dinv[2][2]);
+
+// Jacobian determinant and inverse at (xi, eta) like jacob, but a
+// determinant <= 1e-20 only writes its block (with dt) to `out` and the run
+// goes on; dinv is 0 when det is exactly 0.
+void jacobtf(double dinv[2][2], double& det, const double x[4], const double y[4], double xi, double eta,
+             int elem, rec::Unit& out, double dt);
+
+// Non-associated flow rule (icon(15) not 0): the k of the plastic potential
+// of every element moved to its element-centre stress point at the velocity
+// m.vel, on the trial geometry.
+void UPDATE_DYNAMIC_ELEMENTS(Model& m, DynamicState& st, rec::Unit& out);
+
+// ---- step close -----------------------------------------------------------------
+
+// Closes the step (see the top of this file); sets st.icut = 1 and commits
+// nothing when the displacement limit cuts the time step.
+void WRITE_DYNAMIC_STEP(Model& m, DeformationSystem& sys, const LoadTables& loads, DynamicState& st,
+                        rec::Units& units);
+
+// K at the end-of-step velocities m.vel and geometry st.xyt into sys.adk and
+// M with the densities st.rho0 into sys.adm (both zeroed and sized nnz
+// first): the matrices of the reaction along the loaded line of the
+// velocity-boundary kinds.
+void ASSEMBLE_BOUNDARY_SYSTEM(const Model& m, DeformationSystem& sys, const DynamicState& st, rec::Unit& out);
+
+}  // namespace geo

@@ -1,0 +1,62 @@
+// Model input that the dynamic analysis cannot run, rejected before the
+// elastic analysis.
+#include <cstdlib>
+#include <string>
+
+#include "core/stop.hpp"
+#include "dynamic/dynamic_analysis.hpp"
+
+namespace geo {
+
+namespace {
+
+[[noreturn]] void reject(const std::string& where, const std::string& what) {
+    input_error("2dyouso.dat, " + where + ": " + what);
+}
+
+[[noreturn]] void not_available(const std::string& what) {
+    input_error("2dyouso.dat, analysis conditions: " + what +
+                " in the dynamic analysis is not available in this version");
+}
+
+std::string word(int k, int v) { return "icon(" + std::to_string(k) + ") = " + std::to_string(v); }
+
+}  // namespace
+
+void check_dynamic_input(const Model& m) {
+    const auto& icon = m.ctl.icon;
+    const Params& p = m.p;
+
+    if (!(p.dtime > 0.0))
+        reject("Deformation information",
+               "\"Time change\" must be above 0 in the dynamic analysis (the time would never reach \"End time\")");
+    if (!(p.dismax > 0.0))
+        reject("Deformation information",
+               "\"Allow dis max value\" must be above 0 (every step would be cut by ten without end)");
+    if (!(p.wtheta > 0.0))
+        reject("Deformation information",
+               "\"Wilson-shita\" must be above 0 (the end-of-step acceleration divides by it; 1.4 is usual)");
+    if (!(p.normsr > 0.0))
+        reject("MAIN PARAMETER", "\"Norm of strain rate\" must be above 0 (the rigid-plastic matrices divide by the "
+                                 "strain-rate norm, which it bounds from below)");
+    if (icon[8] != 0 || m.c.nbnode > 0)
+        reject("analysis conditions",
+               "the dynamic analysis has no beams (" + word(8, icon[8]) + ", nbnode = " + std::to_string(m.c.nbnode) +
+                   "): its time stepping covers the continuum nodes only");
+    if (icon[4] == -3 || icon[4] == -4)
+        reject("analysis conditions",
+               "the force kind " + word(4, icon[4]) +
+                   " (prescribed boundary accelerations) has no dynamic form; use 3 or 4 (prescribed velocities)");
+    if (icon[14] == 2)
+        reject("analysis conditions",
+               "\"Linear\" strength down (" + word(14, icon[14]) +
+                   ") belongs to the static analysis; the dynamic analysis softens by strain (icon(14) = 1)");
+
+    // Parts of the dynamic analysis that this version does not have.
+    if (std::abs(icon[14]) == 1) not_available("strain softening (" + word(14, icon[14]) + ")");
+    if (icon[4] == 3 || icon[4] == 4) not_available("the velocity-boundary force kind " + word(4, icon[4]));
+    if (icon[12] == 1) not_available("earthquake input (icon(12) = 1)");
+    if (icon[6] == 1) not_available("ground water (icon(6) = 1)");
+}
+
+}  // namespace geo

@@ -1,0 +1,50 @@
+// The Wilson-theta system of one inner iteration: its right-hand side and
+// its matrix, formed from the rigid-plastic matrix K just assembled.
+#include <cstdlib>
+
+#include "dynamic/dynamic_analysis.hpp"
+
+namespace geo {
+
+namespace {
+
+bool velocity_boundary(const Controls& ctl) { return ctl.icon[4] == 3 || ctl.icon[4] == 4; }
+
+}  // namespace
+
+void FORM_DYNAMIC_RHS(const Model& m, const DeformationSystem& sys, const DynamicState& st, FArray1<double>& rhs) {
+    const int n = m.c.neq;
+    const double th = m.p.wtheta, dt = st.dtime;
+    // External force. The velocity-boundary kinds leave out load1, which
+    // holds their prescribed values. Every other kind takes all its loads,
+    // the body force and the earthquake force (the force kinds 5 and 6, whose
+    // loads the step-load build leaves at zero, act by gravity).
+    const bool vb = velocity_boundary(m.ctl);
+    FArray1<double> F(n, 0.0), p(n, 0.0), q;
+    for (int j = 1; j <= n; ++j)
+        F(j) = vb ? m.load2(j) + m.bodyf(j) - st.seisf(j) : m.load1(j) + m.load2(j) + m.bodyf(j) - st.seisf(j);
+    // K times the velocity the step would reach at the Wilson point with the
+    // start-of-step acceleration alone.
+    for (int j = 1; j <= n; ++j) p(j) = st.vt(j) + 0.5 * th * dt * st.at(j);
+    MULTIPLY_DEFORMATION_MATRIX(sys, p, n, sys.ad, q);
+    rhs.resize(n, 0.0);
+    for (int j = 1; j <= n; ++j) rhs(j) = F(j) - q(j);
+}
+
+void FORM_EFFECTIVE_MATRIX(const Controls& ctl, DeformationSystem& sys, double dtime, double wtheta) {
+    const double c = 0.5 * wtheta * dtime;
+    const long nnz = sys.nnz;
+    double* ad = sys.ad.data();
+    const double* am = sys.am.data();
+    if (velocity_boundary(ctl)) {
+        // K is kept for the reaction of the loading magnitude, the effective
+        // matrix as well.
+        sys.adk = sys.ad;
+        for (long k = 0; k < nnz; ++k) ad[k] = am[k] + c * ad[k];
+        sys.adm = sys.ad;
+        return;
+    }
+    for (long k = 0; k < nnz; ++k) ad[k] = am[k] + c * ad[k];
+}
+
+}  // namespace geo

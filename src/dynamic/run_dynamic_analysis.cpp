@@ -1,0 +1,284 @@
+// Driver of the dynamic analyses: set-up, time steps with their outer
+// coordinate passes and inner nonlinear iterations, the repeat of a cut step
+// and the acceptance of a closed one.
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "core/stop.hpp"
+#include "dynamic/dynamic_analysis.hpp"
+#include "static/static_analysis.hpp"
+
+namespace geo {
+
+namespace {
+
+using rec::Layout;
+
+double now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The relative change of a vector against its reference, in percent:
+// 100 sum |x - ref| / sum |ref|. An unchanged vector has changed by 0 %,
+// also when the reference is 0 (an unloaded or fully fixed model, whose
+// accelerations are 0 in every iteration).
+void change_measure(const FArray1<double>& x, const FArray1<double>& ref, double& up, double& diff) {
+    double s = 0.0, r = 0.0;
+    const long n = x.size();
+    for (long i = 1; i <= n; ++i) {
+        s += std::abs(x(i) - ref(i));
+        r += std::abs(ref(i));
+    }
+    up = s;
+    diff = s == 0.0 ? 0.0 : 100.0 * s / r;
+}
+
+void write_step_line(rec::Unit& u, const DynamicState& st) {
+    static const Layout L("(\" *STEP\",I8,\" Non-L1\",I4,\" Non-L2\",I7,\" up\",E15.7,1X,\" diff.(%)\",1P,E12.5)");
+    u.write(L, {st.istep, st.nonl1, st.nonl2, st.up, st.diff});
+}
+
+void set_up(Model& m, DeformationSystem& sys, const LoadTables& loads, DynamicState& st, rec::Units& units) {
+    const int neq = m.c.neq, npm = m.c.npm, nem = m.c.nem;
+    for (auto* v : {&st.accel, &st.acco, &st.accp, &st.at, &st.vt, &st.vellm, &st.seisf}) v->resize(neq, 0.0);
+    st.vpresw = loads.vpres;
+    st.load2w = m.load2;
+    st.xyt = m.xy;
+    st.distotal.resize(2L * npm, 0.0);
+    for (auto* v : {&st.rho0, &st.rho, &st.epsa, &st.ekw, &st.ekpw, &st.csuc, &st.ev, &st.ese, &st.eph})
+        v->resize(nem, 0.0);
+    st.sj2o = m.sj2;
+    st.ldtab1.resize(npm, 2, 0.0);
+    st.ldtab2.resize(npm, 2, 0.0);
+
+    // The step files of the run and the initial configuration.
+    rec::Unit& avs = units.open(stepout::kAvsUnit, stepout::kAvsFile, rec::Status::Unknown);
+    units.open(stepout::kProfileUnit, stepout::kProfileFile, rec::Status::Unknown);
+    units.open(stepout::kWaterLineUnit, stepout::kWaterLineFile, rec::Status::Unknown);
+    stepout::write_avs_header(avs, npm, nem);
+    stepout::write_avs_initial_block(avs, std::span<const double>(m.xy.data(), 2 * static_cast<std::size_t>(npm)),
+                                     npm, nem, m.ie);
+
+    st.istep = 1;
+    st.kout = 1;
+    st.ihist = 0;
+    st.dtime = st.dtime_in = st.dtref = m.p.dtime;
+    st.kasoku = st.kasoku_in = m.p.kasoku;
+    st.nstepa = m.c.nstep;
+    st.outstept = m.outstep.vec();
+    st.time = 0.0;
+    m.vel.fill(0.0);  // the analysis starts from rest
+
+    for (int e = 1; e <= nem; ++e) st.rho0(e) = m.ganma(m.ie(e, 5)) / 9.8;
+
+    // F(t) of the first step: the node values of Load 1 as read.
+    if (m.ctl.icon[4] != 0)
+        for (int i = 1; i <= loads.ldnode.size1(); ++i) {
+            const int n = loads.ldnode(i, 3);
+            if (n == 0) continue;
+            if (const int eq = m.nld(2 * n - 1); eq != 0) st.ldtab2(n, 1) = m.load1(eq);
+            if (const int eq = m.nld(2 * n); eq != 0) st.ldtab2(n, 2) = m.load1(eq);
+        }
+
+    st.scatter.build(m, sys);
+}
+
+// Forces and mass of an outer pass, on the trial geometry.
+void pass_forces(Model& m, DeformationSystem& sys, const LoadTables& loads, DynamicState& st, rec::Units& units) {
+    rec::Unit& out = units[iout];
+    CALC_BODY_FORCE(m, st.ev, st.ese, out, st.istep, st.nonl1, st.kout);
+    BUILD_FORCE_CONDITION(m, loads, st, out);
+    st.seisf.fill(0.0);
+    // The mass matrix changes with the trial geometry and densities; in the
+    // infinitesimal analysis neither moves, so one matrix serves every pass.
+    if (!st.mass_current) {
+        ASSEMBLE_MASS_MATRIX(m, m.xy, st.rho, sys, sys.am, st.scatter, out);
+        st.mass_current = m.ctl.icon[1] == -5;
+    }
+}
+
+// One inner iteration up to the change measure: assemble, form, solve.
+void solve_iteration(Model& m, DeformationSystem& sys, DynamicState& st, rec::Units& units) {
+    const int neq = m.c.neq;
+    rec::Unit& out = units[iout];
+    DynamicTimes& tm = st.times;
+    const double t0 = now();
+    sys.ad = FArray1<double>();
+    sys.ad.resize(sys.nnz, 0.0);
+    st.accel.fill(0.0);
+    ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(st.plastic(m), m.vel, sys, st.scatter, out);
+    const double t1 = now();
+    FORM_DYNAMIC_RHS(m, sys, st, st.accel);
+    FORM_EFFECTIVE_MATRIX(m.ctl, sys, st.dtime, m.p.wtheta);
+    const double t2 = now();
+    // (The velocity-boundary kinds remove their prescribed equations here.)
+    if (neq > 0) {
+        const long analyses = sys.solver.times().analyses;
+        SOLVE_DEFORMATION_SYSTEM(units, sys, m.ctl, st.accel);
+        if (sys.solver.kept_rows() != neq)
+            throw RunStop("internal error: the dynamic system kept " + std::to_string(sys.solver.kept_rows()) +
+                              " of its " + std::to_string(neq) + " equations",
+                          3);
+        const sparse::SolverTimes& so = sys.solver.times();
+        const double t3 = now();
+        const bool analysed = so.analyses != analyses;
+        if (analysed) {
+            ++tm.analyses;
+            tm.analysis += so.analysis;
+        }
+        tm.factorization += so.factorization;
+        tm.solution += (t3 - t2) - so.factorization - (analysed ? so.analysis : 0.0);
+    } else {
+        sys.ad = FArray1<double>();
+    }
+    tm.assembly += t1 - t0;
+    tm.effective += t2 - t1;
+    ++tm.iterations;
+}
+
+[[noreturn]] void pass_cap(const DynamicState& st, rec::Units& units) {
+    static const Layout L("(A)");
+    const std::string msg = "Dynamic analysis, step " + std::to_string(st.istep) + ": the coordinate loop has run " +
+                            std::to_string(kPassCap) +
+                            " passes without meeting \"Coordinate converge\"; the step does not settle (try a smaller "
+                            "\"Time change\" or \"Kasoku coefficient\", or a larger \"Coordinate converge\")";
+    units[iout].write(L, {msg});
+    throw RunStop(msg, 1);
+}
+
+}  // namespace
+
+void RUN_DYNAMIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, rec::Units& units,
+                          DynamicTimes* times) {
+    static const Layout kText("(A)");
+    static const Layout kConvergence("(/,1X,\"Convergence calculation\")");
+    static const Layout kGoto("(\"GOTO 100\",I10,E15.7)");
+    const int neq = m.c.neq;
+    const double th = m.p.wtheta;
+    rec::Unit& out = units[iout];
+    rec::Unit& con = units.console();
+
+    DynamicState st;
+    set_up(m, sys, loads, st, units);
+    DynamicTimes& tm = st.times;
+    con.write(kText, {"Dynamic Analysis Start"});
+    // One pattern for the whole run: the solver keeps its ordering and
+    // symbolic factorization between the solves.
+    sys.keep_analysis = true;
+
+    for (;;) {
+        // ---- step start (a cut step comes back here) ----
+        // (The velocity-boundary kinds set their prescribed velocities here.)
+        st.factor = 1.0;
+        st.nonl1 = 1;
+        st.icut = 0;
+        double tp = now();
+        APPLY_FALSE_UPDATE(m, st, units);
+        tm.pass += now() - tp;
+        // (With ground water one seepage step and the strengths it gives.)
+
+        bool repeat = false;
+        for (;;) {
+            // ---- outer pass ----
+            st.icut = 0;
+            st.nonl2 = 1;
+            tp = now();
+            if (st.nonl1 > 1) {
+                APPLY_FALSE_UPDATE(m, st, units);
+                if (st.icut == 1) {
+                    repeat = true;
+                    break;
+                }
+            }
+            pass_forces(m, sys, loads, st, units);
+            tm.pass += now() - tp;
+            ++tm.passes;
+
+            for (;;) {
+                // ---- inner iteration ----
+                solve_iteration(m, sys, st, units);
+                const double t0 = now();
+                if (st.nonl2 == 1) st.up = st.diff = 0.0;
+                else change_measure(st.accel, st.acco, st.up, st.diff);
+                write_step_line(con, st);
+                if (st.nonl2 != 1 && (st.diff <= m.p.nlconv || st.nonl2 > Params::itmax)) {
+                    tm.other += now() - t0;
+                    break;
+                }
+                const double w = st.kasoku;
+                for (int i = 1; i <= neq; ++i) {
+                    st.accel(i) = st.nonl2 == 1 ? (st.accel(i) + st.acco(i)) / 2.0
+                                                : w * st.accel(i) + (1.0 - w) * st.acco(i);
+                    m.vel(i) = st.vt(i) + 0.5 * th * st.dtime * (st.accel(i) + st.at(i));
+                    st.acco(i) = st.accel(i);
+                }
+                const double t1 = now();
+                UPDATE_DYNAMIC_ELEMENTS(m, st, out);
+                tm.update += now() - t1;
+                tm.other += t1 - t0;
+                ++st.nonl2;
+            }
+
+            // ---- end of the pass ----
+            if (st.nonl1 == 1) {
+                out.write(kConvergence);
+                st.up = st.diff = 0.0;
+            } else {
+                change_measure(st.accel, st.accp, st.up, st.diff);
+            }
+            write_step_line(con, st);
+            write_step_line(out, st);
+            if (st.nonl1 != 1 && (st.diff <= m.p.cconv || st.nonl2 > Params::itmax)) break;
+            if (st.nonl1 >= kPassCap) pass_cap(st, units);
+            // A pass that moved the acceleration by its own size or more
+            // halves the relaxation weight for the rest of the step.
+            if (st.diff >= 100.0) st.kasoku = 0.5 * st.kasoku;
+            const double w = st.kasoku;
+            for (int i = 1; i <= neq; ++i) {
+                st.accel(i) = w * st.accel(i) + (1.0 - w) * st.acco(i);
+                m.vel(i) = st.vt(i) + 0.5 * th * st.dtime * (st.accel(i) + st.at(i));
+                st.accp(i) = st.accel(i);
+            }
+            ++st.nonl1;
+        }
+
+        if (!repeat) {
+            // ---- close ----
+            st.icut = 0;
+            const double tc = now();
+            WRITE_DYNAMIC_STEP(m, sys, loads, st, units);
+            tm.close += now() - tc;
+        }
+
+        if (st.icut == 1) {
+            // ---- repeat with the reduced time step ----
+            out.write(kGoto, {m.c.nstep, st.dtime});
+            st.dtref = st.dtime;
+            // (With ground water the step count grows and the water levels
+            // are restored here.)
+            continue;
+        }
+
+        // ---- accept ----
+        ++tm.steps;
+        st.icut = 0;
+        ++st.istep;
+        st.accel.fill(0.0);
+        st.dtref = st.dtime = st.dtime_in;
+        st.kasoku = st.kasoku_in;
+        st.outstept = m.outstep.vec();
+        st.nstepa = m.c.nstep;
+        if (m.p.etime < st.time) break;
+    }
+
+    release_solver(sys);
+    sys.keep_analysis = false;
+    sys.am = FArray1<double>();
+    st.history.flush();
+    if (times) *times = tm;
+    con.write(kText, {"Dynamic Analysis End"});
+}
+
+}  // namespace geo

@@ -1,0 +1,307 @@
+// Close of a dynamic time step: the Wilson-point acceleration becomes the
+// end-of-step motion, the displacement limit may cut the step, and an
+// accepted step is committed and written to the step files.
+#include <cmath>
+#include <cstdlib>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/stop.hpp"
+#include "dynamic/dynamic_analysis.hpp"
+#include "dynamic/step_listing.hpp"
+#include "model/input_checks.hpp"
+#include "static/centre_state.hpp"
+
+namespace geo {
+
+namespace {
+
+using rec::Layout;
+
+// End-of-step acceleration, velocity and displacement increment of every
+// equation for the time step dt, from the Wilson-point acceleration aw:
+// a = ((theta - 1) a_t + aw) / theta, v = v_t + dt (a_t + a) / 2,
+// du = v_t dt + a_t dt^2 / 3 + a dt^2 / 6.
+void end_of_step_motion(const DynamicState& st, const FArray1<double>& aw, double th, double dt,
+                        FArray1<double>& accel, FArray1<double>& vel, FArray1<double>& du) {
+    const long n = aw.size();
+    for (long k = 1; k <= n; ++k) {
+        const double a = ((th - 1.0) * st.at(k) + aw(k)) / th;
+        accel(k) = a;
+        vel(k) = st.vt(k) + dt * (st.at(k) + a) / 2.0;
+        du(k) = st.vt(k) * dt + st.at(k) * (dt * dt) / 3.0 + a * (dt * dt) / 6.0;
+    }
+}
+
+// The first node whose increment reaches the limit (0 when none does).
+int node_at_limit(const Model& m, const FArray1<double>& du, double dismax) {
+    for (int n = 1; n <= m.c.npm; ++n) {
+        const int ex = m.nld(2 * n - 1), ey = m.nld(2 * n);
+        const double ux = ex != 0 ? du(ex) : 0.0, uy = ey != 0 ? du(ey) : 0.0;
+        if (std::sqrt(ux * ux + uy * uy) >= dismax) return n;
+    }
+    return 0;
+}
+
+[[noreturn]] void time_step_floor(const Model& m, const DynamicState& st, int node, rec::Units& units) {
+    static const Layout L("(A)");
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.7E", st.dtime);
+    const std::string msg =
+        "Dynamic analysis, step " + std::to_string(st.istep) + ": the displacement increment of node " +
+        std::to_string(node) + " stays at or above \"Allow dis max value\" although the time step has been cut to " +
+        buf + ", below " + value_text(kTimeStepFloor) +
+        " times \"Time change\": the motion is not finite (check the loads, the densities and \"Allow dis max "
+        "value\" = " + value_text(m.p.dismax) + ")";
+    units[iout].write(L, {msg});
+    throw RunStop(msg, 1);
+}
+
+// Element-centre state of pass B on the coordinates xy.
+struct CloseElement {
+    CentreStress cs;
+    double f = 0.0;  // yield-function value
+};
+
+}  // namespace
+
+void WRITE_DYNAMIC_STEP(Model& m, DeformationSystem& sys, const LoadTables& loads, DynamicState& st,
+                        rec::Units& units) {
+    const auto& icon = m.ctl.icon;
+    const int neq = m.c.neq, npm = m.c.npm, nem = m.c.nem;
+    const double th = m.p.wtheta;
+    rec::Unit& out = units[iout];
+    rec::Unit& avs_count = stepout::avs_count_unit(units);
+    rec::Unit& power = stepout::power_unit(units);
+    (void)sys;
+
+    if (st.istep == 1 && st.ihist == 0) {
+        const std::span<const int> none;
+        st.history.open(std::span<const int>(m.outnode.data(), static_cast<std::size_t>(m.outnode.size())),
+                        std::span<const int>(m.outelem.data(), static_cast<std::size_t>(m.outelem.size())),
+                        icon[14] != 0 ? std::span<const int>(m.outsd.data(), static_cast<std::size_t>(m.outsd.size()))
+                                      : none);
+        st.ihist = 1;
+    }
+
+    // End-of-step motion; the displacement limit cuts the time step by ten
+    // until no node reaches it. The acceleration is the same for every dt.
+    const FArray1<double> aw = st.accel;
+    FArray1<double> du(neq, 0.0);
+    bool cut = false;
+    for (;;) {
+        end_of_step_motion(st, aw, th, st.dtime, st.accel, m.vel, du);
+        const int n = node_at_limit(m, du, m.p.dismax);
+        if (n == 0) break;
+        st.dtime = st.dtime * 0.1;
+        st.icut = 1;
+        cut = true;
+        if (st.dtime < kTimeStepFloor * st.dtime_in) time_step_floor(m, st, n, units);
+    }
+    if (cut) return;  // nothing is committed; the driver repeats the step
+
+    // Total displacement, and velocity and increment by node dof.
+    for (int n = 1; n <= npm; ++n) {
+        const int ex = m.nld(2 * n - 1), ey = m.nld(2 * n);
+        if (ex != 0) st.distotal(2 * n - 1) += du(ex);
+        if (ey != 0) st.distotal(2 * n) += du(ey);
+    }
+    FArray1<double> vdof(2L * npm, 0.0), udof(2L * npm, 0.0);
+    for (int k = 1; k <= neq; ++k) {
+        vdof(m.nlr(k)) = m.vel(k);
+        udof(m.nlr(k)) = du(k);
+    }
+    st.time += st.dtime;
+
+    // Pass A, on the geometry before this step's move: the density follows
+    // the deformation gradient of the increment (finite deformation).
+    // (Strain softening would accumulate its strain measure here.)
+    if (icon[1] == 5) {
+        for (int e = 1; e <= nem; ++e) {
+            double x[4], y[4], dinv[2][2], det, G[4][8], u[8], g[4];
+            GET_ELEMENT_COORDS(x, y, st.xyt, m.ie, e);
+            jacob(dinv, det, x, y, 0.0, 0.0, e, out);
+            FORM_QUAD_GRADIENT(G, 0.0, 0.0, dinv);
+            for (int k = 1; k <= 4; ++k) {
+                const long n = m.ie(e, k);
+                u[2 * k - 2] = udof(2 * n - 1);
+                u[2 * k - 1] = udof(2 * n);
+            }
+            for (int r = 0; r < 4; ++r) {
+                double s = 0.0;
+                for (int c = 0; c < 8; ++c) s += G[r][c] * u[c];
+                g[r] = s;
+            }
+            const double detF = (1.0 + g[0]) * (1.0 + g[1]) - g[2] * g[3];
+            st.rho0(e) = st.rho0(e) * detF;
+        }
+    }
+    for (int e = 1; e <= nem; ++e) st.sj2o(e) = m.sj2(e);
+
+    // The configuration: finite deformation moves the nodes; infinitesimal
+    // deformation keeps them and reports the model moved by the total
+    // displacement.
+    std::vector<double> shown(2 * static_cast<std::size_t>(npm));
+    for (int i = 1; i <= 2 * npm; ++i) {
+        if (icon[1] == 5) st.xyt(i) += udof(i);
+        shown[static_cast<std::size_t>(i - 1)] = icon[1] == 5 ? st.xyt(i) : st.xyt(i) + st.distotal(i);
+    }
+
+    // Pass B, on the configuration as it now stands: stresses of the
+    // end-of-step velocities, J2 relaxed into sj2, the plastic potential.
+    std::vector<CloseElement> ce(static_cast<std::size_t>(nem > 0 ? nem : 0));
+    const PlasticInputs in = st.plastic(m);
+    const int soften = std::abs(icon[14]) == 1;
+    const double w = st.kasoku;
+    bool capped = false;
+    for (int e = 1; e <= nem; ++e) {
+        CloseElement& c = ce[static_cast<std::size_t>(e - 1)];
+        CentreStress& cs = c.cs;
+        const int mat = m.ie(e, 5);
+        double x[4], y[4], dinv[2][2], det, B[3][8], ue[8], ud[8], D[3][3];
+        GET_ELEMENT_COORDS(x, y, st.xyt, m.ie, e);
+        jacob(dinv, det, x, y, 0.0, 0.0, e, out);
+        FORM_QUAD_B(B, 0.0, 0.0, dinv);
+        GATHER_ELEMENT_DOFS(ue, m.vel, m.lm, e);
+        plastic_d_sum(in, e, B, ue, D);
+        for (int k = 1; k <= 4; ++k) {
+            const long n = m.ie(e, k);
+            ud[2 * k - 2] = vdof(2 * n - 1);
+            ud[2 * k - 1] = vdof(2 * n);
+        }
+        for (int r = 0; r < 3; ++r) {
+            double s = 0.0;
+            for (int q = 0; q < 8; ++q) s += B[r][q] * ud[q];
+            cs.eps[r] = s;
+        }
+        for (int r = 0; r < 3; ++r) cs.sig[r] = D[r][0] * cs.eps[0] + D[r][1] * cs.eps[1] + D[r][2] * cs.eps[2];
+        const double a = icon[2] == 2 ? m.phid(mat) : icon[14] == 0 ? m.phid(mat) : soften ? m.alhf(e) : 0.0;
+        cs.sz = out_of_plane_stress(icon[2], cs.sig[0], cs.sig[1], a, m.p.hon, m.p.nlconv, capped);
+        cs.j2 = stress_j2(cs.sig, cs.sz, cs.i1);
+        // Yield-function value with the strengths in force.
+        double af = 0.0, kf = 0.0;
+        if (icon[14] == 0) {
+            af = m.phi(mat);
+            kf = icon[6] == 0 ? m.chi(mat) : icon[6] == 1 ? st.ekw(e) : 0.0;
+        } else if (soften) {
+            af = m.alhf(e);
+            kf = m.gkei(e);
+        }
+        if (icon[2] == 1) c.f = std::sqrt(cs.j2) + af * cs.i1 - kf;
+        else if (icon[2] == 2) c.f = af * cs.i1 - kf + std::pow(cs.j2, m.p.hon);
+        m.sj2(e) = (1.0 - w) * cs.j2 + w * st.sj2o(e);
+        if (icon[15] == 1) {
+            if (icon[14] == 0 && icon[6] == 0) m.ekpsi(e) = m.chi(mat) - m.phi(mat) * cs.i1 + m.phid(mat) * cs.i1;
+            else if (icon[14] == 0 && icon[6] == 1) st.ekpw(e) = st.ekw(e) - m.phi(mat) * cs.i1 + m.phid(mat) * cs.i1;
+            else if (soften) m.gkd(e) = m.gkei(e) - m.alhf(e) * cs.i1 + m.alhd(e) * cs.i1;
+        }
+    }
+    if (capped) warn_sz_cap(st.sz_warned, units);
+
+    // F(t) of the next step is F(t + dt) of this one.
+    for (int n = 1; n <= npm; ++n)
+        for (int d = 1; d <= 2; ++d) st.ldtab2(n, d) = st.ldtab1(n, d);
+    // (The loading magnitude of the velocity-boundary kinds and the water
+    // values of the step belong here; this version has neither.)
+
+    for (int k = 1; k <= neq; ++k) {
+        st.at(k) = st.accel(k);
+        st.vt(k) = m.vel(k);
+    }
+
+    const double time = st.time;
+    if (listed_step(m, st)) {
+        // Histories of the listed nodes and elements.
+        const bool head = st.istep == 1;
+        for (int k = 1; k <= m.c.nonode; ++k) {
+            const int n = m.outnode(k);
+            stepout::NodeHistoryValues v;
+            for (int d = 0; d < 2; ++d) {
+                const int eq = m.nld(2 * n - 1 + d);
+                if (eq == 0) continue;
+                v.accel[d] = st.accel(eq);
+                v.vel[d] = m.vel(eq);
+                v.distotal[d] = st.distotal(2 * n - 1 + d);
+            }
+            if (head) st.history.write_node_header(k);
+            st.history.write_node_row(k, n, time, v);
+        }
+        auto element_values = [&](int e) {
+            const CloseElement& c = ce[static_cast<std::size_t>(e - 1)];
+            stepout::ElementHistoryValues v;
+            v.f = c.f;
+            v.i1 = c.cs.i1;
+            v.j2 = c.cs.j2;
+            v.stress[0] = c.cs.sig[0];
+            v.stress[1] = c.cs.sz;
+            v.stress[2] = c.cs.sig[1];
+            v.stress[3] = c.cs.sig[2];
+            v.strain[0] = c.cs.eps[0];
+            v.strain[1] = 0.0;
+            v.strain[2] = c.cs.eps[1];
+            v.strain[3] = c.cs.eps[2];
+            v.ev = c.cs.eps[0] + c.cs.eps[1];
+            return v;
+        };
+        for (int k = 1; k <= m.c.noelem; ++k) {
+            const int e = m.outelem(k);
+            if (head) st.history.write_element_header(k);
+            st.history.write_element_row(k, e, time, element_values(e));
+        }
+        if (icon[14] != 0)
+            for (int k = 1; k <= m.c.nosd; ++k) {
+                // (The softened friction angle and cohesion come with strain
+                // softening, which this version rejects.)
+                const int e = m.outsd(k);
+                if (head) st.history.write_strength_down_header(k);
+                st.history.write_strength_down_row(k, e, time, element_values(e),
+                                                   stepout::SofteningValues{st.epsa(e), 0.0, 0.0});
+            }
+
+        // "POWER.d": the load of one node of the loaded line.
+        const stepout::PowerKind pk = stepout::dynamic_power_kind(icon[4]);
+        if (head) stepout::write_power_header(power, pk);
+        if (pk == stepout::PowerKind::NodeLoad) {
+            // The node of row nseg1 of the loaded-node table of Load 1; a row
+            // that holds no node reports no load.
+            const int row = m.c.nseg1;
+            const int n = row >= 1 && row <= loads.ldnode.size1() ? loads.ldnode(row, 3) : 0;
+            stepout::write_power_load_row(power, time, n != 0 ? st.ldtab2(n, 1) : 0.0, n != 0 ? st.ldtab2(n, 2) : 0.0);
+        } else if (pk == stepout::PowerKind::LoadingMagnitude) {
+            stepout::write_power_magnitude_row(power, time, st.factor);
+        }
+
+        std::vector<StepListingElement> rows(static_cast<std::size_t>(nem > 0 ? nem : 0));
+        for (int e = 1; e <= nem; ++e) {
+            const CloseElement& c = ce[static_cast<std::size_t>(e - 1)];
+            rows[static_cast<std::size_t>(e - 1)] = StepListingElement{c.cs, st.rho0(e), c.f};
+        }
+        write_dynamic_step_listing(out, st.istep, time, npm, st.distotal, rows);
+        ++st.kout;
+    }
+
+    // Every accepted step: the profile, "AVS2.inp" and the AVS block.
+    // (With ground water the "Water line and time.d" row comes first.)
+    stepout::write_profile_block(units[stepout::kProfileUnit], time, shown, npm);
+    stepout::rewrite_avs_count(avs_count, st.istep + 1);
+    std::vector<double> ev(stepout::kAvsElementValues * static_cast<std::size_t>(nem > 0 ? nem : 0), 0.0);
+    for (int e = 1; e <= nem; ++e) {
+        const CentreStress& c = ce[static_cast<std::size_t>(e - 1)].cs;
+        double* v = ev.data() + stepout::kAvsElementValues * static_cast<std::size_t>(e - 1);
+        const double ex = c.eps[0], ey = c.eps[1], gxy = c.eps[2];
+        v[0] = c.i1;
+        v[1] = m.sj2(e);
+        v[2] = std::sqrt(ex * ex + ey * ey + 0.5 * (gxy * gxy));
+        v[3] = ex + ey;
+        v[4] = 0.5 * c.sig[0];
+        v[5] = c.i1 / 3.0;
+        v[9] = st.csuc(e);
+    }
+    stepout::write_avs_block(
+        units[stepout::kAvsUnit],
+        {st.istep + 1, shown, std::span<const double>(udof.data(), static_cast<std::size_t>(2 * npm)), ev}, npm, nem,
+        m.ie);
+}
+
+}  // namespace geo
