@@ -67,7 +67,7 @@ struct Block {
         }
         s += fmt("%10.4f%10.6f%10.4f%10.6f%10.1f%10.6f%10.4f%10.4f%5d", kasoku, normsr, sfrate, 1e-6, penalty, nlconv,
                  0.0, 2.0, ngauss);
-        s += fmt("%10.6f%10.4f%10.6f%10.4f%10.6f%10.6f", dtime, etime, fdot, wtheta, cconv, dismax);
+        s += fmt("%10.6f%10.4f%10.6f%10.4f%10.6f%10.3E", dtime, etime, fdot, wtheta, cconv, dismax);
         s += fmt("%10.1f%10d", 0.0, 0);
         for (int k = 1; k <= 3; ++k)
             s += fmt("%c%5d%3d%20.10f%20.10f%20.10f%20.10f", k == 3 ? 'E' : ' ', 1, k, k == 3 ? c : phi, 0.0, 0.0,
