@@ -38,6 +38,7 @@ struct StaticState {
     // Cohesion of every joint element with suction (ndm), read by the joint
     // matrices when icon(6) = 1; filled by the ground-water set-up.
     FArray1<double> cdis;
+    std::unique_ptr<rec::Unit> cdat;  // "c.dat" (static/water.hpp)
     // Full-length solution of the last solve (by equation).
     FArray1<double> u;
 

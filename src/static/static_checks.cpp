@@ -76,6 +76,13 @@ void check_static_input(const Model& m) {
         reject("analysis conditions",
                "strain softening (icon(14) = " + std::to_string(icon[14]) +
                    ") is a law of the dynamic analysis; the static analysis has no accumulated strain to soften with");
+    if (icon[6] != 0 && icon[6] != 1)
+        reject("analysis conditions", "icon(6) = " + std::to_string(icon[6]) +
+                                          " is no ground-water switch; it must be 0 (dry) or 1 (ground water)");
+    if (icon[6] == 1 && icon[2] != 1)
+        reject("analysis conditions",
+               "ground water (icon(6) = 1) needs the \"Drucker-Prager\" yield function (icon(2) = 1), not icon(2) = " +
+                   std::to_string(icon[2]) + ": the cohesion raised by suction enters the Drucker-Prager k");
     if (!(p.normsr > 0.0))
         reject("MAIN PARAMETER", "\"Norm of strain rate\" must be above 0 (the rigid-plastic matrices divide by the "
                                  "strain-rate norm, which it bounds from below)");
@@ -88,8 +95,6 @@ void check_static_input(const Model& m) {
                                               std::to_string(icon[1]) + ")");
 
     check_insertion_interval(m);
-
-    if (icon[6] == 1) not_available("ground water (icon(6) = 1)");
 }
 
 }  // namespace geo

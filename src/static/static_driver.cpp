@@ -10,6 +10,7 @@
 #include "static/static_analysis.hpp"
 #include "static/static_output.hpp"
 #include "static/structures.hpp"
+#include "static/water.hpp"
 
 namespace geo {
 
@@ -44,6 +45,20 @@ void set_up_linear_strength_down(Model& m) {
         m.alhd(e) = m.phid(mat);
         m.gkei(e) = m.chi(mat);
         m.gkd(e) = m.phi(mat) != m.phid(mat) ? m.ekpsi(e) : m.chi(mat);
+    }
+}
+
+// Ground water: the Uw & Se block, the body force with the pore water and the
+// water forces; slope stability normalises the power of the new total load,
+// so its pattern is built again for it.
+void set_up_ground_water(Model& m, DeformationSystem& sys, StaticState& st, rec::Units& units) {
+    READ_UNSATURATED_STRENGTH(m, st, units);
+    const int kout = 1;
+    CALC_BODY_FORCE(m, st.ev, st.sew, units[iout], 1, 1, kout);
+    CALC_WATER_BODY_FORCE(m, st.pw, units[iout], 1, kout, 1);
+    if (std::abs(m.ctl.icon[1]) == 4) {
+        REBUILD_DEFORMATION_PATTERN(m, sys);
+        release_solver(sys);
     }
 }
 
@@ -134,6 +149,7 @@ double RUN_STATIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, 
     const bool deformation = icon[1] == -3 || icon[1] == -4;
     if (deformation) WRITE_STATIC_AVS_START(m, units);
     if (icon[14] == 2) set_up_linear_strength_down(m);
+    if (icon[6] == 1) set_up_ground_water(m, sys, st, units);
     if (vk) check_loaded_line(m, loads);
 
     units.console().write(Ltext, {"Static Analysis Start"});

@@ -1,0 +1,58 @@
+// Nodal forces of the pore-water pressure, added to the body force.
+#include <string>
+
+#include "elements/quad.hpp"
+#include "io/table.hpp"
+#include "static/water.hpp"
+
+namespace geo {
+
+void CALC_WATER_BODY_FORCE(Model& m, const FArray1<double>& p, rec::Unit& out, int selector, int kout,
+                           int istep) {
+    static const rec::Layout Lhead("(/,3X,'Water Body force vector (& Void water pressure)')");
+    static const rec::Layout Lrule("(3X,A)");
+    static const rec::Layout Lcols("(10X,'- Bf x -',7X,'- Bf y -',7X,'- Uw x -',7X,'- Uw y -')");
+    static const rec::Layout Lrow("(I5,4E15.5)");
+
+    const int neq = m.c.neq;
+    // The water part alone, for the listing.
+    FArray1<double> w(neq, 0.0);
+
+    // A pressure constant over the element: B^T (1, 1, 0) p det summed over
+    // the fixed 2 x 2 rule, in the order x1, y1 ... x4, y4.
+    const GaussRule& g = gauss_two_point();
+    for (int e = 1; e <= m.c.nem; ++e) {
+        const double pe = p(e);
+        double x[4], y[4];
+        GET_ELEMENT_COORDS(x, y, m.xy, m.ie, e);
+        for (int i = 0; i < 2; ++i)
+            for (int j = 0; j < 2; ++j) {
+                double dinv[2][2], det = 0.0, B[3][8];
+                jacob(dinv, det, x, y, g.xi[i], g.xi[j], e, out);
+                FORM_QUAD_B(B, g.xi[i], g.xi[j], dinv);
+                for (int a = 0; a < 8; ++a) {
+                    const int q = m.lm(e, a / 2 + 1, a % 2 + 1);
+                    if (q == 0) continue;
+                    const double f = pe * det * (B[0][a] + B[1][a]);
+                    m.bodyf(q) += f;
+                    w(q) += f;
+                }
+            }
+    }
+
+    if (selector != 1) return;
+    if (kout < 1 || kout > m.outstep.size() || istep != m.outstep(kout)) return;
+    out.write(Lhead);
+    out.write(Lrule, {std::string(47, '-')});
+    out.write(Lcols);
+    // A zero of either sign is listed as 0.0.
+    auto at = [](const FArray1<double>& v, int q) { return q != 0 && v(q) != 0.0 ? v(q) : 0.0; };
+    rec::write_table(out, nullptr, m.c.ntdof / 2, [&](long n, std::string& a, std::string&) {
+        const int qx = m.nld(2 * n - 1), qy = m.nld(2 * n);
+        const double bx = at(m.bodyf, qx), by = at(m.bodyf, qy);
+        if (bx == 0.0 && by == 0.0) return;
+        rec::format_records(a, Lrow, {static_cast<int>(n), bx, by, at(w, qx), at(w, qy)});
+    });
+}
+
+}  // namespace geo
