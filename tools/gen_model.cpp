@@ -18,6 +18,14 @@
 // input opens ("in_rain.dat", "inial_ph.dat", "time_ph.dat") are written
 // next to the model file. The seepage tables are listed at the last step.
 //
+// Static analyses (3, -3, 4, -4) with --water-table Y carry ground water: the
+// Uw & Se block after the loads gives every element the pressure head of a
+// hydrostatic field below the level Y, h = Y - y at its centre (negative,
+// a suction, above Y), and the degree of saturation Se = 1 below the table and
+// the van Genuchten value (1 + (Alf |h|)^n)^-(1 - 1/n) of its layer's soil
+// (--soils, ks and Ss unused) above it; Sis and Sir of the soils give the
+// materials their void ratio. No water stands outside the ground.
+//
 // With --slope H,ANGLE,XTOE the ground carries a slope (or, at 90 degrees, a
 // vertical cut) of height H on top of it: the upper ground spans from x = 0
 // to the slope face, which runs from the toe at x = XTOE (on the surface of
@@ -102,6 +110,8 @@ struct Options {
     double tolerance = 0.1;
     bool have_tolerance = false;
     bool seepage_options = false;  // any seepage option given
+    bool water_options = false;    // --soils or --water-table given
+    bool have_water_table = false;
     // slope or cut on top of the ground
     bool slope = false;
     double slope_h = 0.0, slope_angle = 90.0, slope_toe = 0.0;
@@ -118,7 +128,9 @@ const char* const kUsage =
     "                 [--slope H,ANGLE,XTOE [--slope-rows N]] [--penalty P] [--tolerance T]\n"
     "                 [--analysis A] [--out FILE]\n"
     "       seepage (--analysis 2): [--soils ks,Ss,SIs,SIr,Alf,n:...] [--water-table Y]\n"
-    "                 [--side-heads HL,HR] [--rain R] [--steps N] [--dt DT]\n";
+    "                 [--side-heads HL,HR] [--rain R] [--steps N] [--dt DT]\n"
+    "       static with ground water (--analysis 3, -3, 4, -4): --water-table Y\n"
+    "                 [--soils ks,Ss,SIs,SIr,Alf,n:...]\n";
 
 [[noreturn]] void bad_option(const std::string& what) {
     input_error("gen_model: " + what + "\n" + kUsage);
@@ -221,8 +233,8 @@ Options parse(int argc, char** argv) {
         else if (a == "--vel-from") { vfrom = to_real(a, v); have_vfrom = true; }
         else if (a == "--vel-to") { vto = to_real(a, v); have_vto = true; }
         else if (a == "--analysis") o.analysis = to_int(a, v);
-        else if (a == "--soils") { o.soils = parse_soils(v); o.have_soils = o.seepage_options = true; }
-        else if (a == "--water-table") { o.water_table = to_real(a, v); o.seepage_options = true; }
+        else if (a == "--soils") { o.soils = parse_soils(v); o.have_soils = o.water_options = true; }
+        else if (a == "--water-table") { o.water_table = to_real(a, v); o.have_water_table = o.water_options = true; }
         else if (a == "--side-heads") {
             std::vector<std::string> f = split(v, ',');
             if (f.size() != 2) bad_option("--side-heads needs HL,HR");
@@ -426,9 +438,14 @@ Plan plan_model(const Options& o) {
         std::abs(o.analysis) != 5)
         bad_option("--analysis must be one of 1, 2, 3, -3, 4, -4, 5, -5");
     if (o.analysis != 2 && o.seepage_options)
-        bad_option("--soils, --water-table, --side-heads, --rain, --steps and --dt belong to a "
-                   "seepage model (--analysis 2)");
-    if (o.analysis == 2) {
+        bad_option("--side-heads, --rain, --steps and --dt belong to a seepage model (--analysis 2)");
+    const bool static_analysis = std::abs(o.analysis) == 3 || std::abs(o.analysis) == 4;
+    if (o.water_options && o.analysis != 2 && !static_analysis)
+        bad_option("--soils and --water-table belong to a seepage model (--analysis 2) or a static one with "
+                   "ground water (--analysis 3, -3, 4, -4)");
+    if (static_analysis && o.have_soils && !o.have_water_table)
+        bad_option("--soils in a static model needs --water-table");
+    if (o.water_options) {
         if (o.soils.size() != 1 && o.soils.size() != o.layers.size())
             bad_option("--soils must give one soil, or one per layer");
         for (std::size_t k = 0; k < o.soils.size(); ++k) {
@@ -441,6 +458,8 @@ Plan plan_model(const Options& o) {
             if (!(v.Alf > 0.0)) bad_option(tag + ": Alf must be positive");
             if (!(v.n > 1.0)) bad_option(tag + ": n must be greater than 1");
         }
+    }
+    if (o.analysis == 2) {
         if (o.steps < 1 || o.steps > 999999) bad_option("--steps must lie in 1..999999");
         if (!(o.dt > 0.0)) bad_option("--dt must be positive");
         if (!(o.tolerance > 0.0)) bad_option("--tolerance must be positive");
@@ -528,6 +547,27 @@ void write_seepage_block(const Options& o, const Plan& p, rec::Unit& f) {
     }
 }
 
+// The Uw & Se block of a static model with ground water: Sis and Sir per
+// material, then Se and the pressure head per element (Y - y at its centre).
+void write_uw_se_block(const Options& o, const Plan& p, rec::Unit& f) {
+    static const rec::Layout Lhead("(A)");
+    static const rec::Layout Lmat("(I5,2F10.5)");
+    static const rec::Layout Lel("(I5,1P,2E30.15)");
+    auto soil = [&](int m) -> const Soil& { return o.soils.size() == 1 ? o.soils[0] : o.soils[static_cast<std::size_t>(m - 1)]; };
+    f.write(Lhead, {std::string(19, ' ') + "---Sis---" + std::string(21, ' ') + "---Sir---  "});
+    for (int m = 1; m <= p.nmat; ++m) f.write(Lmat, {m, soil(m).SIs, soil(m).SIr});
+    f.write(Lhead, {std::string(20, ' ') + "---Se---" + std::string(21, ' ') + "---Pres--- "});
+    for (int e = 1; e <= p.nem; ++e) {
+        const auto& el = p.elems[static_cast<std::size_t>(e - 1)];
+        double yc = 0.0;
+        for (int k = 0; k < 4; ++k) yc += 0.25 * p.y[static_cast<std::size_t>(el[k] - 1)];
+        const double h = o.water_table - yc;
+        const Soil& v = soil(el[4]);
+        const double se = h >= 0.0 ? 1.0 : std::pow(1.0 + std::pow(v.Alf * -h, v.n), -(1.0 - 1.0 / v.n));
+        f.write(Lel, {e, se, h});
+    }
+}
+
 // The side files of the seepage input, next to the model file.
 void write_side_files(const Options& o, const Plan& p, rec::Units& units) {
     namespace fs = std::filesystem;
@@ -566,6 +606,8 @@ void write_model(const Options& o, const Plan& p, rec::Unit& f) {
     icon[1] = o.analysis;
     icon[2] = 1;  // Drucker-Prager
     icon[3] = o.gravity ? 1 : 0;
+    const bool static_water = o.have_water_table && o.analysis != 2;
+    icon[6] = static_water ? 1 : 0;
     icon[4] = o.load == LoadKind::Pressure ? 1 : o.load == LoadKind::Velocity ? 3 : 0;
     static const rec::Layout Licon("(10I5)");
     for (int r = 0; r < 3; ++r)
@@ -643,6 +685,7 @@ void write_model(const Options& o, const Plan& p, rec::Unit& f) {
     }
 
     if (seepage) write_seepage_block(o, p, f);
+    if (static_water) write_uw_se_block(o, p, f);
 }
 
 int run(int argc, char** argv) {
