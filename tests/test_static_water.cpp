@@ -291,6 +291,26 @@ TEST(WaterRuns, RaisedWaterTableLowersTheSafetyFactor) {
     EXPECT_LT(high, 0.9 * mid);
 }
 
+// The deformation variant of slope stability sets the water up as slope
+// stability does (the water forces enter the first solve) and then steps:
+// two steps to an "End time" of one step.
+TEST(WaterRuns, SlopeDeformationVariantWithWater) {
+    ModelRun run;
+    gen(run.dir, "--nx 10 --ny 2 --width 20 --height 4 --layers 100000,0.3,20,20,20 --gravity --slope 6,45,10 "
+                 "--slope-rows 3 --analysis -4 --tolerance 0.01 --water-table 7");
+    std::vector<std::string> M = lines_of(run.dir.read("2dyouso.dat"));
+    M.at(11).replace(10, 10, "    0.0100");  // End time = Time change
+    run.dir.write("2dyouso.dat", join(M));
+    run.go();
+    ASSERT_EQ(run.r.status, 0) << run.r.err;
+    EXPECT_EQ(lines_of(run.dir.read("c.dat")).size(), 20u + 3u * 5u);
+    const std::size_t w = run.result.find("\n   Water Body force vector (& Void water pressure)\n");
+    const std::size_t it = run.result.find(" * it. no    1 Safety factor");
+    ASSERT_NE(w, std::string::npos);
+    EXPECT_LT(w, it);
+    EXPECT_EQ(lines_of(run.dir.read("POWER.d")).size(), 3u) << "a header and two steps";
+}
+
 // ---------------------------------------------------------------------------
 // Input the water block and the analysis conditions reject, each naming the
 // file and the record; the element records out of order stop with the
