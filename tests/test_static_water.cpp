@@ -214,11 +214,12 @@ TEST(WaterRuns, SaturatedColumnUnderHydrostaticHead) {
 // the elements below keep c'. With a dilatancy angle of 5 degrees against a
 // friction angle of 20 the K(poten) table follows, from c' - Se s tan(psi).
 // The header lines match with their trailing blanks missing or with text
-// past column 60; a line that differs in one character is skipped.
+// past column 60; a line that differs in one character is skipped. (All of
+// it is set-up: a loose tolerance ends the iteration early.)
 TEST(WaterRuns, SuctionRaisesTheCohesion) {
     ModelRun run;
     gen(run.dir, "--nx 2 --ny 4 --width 1 --height 2 --layers 10000,0.3,18,20,10 --gravity --surface-load 1 "
-                 "--load-from 0 --load-to 1 --analysis 3 --water-table 1 --tolerance 0.01");
+                 "--load-from 0 --load-to 1 --analysis 3 --water-table 1 --tolerance 5");
     std::vector<std::string> M = lines_of(run.dir.read("2dyouso.dat"));
     std::size_t mat = 0;
     while (M.at(mat).rfind("E    1    10000.00000", 0) != 0) ++mat;
