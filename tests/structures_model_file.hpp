@@ -31,7 +31,12 @@ struct Model {
 
     struct JointMat { double phi, psi, c, den; };
     std::vector<JointMat> jmats;
-    struct Joint { int d1, d2, u1, u2, mat; double overburden; int pich; };
+    struct Joint {
+        int d1, d2, u1, u2, mat;
+        double overburden;
+        int pich;
+        double se = 1.0, uw = 0.0;  // "Se_dis", "Uw-dis" (read with ground water)
+    };
     std::vector<Joint> joints;
 
     std::vector<double> emats;                        // edge-resistance strengths
@@ -109,7 +114,7 @@ struct Model {
             for (std::size_t k = 0; k < joints.size(); ++k) {
                 const Joint& j = joints[k];
                 s += fmt("%c%5d%5d%5d%5d%5d%5d%13.5E%30.15E%30.15E%5d", flag(k, joints.size()), (int)k + 1, j.d1,
-                         j.d2, j.u1, j.u2, j.mat, j.overburden, 1.0, 0.0, j.pich);
+                         j.d2, j.u1, j.u2, j.mat, j.overburden, j.se, j.uw, j.pich);
             }
         }
         if (icon[7] != 0) {

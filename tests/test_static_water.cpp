@@ -16,6 +16,7 @@
 #include "io/units.hpp"
 #include "model/model.hpp"
 #include "static/water.hpp"
+#include "structures_model_file.hpp"
 #include "test_util.hpp"
 
 namespace {
@@ -67,6 +68,13 @@ const double kDeg = 0.017453292516666667;
 const std::string kSisSir = std::string(19, ' ') + "---Sis---" + std::string(21, ' ') + "---Sir---  ";
 const std::string kSePres = std::string(20, ' ') + "---Se---" + std::string(21, ' ') + "---Pres--- ";
 
+// One element record of the Uw & Se block (I5,2E30.15).
+std::string field_line(int e, double se, double h) {
+    char b[80];
+    std::snprintf(b, sizeof b, "%5d%30.15E%30.15E\n", e, se, h);
+    return b;
+}
+
 // ---------------------------------------------------------------------------
 // The water force of a constant pressure p on a quadrilateral is p times the
 // integral of N_a n over its boundary: node a receives p/2 times the outward
@@ -109,8 +117,8 @@ TEST(WaterForces, BoundaryIntegralOfTheElementPressure) {
     {
         rec::Units u;
         rec::Unit& out = u.open(11, (dir / "listing.txt").string(), rec::Status::Replace);
-        CALC_WATER_BODY_FORCE(m, p, out, 1, 1, 2);  // step 2 is not listed
-        CALC_WATER_BODY_FORCE(m, p, out, 1, 1, 1);
+        CALC_WATER_BODY_FORCE(m, p, m.vel, 1.0, out, 1, 1, 2);  // step 2 is not listed
+        CALC_WATER_BODY_FORCE(m, p, m.vel, 1.0, out, 1, 1, 1);
     }
     double sx = 0.0, sy = 0.0;
     for (int k = 1; k <= 12; ++k) {
@@ -137,6 +145,59 @@ TEST(WaterForces, BoundaryIntegralOfTheElementPressure) {
         EXPECT_NEAR(field(l, 5, 15), 1.0 + 2.0 * wx, 1e-4 * (1.0 + std::abs(wx)));
         EXPECT_NEAR(field(l, 35, 15), wx, 1e-4 * std::abs(wx) + 1e-12);
         EXPECT_NEAR(field(l, 50, 15), wy, 1e-4 * std::abs(wy) + 1e-12);
+    }
+}
+
+// A joint's water force u (L/2) T^T (1, 1) at each of the two points goes
+// to its faster side with the sign of B (+ on the faster side, - on the
+// other); a joint whose sides move at equal speed, or whose "Uw-dis" is a
+// suction, receives nothing. The line runs at 30 degrees, length 2.
+TEST(WaterForces, JointForceFollowsTheFasterSide) {
+    using namespace geo;
+    const double c30 = std::cos(30.0 * kDeg), s30 = std::sin(30.0 * kDeg);
+    struct Case {
+        const char* name;
+        double vlow, vup, uw;
+        double sign_low, sign_up;
+    };
+    const Case cases[] = {
+        {"upper side faster", 0.0, 1.0, 4.9, -1.0, 1.0},
+        {"lower side faster", 2.0, 1.0, 4.9, 1.0, -1.0},
+        {"equal speeds", 1.0, 1.0, 4.9, 0.0, 0.0},
+        {"suction", 0.0, 1.0, -4.9, 0.0, 0.0},
+    };
+    for (const Case& k : cases) {
+        Model m;
+        m.c.npm = 4;
+        m.c.ndm = 1;
+        m.c.ndmat = 1;
+        m.c.derive();
+        m.allocate();
+        m.ctl.icon[1] = 3;
+        m.ctl.icon[5] = 1;
+        m.p.normdl = 1e-6;
+        const double xy[8] = {0.0, 0.0, 2.0 * c30, 2.0 * s30, 0.0, 0.0, 2.0 * c30, 2.0 * s30};
+        for (int i = 0; i < 8; ++i) m.xy(i + 1) = xy[i];
+        for (int a = 1; a <= 4; ++a) {
+            m.ldis(1, a) = a;
+            for (int d = 1; d <= 2; ++d) m.lmd(1, a, d) = 2 * (a - 1) + d;
+        }
+        m.ldis(1, 5) = 1;
+        m.uwdis(1) = k.uw;
+        m.vel.fill(0.0);
+        for (int a = 1; a <= 4; ++a) m.vel(2 * a - 1) = a <= 2 ? k.vlow : k.vup;  // along x
+        FArray1<double> none;
+        TempDir dir;
+        rec::Units u;
+        CALC_WATER_BODY_FORCE(m, none, m.vel, 1.0, u.open(11, (dir / "l.txt").string(), rec::Status::Replace), 0,
+                              1, 1);
+        // u (L/2) (T11 + T21, T12 + T22) at each point, half to each node.
+        const double t1 = k.uw * (c30 - s30), t2 = k.uw * (s30 + c30);
+        for (int a = 1; a <= 4; ++a) {
+            const double sg = a <= 2 ? k.sign_low : k.sign_up;
+            EXPECT_NEAR(m.bodyf(2 * a - 1), sg * t1, 1e-12) << k.name << " node " << a;
+            EXPECT_NEAR(m.bodyf(2 * a), sg * t2, 1e-12) << k.name << " node " << a;
+        }
     }
 }
 
@@ -310,6 +371,89 @@ TEST(WaterRuns, SlopeDeformationVariantWithWater) {
     ASSERT_NE(w, std::string::npos);
     EXPECT_LT(w, it);
     EXPECT_EQ(lines_of(run.dir.read("POWER.d")).size(), 3u) << "a header and two steps";
+}
+
+// ---------------------------------------------------------------------------
+// A weightless block (two elements, 2 wide and 1 high) pushed sideways on a
+// joint line of two joints (length L = 2, lower side held, phi = psi = 30,
+// c = 5, sigma_n = 10) moves at P = c L + sigma_n L tan(phi) when dry. With
+// water, a joint under suction (Se_dis 0.5, Uw-dis -2 m) takes the cohesion
+// c - Se s tan(phi), s = 9.8 Uw-dis, and "c.dat" lists it after its element
+// records; a joint under a water pressure u = 9.8 Uw-dis >= 0 receives the
+// force u L/2 T^T (1, 1) per unit length on its faster (upper) side, here
+// (u, u) per unit length, which helps the push and, through the dilatancy
+// tan(psi), the lift: P = c L + sigma_n L tan(phi) - u L (1 + tan(psi)).
+TEST(WaterRuns, JointsWithSuctionAndWaterPressure) {
+    const double phi = 30.0, c = 5.0, sn = 10.0, L = 2.0, t = std::tan(phi * kDeg);
+    struct Case {
+        const char* name;
+        double se, uw;  // as read
+    };
+    for (const Case& k : {Case{"suction", 0.5, -2.0}, Case{"water pressure", 1.0, 0.1}}) {
+        structures_test::Model mf;
+        mf.icon[1] = 3;
+        mf.icon[2] = 1;
+        mf.icon[4] = -1;
+        mf.icon[5] = 1;
+        mf.icon[6] = 1;
+        mf.mats = {{1e4, 0.3, 0.0, 0.0, 1000.0, 0.0}};
+        mf.nodes = {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}, {0, 0}, {1, 0}, {2, 0}};
+        mf.elems = {{1, 2, 5, 4, 1}, {2, 3, 6, 5, 1}};
+        mf.cons = {{7, 1, 1}, {8, 1, 1}, {9, 1, 1}};
+        mf.jmats = {{phi, phi, c, 1.0}};
+        mf.joints = {{7, 8, 1, 2, 1, sn, 0, k.se, k.uw}, {8, 9, 2, 3, 1, sn, 0, k.se, k.uw}};
+        mf.segs1 = {{1, 4}};
+        mf.vals1 = {{1, 0.5, 0.0}, {4, 0.5, 0.0}};
+        std::string text = mf.render() + kSisSir + "\n    1   0.40000   0.10000\n" + kSePres + "\n";
+        for (int e = 1; e <= 2; ++e) text += field_line(e, 1.0, 0.0);
+        ModelRun run;
+        run.dir.write("2dyouso.dat", text);
+        run.go();
+        ASSERT_EQ(run.r.status, 0) << k.name << run.r.err << run.r.out;
+
+        const double s = 9.8 * k.uw;
+        const double cdis = s < 0.0 && k.se != 1.0 ? c - k.se * s * t : c;
+        const double u = s > 0.0 ? s : 0.0;
+        const double expected = cdis * L + sn * L * t - u * L * (1.0 + t);
+        const std::string key = "\n   Load factor\n";
+        const double f = std::strtod(run.result.c_str() + run.result.rfind(key) + key.size(), nullptr);
+        EXPECT_NEAR(f, expected, 0.003 * expected) << k.name;
+
+        const std::vector<std::string> C = lines_of(run.dir.read("c.dat"));
+        ASSERT_EQ(C.size(), 6u) << k.name;
+        EXPECT_EQ(C[2], "");
+        EXPECT_EQ(C[3], "Discontinous line");
+        for (int j = 1; j <= 2; ++j) {
+            char head[32];
+            std::snprintf(head, sizeof head, " element No.=%5d Se=", j);
+            const std::string& l = C[static_cast<std::size_t>(3 + j)];
+            EXPECT_EQ(l.substr(0, 22), head);
+            EXPECT_NEAR(field(l, 22, 15), k.se, 1e-7) << l;
+            EXPECT_NEAR(field(l, 40, 15), s, 1e-6 * std::abs(s)) << l;
+            EXPECT_NEAR(field(l, 58, 15), cdis, 1e-6 * cdis) << l;
+            EXPECT_EQ(l.substr(73), " fai=  0.3000000E+02");
+        }
+        const std::vector<std::string> R = lines_of(run.result);
+        const std::size_t d = find_line(R, "         Elemental Uw & Se (discontinuous)");
+        ASSERT_LT(d, R.size());
+        EXPECT_EQ(R[d + 1], "         -----------------");
+        EXPECT_EQ(R[d + 2], "");
+        EXPECT_EQ(R[d + 3], "   Drucker Prager Criterion Parameter K");
+
+        // The water part of the upper nodes 1, 2, 3 (u L_joint / 2 from each
+        // joint at the node) in the table of the water forces.
+        if (u > 0.0) {
+            const std::size_t w = find_line(R, "   Water Body force vector (& Void water pressure)");
+            ASSERT_LT(w + 5, R.size());
+            const double share[3] = {0.5, 1.0, 0.5};
+            for (int n = 1; n <= 3; ++n) {
+                const std::string& l = R[w + 2 + static_cast<std::size_t>(n)];
+                EXPECT_EQ(std::atoi(l.substr(0, 5).c_str()), n) << l;
+                EXPECT_NEAR(field(l, 35, 15), u * share[n - 1], 1e-5) << l;
+                EXPECT_NEAR(field(l, 50, 15), u * share[n - 1], 1e-5) << l;
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

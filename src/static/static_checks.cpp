@@ -15,11 +15,6 @@ namespace {
     input_error("2dyouso.dat, " + where + ": " + what);
 }
 
-[[noreturn]] void not_available(const std::string& what) {
-    input_error("2dyouso.dat, analysis conditions: " + what +
-                " in the static analysis is not available in this version");
-}
-
 // The insertion interval of beams (icon(10) = 1) divides the beam matrices
 // by "pl" of their material and weights a joint along an inserted beam
 // ("Pich" = 1) by pi d / pl of the beam material with the joint's own

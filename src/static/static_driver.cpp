@@ -55,7 +55,7 @@ void set_up_ground_water(Model& m, DeformationSystem& sys, StaticState& st, rec:
     READ_UNSATURATED_STRENGTH(m, st, units);
     const int kout = 1;
     CALC_BODY_FORCE(m, st.ev, st.sew, units[iout], 1, 1, kout);
-    CALC_WATER_BODY_FORCE(m, st.pw, units[iout], 1, kout, 1);
+    CALC_WATER_BODY_FORCE(m, st.pw, m.vel, st.factor, units[iout], 1, kout, 1);
     if (std::abs(m.ctl.icon[1]) == 4) {
         REBUILD_DEFORMATION_PATTERN(m, sys);
         release_solver(sys);

@@ -1,14 +1,18 @@
 // Nodal forces of the pore-water pressure, added to the body force.
+#include <cmath>
 #include <string>
 
+#include "elements/line.hpp"
 #include "elements/quad.hpp"
 #include "io/table.hpp"
+#include "static/plastic_matrix.hpp"
+#include "static/structures.hpp"
 #include "static/water.hpp"
 
 namespace geo {
 
-void CALC_WATER_BODY_FORCE(Model& m, const FArray1<double>& p, rec::Unit& out, int selector, int kout,
-                           int istep) {
+void CALC_WATER_BODY_FORCE(Model& m, const FArray1<double>& p, const FArray1<double>& vel, double factor,
+                           rec::Unit& out, int selector, int kout, int istep) {
     static const rec::Layout Lhead("(/,3X,'Water Body force vector (& Void water pressure)')");
     static const rec::Layout Lrule("(3X,A)");
     static const rec::Layout Lcols("(10X,'- Bf x -',7X,'- Bf y -',7X,'- Uw x -',7X,'- Uw y -')");
@@ -38,6 +42,34 @@ void CALC_WATER_BODY_FORCE(Model& m, const FArray1<double>& p, rec::Unit& out, i
                     w(q) += f;
                 }
             }
+    }
+
+    // Joint elements: the water pressure "Uw-dis" (when not a suction) on
+    // the joint, u (L/2) T^T (1, 1), turned onto the two sides by the joint's
+    // B at each point of the fixed two-point rule. B takes its orientation
+    // from the faster side of the velocity field `vel`, so a joint whose
+    // sides move at equal speed receives nothing.
+    if (m.ctl.icon[5] == 1) {
+        const double F = strength_divisor(m.ctl, factor);
+        for (int k = 1; k <= m.c.ndm; ++k) {
+            const double u = m.uwdis(k);
+            const double psi = std::atan(std::tan(m.phidd(m.ldis(k, 5))) / F);
+            double T[2][2], half;
+            FORM_LINE_ROTATION(m.xy, m.ldis, k, T, half);
+            const double t1 = u >= 0.0 ? u * half * (T[0][0] + T[1][0]) : 0.0;
+            const double t2 = u >= 0.0 ? u * half * (T[0][1] + T[1][1]) : 0.0;
+            for (int i = 0; i < 2; ++i) {
+                double norm, h[2], B[2][8];
+                FORM_JOINT_KINEMATICS(m, k, g.xi[i], psi, T, vel, norm, h, B);
+                for (int a = 0; a < 8; ++a) {
+                    const int q = m.lmd(k, a / 2 + 1, a % 2 + 1);
+                    if (q == 0) continue;
+                    const double f = B[0][a] * t1 + B[1][a] * t2;
+                    m.bodyf(q) += f;
+                    w(q) += f;
+                }
+            }
+        }
     }
 
     if (selector != 1) return;
