@@ -222,6 +222,7 @@ double RUN_STATIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, 
             WRITE_STATIC_STEP(m, st, sys, loads, units);
             ++st.step;
             if (vk) sys.adk = FArray1<double>();
+            tm.other += now() - t0;
             if (st.time <= m.p.etime) continue;
             break;
         }
