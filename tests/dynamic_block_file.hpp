@@ -1,8 +1,9 @@
 // A small rectangular block in the fixed columns of "2dyouso.dat" for the
 // dynamic analysis runs: nx x ny elements of side `size`, nodes numbered
 // row by row from the bottom (node (i, j) = j (nx + 1) + i + 1), one
-// Drucker-Prager material, and the time stepping, output lists, constraints
-// and loads the test gives.
+// Drucker-Prager material (more when the test gives them, one per element
+// row), and the time stepping, output lists, constraints and loads the test
+// gives.
 #pragma once
 #include <algorithm>
 #include <array>
@@ -22,11 +23,16 @@ struct Block {
     int ngauss = 2;
     double dtime = 0.1, etime = 0.25, fdot = 0.0, wtheta = 1.0, cconv = 0.01, dismax = 100.0;
     double phi = 0.0, c = 1.0, ganma = 19.6;
+    // Materials 2, 3, ... (friction angle, cohesion, unit weight) and the
+    // material of each element row from the bottom (all 1 when empty).
+    std::vector<std::array<double, 3>> more_mats;
+    std::vector<int> row_mat;
     int nstep = 10;
     std::vector<int> outsteps{1};
     std::vector<int> outnode, outelem;
     std::vector<std::array<int, 3>> cons;  // node, x flag, y flag
     std::vector<std::pair<int, int>> segs1, segs2;
+    int nseg1_room = 0;  // nseg1 when above the number of segments of Load 1
     std::vector<std::tuple<int, double, double>> vals1, vals2;
 
     Block() {
@@ -51,9 +57,10 @@ struct Block {
         int nbm = 0;
         for (auto& k : cons) nbm += (k[1] == 1) + (k[2] == 1);
         std::string s;
-        const int nseg1 = static_cast<int>(std::max<std::size_t>(segs1.size(), 1));
+        const int nseg1 = std::max(static_cast<int>(std::max<std::size_t>(segs1.size(), 1)), nseg1_room);
         const int nseg2 = reads_load2() ? static_cast<int>(std::max<std::size_t>(segs2.size(), 1)) : 0;
-        s += fmt("%5d%5d%5d%5d%5d%5d", npm(), nem(), nbm, 1, nseg1, nseg2);
+        const int nmat = 1 + static_cast<int>(more_mats.size());
+        s += fmt("%5d%5d%5d%5d%5d%5d", npm(), nem(), nbm, nmat, nseg1, nseg2);
         s += fmt("%5d%5d", 0, 0);
         s += fmt("%5d%5d", 0, 0);
         s += fmt("%5d%5d%5d%5d%5d", 0, 0, 0, 0, 0);
@@ -69,18 +76,26 @@ struct Block {
                  0.0, 2.0, ngauss);
         s += fmt("%10.6f%10.4f%10.6f%10.4f%10.6f%10.3E", dtime, etime, fdot, wtheta, cconv, dismax);
         s += fmt("%10.1f%10d", 0.0, 0);
-        for (int k = 1; k <= 3; ++k)
-            s += fmt("%c%5d%3d%20.10f%20.10f%20.10f%20.10f", k == 3 ? 'E' : ' ', 1, k, k == 3 ? c : phi, 0.0, 0.0,
-                     0.0);
+        for (int mt = 1; mt <= nmat; ++mt)
+            for (int k = 1; k <= 3; ++k)
+                s += fmt("%c%5d%3d%20.10f%20.10f%20.10f%20.10f", k == 3 && mt == nmat ? 'E' : ' ', mt, k,
+                         k == 3 ? c : phi, 0.0, 0.0, 0.0);
         for (int n : outnode) s += fmt("%5d", n);
         for (int e : outelem) s += fmt("%5d", e);
         s += "  1  2  0  0  0  0  2  8  0  0  1  1  2\n";
-        s += fmt("E%5d%15.5f%15.5f%10.5f%10.5f%15.5f%10.5f", 1, 20000.0, 0.3, phi, phi, c, ganma);
+        s += fmt("%c%5d%15.5f%15.5f%10.5f%10.5f%15.5f%10.5f", nmat == 1 ? 'E' : ' ', 1, 20000.0, 0.3, phi, phi, c,
+                 ganma);
+        for (std::size_t k = 0; k < more_mats.size(); ++k) {
+            const auto& mt = more_mats[k];
+            s += fmt("%c%5d%15.5f%15.5f%10.5f%10.5f%15.5f%10.5f", k + 1 == more_mats.size() ? 'E' : ' ',
+                     static_cast<int>(k) + 2, 20000.0, 0.3, mt[0], mt[0], mt[1], mt[2]);
+        }
         for (int j = 0; j < ny; ++j)
             for (int i = 0; i < nx; ++i) {
                 const int e = j * nx + i + 1;
+                const int mt = static_cast<std::size_t>(j) < row_mat.size() ? row_mat[static_cast<std::size_t>(j)] : 1;
                 s += fmt("%c%5d%5d%5d%5d%5d%6d", e == nem() ? 'E' : ' ', e, node(i, j), node(i + 1, j),
-                         node(i + 1, j + 1), node(i, j + 1), 1);
+                         node(i + 1, j + 1), node(i, j + 1), mt);
             }
         for (int j = 0; j <= ny; ++j)
             for (int i = 0; i <= nx; ++i)

@@ -403,15 +403,6 @@ TEST(DynamicRun, RejectedInput) {
         {"linear", [](Block& b) { b.icon[14] = 2; }, "\"Linear\" strength down (icon(14) = 2)"},
         {"softening", [](Block& b) { b.icon[14] = 1; },
          "strain softening (icon(14) = 1) in the dynamic analysis is not available in this version"},
-        {"kind 3",
-         [](Block& b) {
-             b.icon[4] = 3;
-             b.segs1 = {{7, 8}};
-             b.vals1 = {{7, 0.0, 1.0}, {8, 0.0, 1.0}};
-         },
-         "the velocity-boundary force kind icon(4) = 3 in the dynamic analysis is not available in this version"},
-        {"earthquake", [](Block& b) { b.icon[12] = 1; },
-         "earthquake input (icon(12) = 1) in the dynamic analysis is not available in this version"},
         {"water", [](Block& b) { b.icon[6] = 1; },
          "ground water (icon(6) = 1) in the dynamic analysis is not available in this version"},
     };

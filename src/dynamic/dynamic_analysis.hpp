@@ -145,6 +145,53 @@ void FORM_EFFECTIVE_MATRIX(const Controls& ctl, DeformationSystem& sys, double d
 // condition" tables go to "result.d" in the first pass of a listed step.
 void BUILD_FORCE_CONDITION(Model& m, const LoadTables& loads, DynamicState& st, rec::Unit& out);
 
+// ---- earthquake -------------------------------------------------------------------
+
+// The seismic coefficient table st.khkv (nstep rows: kh from "kh.dat", kv
+// from "kv.dat", one F20.10 record per time step in each file). A missing
+// file or one with fewer than nstep records stops the run naming the file
+// and the record.
+void READ_SEISMIC_TABLES(const Model& m, DynamicState& st, rec::Units& units);
+
+// st.seisf = M a: the consistent mass matrix `mass` of the pass (the trial
+// densities on the trial geometry) times the coefficients of step istep at
+// the Wilson point, kh at every free x equation and kv at every free y
+// equation, kh(s) (1 - theta) + kh(s + 1) theta. A step past the end of the
+// table holds its last record. The driver subtracts it from the forces.
+void ASSEMBLE_SEISMIC_FORCE(const Model& m, const DeformationSystem& sys, const FArray1<double>& mass,
+                            DynamicState& st);
+
+// ---- velocity boundaries (force kinds 3 and 4) ---------------------------------------
+
+// True for the force kinds 3 and 4. Their prescribed equations are those
+// with a nonzero vpres: velocities constant over a step.
+bool velocity_boundary(const Controls& ctl);
+
+// Step start: at the prescribed equations at = 0, vt = vel = vpres and
+// accel = 0.
+void SET_PRESCRIBED_MOTION(Model& m, const LoadTables& loads, DynamicState& st);
+
+// load1 = 0 at the prescribed equations (their accelerations).
+void CLEAR_PRESCRIBED_LOADS(Model& m, const LoadTables& loads);
+
+// Removes the prescribed equations from the effective system in sys.ad,
+// solves for the free ones with the right-hand side in st.accel and puts
+// the solution back into st.accel by equation (0.0 at the prescribed
+// ones). Returns the number of prescribed equations.
+int SOLVE_PRESCRIBED_SYSTEM(rec::Units& units, Model& m, DeformationSystem& sys, const LoadTables& loads,
+                            DynamicState& st);
+
+// The loading magnitude of an inner iteration, K v + M a - bodyf along the
+// loaded line per unit length at the Wilson point (K in sys.adk, the
+// effective matrix in sys.adm), relaxed into st.factor with "Safety factor
+// rate".
+void ITERATION_LOADING_MAGNITUDE(const Model& m, const DeformationSystem& sys, const LoadTables& loads,
+                                 DynamicState& st);
+
+// The change of the loading magnitude f against its reference, in percent:
+// 100 |ref - f| / |f|; 0 when unchanged, 100 when f has dropped to 0.
+double factor_change(double ref, double f);
+
 // ---- trial update, element update ----------------------------------------------
 
 // Trial update of an outer pass: the Wilson-point velocity into m.vel, the

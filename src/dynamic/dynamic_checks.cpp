@@ -54,8 +54,6 @@ void check_dynamic_input(const Model& m) {
 
     // Parts of the dynamic analysis that this version does not have.
     if (std::abs(icon[14]) == 1) not_available("strain softening (" + word(14, icon[14]) + ")");
-    if (icon[4] == 3 || icon[4] == 4) not_available("the velocity-boundary force kind " + word(4, icon[4]));
-    if (icon[12] == 1) not_available("earthquake input (icon(12) = 1)");
     if (icon[6] == 1) not_available("ground water (icon(6) = 1)");
 }
 

@@ -6,12 +6,6 @@
 
 namespace geo {
 
-namespace {
-
-bool velocity_boundary(const Controls& ctl) { return ctl.icon[4] == 3 || ctl.icon[4] == 4; }
-
-}  // namespace
-
 void FORM_DYNAMIC_RHS(const Model& m, const DeformationSystem& sys, const DynamicState& st, FArray1<double>& rhs) {
     const int n = m.c.neq;
     const double th = m.p.wtheta, dt = st.dtime;

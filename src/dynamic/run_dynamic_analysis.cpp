@@ -83,6 +83,12 @@ void set_up(Model& m, DeformationSystem& sys, const LoadTables& loads, DynamicSt
         }
 
     st.scatter.build(m, sys);
+
+    // Earthquake input: the coefficient histories, read once.
+    if (m.ctl.icon[12] == 1) READ_SEISMIC_TABLES(m, st, units);
+    // Velocity boundaries: the loading magnitude is per unit length of the
+    // loaded line.
+    if (velocity_boundary(m.ctl)) check_loaded_line(loads, m.xy);
 }
 
 // Forces and mass of an outer pass, on the trial geometry.
@@ -90,6 +96,8 @@ void pass_forces(Model& m, DeformationSystem& sys, const LoadTables& loads, Dyna
     rec::Unit& out = units[iout];
     CALC_BODY_FORCE(m, st.ev, st.ese, out, st.istep, st.nonl1, st.kout);
     BUILD_FORCE_CONDITION(m, loads, st, out);
+    // The prescribed accelerations of the velocity boundaries are 0.
+    if (velocity_boundary(m.ctl)) CLEAR_PRESCRIBED_LOADS(m, loads);
     st.seisf.fill(0.0);
     // The mass matrix changes with the trial geometry and densities; in the
     // infinitesimal analysis neither moves, so one matrix serves every pass.
@@ -97,10 +105,14 @@ void pass_forces(Model& m, DeformationSystem& sys, const LoadTables& loads, Dyna
         ASSEMBLE_MASS_MATRIX(m, m.xy, st.rho, sys, sys.am, st.scatter, out);
         st.mass_current = m.ctl.icon[1] == -5;
     }
+    // The earthquake force is that same consistent mass times the
+    // coefficients of the step.
+    if (m.ctl.icon[12] == 1) ASSEMBLE_SEISMIC_FORCE(m, sys, sys.am, st);
 }
 
 // One inner iteration up to the change measure: assemble, form, solve.
-void solve_iteration(Model& m, DeformationSystem& sys, DynamicState& st, rec::Units& units) {
+void solve_iteration(Model& m, DeformationSystem& sys, const LoadTables& loads, DynamicState& st,
+                     rec::Units& units) {
     const int neq = m.c.neq;
     rec::Unit& out = units[iout];
     DynamicTimes& tm = st.times;
@@ -113,13 +125,16 @@ void solve_iteration(Model& m, DeformationSystem& sys, DynamicState& st, rec::Un
     FORM_DYNAMIC_RHS(m, sys, st, st.accel);
     FORM_EFFECTIVE_MATRIX(m.ctl, sys, st.dtime, m.p.wtheta);
     const double t2 = now();
-    // (The velocity-boundary kinds remove their prescribed equations here.)
+    const bool vb = velocity_boundary(m.ctl);
     if (neq > 0) {
         const long analyses = sys.solver.times().analyses;
-        SOLVE_DEFORMATION_SYSTEM(units, sys, m.ctl, st.accel);
-        if (sys.solver.kept_rows() != neq)
+        // The velocity boundaries solve for the free equations only.
+        int np = 0;
+        if (vb) np = SOLVE_PRESCRIBED_SYSTEM(units, m, sys, loads, st);
+        else SOLVE_DEFORMATION_SYSTEM(units, sys, m.ctl, st.accel);
+        if (neq - np > 0 && sys.solver.kept_rows() != neq - np)
             throw RunStop("internal error: the dynamic system kept " + std::to_string(sys.solver.kept_rows()) +
-                              " of its " + std::to_string(neq) + " equations",
+                              " of its " + std::to_string(neq - np) + " free equations",
                           3);
         const sparse::SolverTimes& so = sys.solver.times();
         const double t3 = now();
@@ -136,6 +151,7 @@ void solve_iteration(Model& m, DeformationSystem& sys, DynamicState& st, rec::Un
     tm.assembly += t1 - t0;
     tm.effective += t2 - t1;
     ++tm.iterations;
+    if (vb) ITERATION_LOADING_MAGNITUDE(m, sys, loads, st);
 }
 
 [[noreturn]] void pass_cap(const DynamicState& st, rec::Units& units) {
@@ -157,6 +173,7 @@ void RUN_DYNAMIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, r
     static const Layout kGoto("(\"GOTO 100\",I10,E15.7)");
     const int neq = m.c.neq;
     const double th = m.p.wtheta;
+    const bool vb = velocity_boundary(m.ctl);
     rec::Unit& out = units[iout];
     rec::Unit& con = units.console();
 
@@ -170,7 +187,7 @@ void RUN_DYNAMIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, r
 
     for (;;) {
         // ---- step start (a cut step comes back here) ----
-        // (The velocity-boundary kinds set their prescribed velocities here.)
+        if (velocity_boundary(m.ctl)) SET_PRESCRIBED_MOTION(m, loads, st);
         st.factor = 1.0;
         st.nonl1 = 1;
         st.icut = 0;
@@ -198,10 +215,18 @@ void RUN_DYNAMIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, r
 
             for (;;) {
                 // ---- inner iteration ----
-                solve_iteration(m, sys, st, units);
+                solve_iteration(m, sys, loads, st, units);
                 const double t0 = now();
-                if (st.nonl2 == 1) st.up = st.diff = 0.0;
-                else change_measure(st.accel, st.acco, st.up, st.diff);
+                if (st.nonl2 == 1) {
+                    st.up = st.diff = 0.0;
+                } else if (vb) {
+                    // The velocity boundaries measure their loading magnitude.
+                    st.up = st.factor;
+                    st.diff = factor_change(st.factor_iter, st.factor);
+                } else {
+                    change_measure(st.accel, st.acco, st.up, st.diff);
+                }
+                st.factor_iter = st.factor;
                 write_step_line(con, st);
                 if (st.nonl2 != 1 && (st.diff <= m.p.nlconv || st.nonl2 > Params::itmax)) {
                     tm.other += now() - t0;
@@ -225,6 +250,9 @@ void RUN_DYNAMIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, r
             if (st.nonl1 == 1) {
                 out.write(kConvergence);
                 st.up = st.diff = 0.0;
+            } else if (vb) {
+                st.up = st.factor;
+                st.diff = factor_change(st.factor_pass, st.factor);
             } else {
                 change_measure(st.accel, st.accp, st.up, st.diff);
             }
@@ -241,6 +269,7 @@ void RUN_DYNAMIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, r
                 m.vel(i) = st.vt(i) + 0.5 * th * st.dtime * (st.accel(i) + st.at(i));
                 st.accp(i) = st.accel(i);
             }
+            st.factor_pass = st.factor;
             ++st.nonl1;
         }
 

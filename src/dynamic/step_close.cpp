@@ -12,6 +12,7 @@
 #include "dynamic/step_listing.hpp"
 #include "model/input_checks.hpp"
 #include "static/centre_state.hpp"
+#include "static/static_analysis.hpp"
 
 namespace geo {
 
@@ -74,7 +75,6 @@ void WRITE_DYNAMIC_STEP(Model& m, DeformationSystem& sys, const LoadTables& load
     rec::Unit& out = units[iout];
     rec::Unit& avs_count = stepout::avs_count_unit(units);
     rec::Unit& power = stepout::power_unit(units);
-    (void)sys;
 
     if (st.istep == 1 && st.ihist == 0) {
         const std::span<const int> none;
@@ -202,8 +202,15 @@ void WRITE_DYNAMIC_STEP(Model& m, DeformationSystem& sys, const LoadTables& load
     // F(t) of the next step is F(t + dt) of this one.
     for (int n = 1; n <= npm; ++n)
         for (int d = 1; d <= 2; ++d) st.ldtab2(n, d) = st.ldtab1(n, d);
-    // (The loading magnitude of the velocity-boundary kinds and the water
-    // values of the step belong here; this version has neither.)
+    // The load the velocity boundary carries at the end of the step: the
+    // reaction K v + M a - bodyf along the loaded line, with K and M of the
+    // end-of-step state.
+    double magnitude = 0.0;
+    if (velocity_boundary(m.ctl)) {
+        ASSEMBLE_BOUNDARY_SYSTEM(m, sys, st, out);
+        magnitude = CALC_LOADING_MAGNITUDE(m, sys, loads, st.xyt, st.accel, m.vel);
+    }
+    // (The water values of the step belong here; this version has none.)
 
     for (int k = 1; k <= neq; ++k) {
         st.at(k) = st.accel(k);
@@ -269,7 +276,7 @@ void WRITE_DYNAMIC_STEP(Model& m, DeformationSystem& sys, const LoadTables& load
             const int n = row >= 1 && row <= loads.ldnode.size1() ? loads.ldnode(row, 3) : 0;
             stepout::write_power_load_row(power, time, n != 0 ? st.ldtab2(n, 1) : 0.0, n != 0 ? st.ldtab2(n, 2) : 0.0);
         } else if (pk == stepout::PowerKind::LoadingMagnitude) {
-            stepout::write_power_magnitude_row(power, time, st.factor);
+            stepout::write_power_magnitude_row(power, time, magnitude);
         }
 
         std::vector<StepListingElement> rows(static_cast<std::size_t>(nem > 0 ? nem : 0));

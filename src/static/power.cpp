@@ -82,17 +82,21 @@ void loaded_line_ends(const LoadTables& loads, int& first, int& last) {
 
 }  // namespace
 
-double loaded_line_length(const Model& m, const LoadTables& loads) {
+double loaded_line_length(const Model& m, const LoadTables& loads) { return loaded_line_length(loads, m.xy); }
+
+double loaded_line_length(const LoadTables& loads, const FArray1<double>& xy) {
     int first, last;
     loaded_line_ends(loads, first, last);
     if (first == 0) return 0.0;
     const int a = loads.ldnode(first, 3), b = loads.ldnode(last, 3);
-    const double dx = m.xy(2 * b - 1) - m.xy(2 * a - 1), dy = m.xy(2 * b) - m.xy(2 * a);
+    const double dx = xy(2 * b - 1) - xy(2 * a - 1), dy = xy(2 * b) - xy(2 * a);
     return std::sqrt(dx * dx + dy * dy);
 }
 
-void check_loaded_line(const Model& m, const LoadTables& loads) {
-    if (loaded_line_length(m, loads) > 0.0) return;
+void check_loaded_line(const Model& m, const LoadTables& loads) { check_loaded_line(loads, m.xy); }
+
+void check_loaded_line(const LoadTables& loads, const FArray1<double>& xy) {
+    if (loaded_line_length(loads, xy) > 0.0) return;
     input_error("2dyouso.dat: the loaded node line of Load 1 has zero length (its first and last loaded nodes "
                 "coincide, or no node is loaded): the loading magnitude per unit length of the prescribed "
                 "velocities is undefined");
@@ -100,6 +104,11 @@ void check_loaded_line(const Model& m, const LoadTables& loads) {
 
 double CALC_LOADING_MAGNITUDE(const Model& m, const DeformationSystem& sys, const LoadTables& loads,
                               const FArray1<double>& w, const FArray1<double>& u) {
+    return CALC_LOADING_MAGNITUDE(m, sys, loads, m.xy, w, u);
+}
+
+double CALC_LOADING_MAGNITUDE(const Model& m, const DeformationSystem& sys, const LoadTables& loads,
+                              const FArray1<double>& xy, const FArray1<double>& w, const FArray1<double>& u) {
     const int neq = m.c.neq;
     FArray1<double> r, q;
     MULTIPLY_DEFORMATION_MATRIX(sys, u, neq, sys.adk, r);
@@ -111,8 +120,8 @@ double CALC_LOADING_MAGNITUDE(const Model& m, const DeformationSystem& sys, cons
             const int k = loads.ldnode(row, col);
             if (k != 0) S = S + r(k) + (dynamic ? q(k) : 0.0) - m.bodyf(k);
         }
-    const double L = loaded_line_length(m, loads);
-    if (!(L > 0.0)) check_loaded_line(m, loads);
+    const double L = loaded_line_length(loads, xy);
+    if (!(L > 0.0)) check_loaded_line(loads, xy);
     return S / L;
 }
 

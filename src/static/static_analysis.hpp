@@ -120,13 +120,19 @@ double CALC_FACTOR_UPDATE(const Model& m, const FArray1<double>& u, double x);
 // node.
 double CALC_LOADING_MAGNITUDE(const Model& m, const DeformationSystem& sys, const LoadTables& loads,
                               const FArray1<double>& w, const FArray1<double>& u);
+// The same with the line measured on the coordinates `xy` (the dynamic
+// analysis: its trial geometry, or the end-of-step geometry at the close).
+double CALC_LOADING_MAGNITUDE(const Model& m, const DeformationSystem& sys, const LoadTables& loads,
+                              const FArray1<double>& xy, const FArray1<double>& w, const FArray1<double>& u);
 
 // Distance between the first and the last loaded node of Load 1 (the first
 // and last filled rows of ldnode; 0 when no node is loaded).
 double loaded_line_length(const Model& m, const LoadTables& loads);
+double loaded_line_length(const LoadTables& loads, const FArray1<double>& xy);
 // Stops the run when that distance is 0 (the loading magnitude per unit
 // length would be undefined).
 void check_loaded_line(const Model& m, const LoadTables& loads);
+void check_loaded_line(const LoadTables& loads, const FArray1<double>& xy);
 
 // Rejections of model input that the static analysis cannot run, made before
 // the elastic analysis.

@@ -1,0 +1,138 @@
+// Dynamic step loads, earthquake forces and velocity boundaries run end to
+// end: the seismic coefficients at the Wilson point on a free block, a
+// block on a purely cohesive layer against Newmark's rigid sliding block
+// (above its yield acceleration it slides, below it only creeps), a load
+// growing at "Force dot" that starts the block sliding, a prescribed
+// boundary velocity with the load it carries in "POWER.d", the
+// force-condition tables, and the input these parts reject.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dynamic_block_file.hpp"
+#include "test_util.hpp"
+
+namespace {
+
+using dynamic_test::Block;
+using testutil::lines_of;
+
+struct BlockRun {
+    testutil::TempDir dir;
+    testutil::RunResult r;
+    std::string result;
+};
+
+// Runs the block with the seismic coefficient files given (none when empty).
+void run_block(BlockRun& run, const Block& b, const std::string& kh = {}, const std::string& kv = {}) {
+    run.dir.write("2dyouso.dat", b.render());
+    if (b.icon[11] == 1) run.dir.write("initial-vel.dat", b.rest());
+    if (!kh.empty()) run.dir.write("kh.dat", kh);
+    if (!kv.empty()) run.dir.write("kv.dat", kv);
+    run.r = testutil::run_program(run.dir);
+    run.result = run.dir.read("result.d");
+}
+
+// One F20.10 record per value.
+std::string table(const std::vector<double>& v) {
+    std::string s;
+    char buf[64];
+    for (double x : v) {
+        std::snprintf(buf, sizeof buf, "%20.10f\n", x);
+        s += buf;
+    }
+    return s;
+}
+
+// The numbers of every line of a history file or of "POWER.d" after its
+// header.
+std::vector<std::vector<double>> rows_after_header(const std::string& text) {
+    std::vector<std::vector<double>> rows;
+    const auto ls = lines_of(text);
+    for (std::size_t k = 1; k < ls.size(); ++k) {
+        std::istringstream in(ls[k]);
+        std::vector<double> v;
+        double x;
+        while (in >> x) v.push_back(x);
+        rows.push_back(v);
+    }
+    return rows;
+}
+
+// x and y of node n in the last block of "Coordinates_xy.prof".
+std::pair<double, double> last_profile_xy(const std::string& text, int npm, int n) {
+    const auto ls = lines_of(text);
+    const std::string& l = ls[ls.size() - static_cast<std::size_t>(npm) + static_cast<std::size_t>(n - 1)];
+    return {std::strtod(l.substr(2, 15).c_str(), nullptr), std::strtod(l.substr(18).c_str(), nullptr)};
+}
+
+// Wilson-theta motion of a rigid body whose Wilson-point acceleration is
+// given per step, from rest: the end-of-step acceleration, velocity and
+// displacement.
+struct Motion {
+    double a = 0.0, v = 0.0, u = 0.0;
+    void step(double aw, double theta, double dt) {
+        const double an = ((theta - 1.0) * a + aw) / theta;
+        u += v * dt + a * dt * dt / 3.0 + an * dt * dt / 6.0;
+        v += dt * (a + an) / 2.0;
+        a = an;
+    }
+};
+
+// A free block without strength or gravity under earthquake input moves
+// with the ground acceleration turned round: M a = -M k, so a = -k at the
+// Wilson point, where k(s) (1 - theta) + k(s + 1) theta interpolates the
+// records of the step's start and end by step number. The tables hold
+// three records and the run takes five steps: the last record holds from
+// step 3 on (the interpolation of step 3 reads record 4). A record written
+// without a decimal point has ten implied decimals.
+TEST(DynamicLoads, SeismicCoefficientsAtTheWilsonPoint) {
+    const double theta = 1.4, dt = 0.1;
+    Block b;
+    b.nx = b.ny = 1;
+    b.icon[3] = 0;
+    b.icon[11] = 1;
+    b.icon[12] = 1;
+    b.c = 0.0;
+    b.penalty = 0.0;
+    b.wtheta = theta;
+    b.dtime = dt;
+    b.etime = 0.45;  // five steps
+    b.nstep = 3;
+    b.outsteps = {1, 2, 3};
+    b.outnode = {4};
+    const std::vector<double> kh = {1.0, 2.0, 4.0}, kv = {0.0, -1.0, 0.5};
+    BlockRun run;
+    run_block(run, b, table(kh), "        0.0000000000\n       -1.0000000000\n          5000000000\n");
+    ASSERT_EQ(run.r.status, 0) << run.r.err << run.result;
+
+    auto rec = [](const std::vector<double>& t, int s) { return t[static_cast<std::size_t>(std::min(s, 3) - 1)]; };
+    Motion x, y;
+    const auto rows = rows_after_header(run.dir.read("file_node 004.dat"));
+    ASSERT_EQ(rows.size(), 3u);
+    for (int s = 1; s <= 5; ++s) {
+        x.step(-(rec(kh, s) * (1.0 - theta) + rec(kh, s + 1) * theta), theta, dt);
+        y.step(-(rec(kv, s) * (1.0 - theta) + rec(kv, s + 1) * theta), theta, dt);
+        if (s > 3) continue;
+        const auto& r = rows[static_cast<std::size_t>(s - 1)];
+        ASSERT_EQ(r.size(), 8u);
+        EXPECT_NEAR(r[2], x.a, 1e-9) << "step " << s;
+        EXPECT_NEAR(r[3], x.v, 1e-9) << "step " << s;
+        EXPECT_NEAR(r[4], x.u, 1e-9) << "step " << s;
+        EXPECT_NEAR(r[5], y.a, 1e-9) << "step " << s;
+        EXPECT_NEAR(r[6], y.v, 1e-9) << "step " << s;
+        EXPECT_NEAR(r[7], y.u, 1e-9) << "step " << s;
+    }
+    // Steps 4 and 5 are past the output list; the profile shows where they
+    // took the block.
+    const auto [px, py] = last_profile_xy(run.dir.read("Coordinates_xy.prof"), 4, 4);
+    EXPECT_NEAR(px, 1.0 + x.u, 2e-5);
+    EXPECT_NEAR(py, 1.0 + y.u, 2e-5);
+}
+
+}  // namespace
