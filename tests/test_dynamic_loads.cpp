@@ -136,3 +136,77 @@ TEST(DynamicLoads, SeismicCoefficientsAtTheWilsonPoint) {
 }
 
 }  // namespace
+
+namespace {
+
+// A block of two elements (material 1, strong) on a layer of two elements
+// (material 2: purely cohesive, cohesion 1, no weight) on a fixed base:
+// the block's mass is 2 x 2 = 4 per unit thickness (unit weight 19.6), the
+// layer resists sliding with c L = 1 x 2, so the yield acceleration is
+// c L / m = 0.5.
+Block layered_block() {
+    Block b;
+    b.nx = 2;
+    b.ny = 2;
+    b.icon[3] = 0;
+    b.c = 1000.0;
+    b.penalty = 1.0e6;
+    b.more_mats = {{0.0, 1.0, 0.0}};
+    b.row_mat = {2, 1};
+    for (int i = 0; i <= b.nx; ++i) b.cons.push_back({b.node(i, 0), 1, 1});
+    b.outnode = {4, 8};
+    return b;
+}
+
+// Newmark's rigid sliding block under a constant horizontal seismic
+// coefficient k: above the yield acceleration a_y = c L / m = 0.5 the block
+// slides on the layer with the relative acceleration -(k - a_y), from rest
+// (with theta = 1 the first step ramps the acceleration, so the velocity
+// lags by half a step, as for any constant acceleration); below it the
+// layer, whose strain-rate floor makes it a stiff viscous material at low
+// rates, lets it only creep at the rate where the floor's shear stress
+// carries the inertia force: gamma = sqrt(2) normsr k / a_y over the layer
+// thickness of 1. Gravity presses the block onto the layer and changes
+// neither.
+TEST(DynamicLoads, BlockOnCohesiveLayerSlidesLikeNewmarksBlock) {
+    const double ay = 0.5, dt = 0.1;
+    for (double k : {1.5, 0.25}) {
+        Block b = layered_block();
+        b.icon[3] = 1;
+        b.icon[11] = 1;
+        b.icon[12] = 1;
+        b.wtheta = 1.0;
+        b.etime = 0.55;  // six steps
+        b.nstep = 6;
+        b.outsteps = {1, 2, 3, 4, 5, 6};
+        BlockRun run;
+        run_block(run, b, table(std::vector<double>(6, k)), table(std::vector<double>(6, 0.0)));
+        ASSERT_EQ(run.r.status, 0) << run.r.err << run.result;
+        for (const char* file : {"file_node 004.dat", "file_node 008.dat"}) {
+            const auto rows = rows_after_header(run.dir.read(file));
+            ASSERT_EQ(rows.size(), 6u) << file;
+            if (k > ay) {
+                Motion x;
+                for (int s = 1; s <= 6; ++s) {
+                    x.step(-(k - ay), 1.0, dt);
+                    const auto& r = rows[static_cast<std::size_t>(s - 1)];
+                    EXPECT_NEAR(r[2], x.a, 5e-4) << file << " step " << s;
+                    EXPECT_NEAR(r[3], x.v, 5e-5) << file << " step " << s;
+                    EXPECT_NEAR(r[4], x.u, 5e-5) << file << " step " << s;
+                    EXPECT_NEAR(r[6], 0.0, 1e-4) << file << " step " << s;  // it hardly sinks
+                }
+            } else {
+                const double creep = -std::sqrt(2.0) * b.normsr * k / ay;
+                for (int s = 2; s <= 6; ++s) {
+                    const double v0 = rows[static_cast<std::size_t>(s - 2)][3];
+                    const double v1 = rows[static_cast<std::size_t>(s - 1)][3];
+                    EXPECT_LT(std::abs(v1), std::sqrt(2.0) * b.normsr) << file << " step " << s;
+                    EXPECT_NEAR((v0 + v1) / 2.0, creep, 0.05 * std::abs(creep)) << file << " step " << s;
+                }
+                EXPECT_LT(std::abs(rows[5][4]), 1e-3) << file;
+            }
+        }
+    }
+}
+
+}  // namespace
