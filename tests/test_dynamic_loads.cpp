@@ -210,3 +210,143 @@ TEST(DynamicLoads, BlockOnCohesiveLayerSlidesLikeNewmarksBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+// The layered block pushed at a prescribed velocity: every block node moves
+// at 0.5 in x (the chain of Load 1 runs along the layer's top, up the right
+// side and back along the top, rows 4 5 6 9 8 7; its length for the loading
+// magnitude is that from its first to its last node, 4 to 7, 1.0; two
+// further rows of the table stay empty). With force kind 4 a constant
+// vertical load of intensity 1 presses on the top.
+Block pushed_block(int kind) {
+    Block b = layered_block();
+    b.icon[4] = kind;
+    b.icon[11] = 1;
+    b.wtheta = 1.4;
+    b.etime = 0.35;  // four steps
+    b.nstep = 4;
+    b.outsteps = {1, 2, 3, 4};
+    b.outnode = {4, 7, 8, 9};
+    b.segs1 = {{4, 5}, {5, 6}, {6, 9}, {9, 8}, {8, 7}};
+    b.vals1 = {{4, 0.5, 0.0}, {5, 0.5, 0.0}, {6, 0.5, 0.0}, {9, 0.5, 0.0}, {8, 0.5, 0.0}, {7, 0.5, 0.0}};
+    b.nseg1_room = 7;
+    b.segs2 = {{7, 8}, {8, 9}};
+    b.vals2 = {{7, 0.0, -1.0}, {8, 0.0, -1.0}, {9, 0.0, -1.0}};
+    return b;
+}
+
+// The prescribed nodes move exactly at their velocity, without
+// acceleration, and the load the boundary carries is the layer's shear
+// resistance c L = 2 over the length of the loaded line, 1.0: "POWER.d"
+// reports 2.0 at every step. The vertical load of kind 4 changes nothing in
+// x; it presses the block into the layer at the rates the volume penalty
+// allows: at the top's middle node the layer (sheared, so its plastic part
+// is small) and the block (rigid, plastic part at the strain-rate floor)
+// shorten at q / (penalty + d) each.
+TEST(DynamicLoads, PrescribedVelocityMovesTheBoundaryAndReportsItsLoad) {
+    for (int kind : {3, 4}) {
+        const Block b = pushed_block(kind);
+        BlockRun run;
+        run_block(run, b);
+        ASSERT_EQ(run.r.status, 0) << kind << ": " << run.r.err << run.result;
+        const auto power = rows_after_header(run.dir.read("POWER.d"));
+        EXPECT_EQ(lines_of(run.dir.read("POWER.d"))[0], "          dt          Uniformly distributed");
+        ASSERT_EQ(power.size(), 4u);
+        for (int s = 1; s <= 4; ++s) {
+            const auto& r = power[static_cast<std::size_t>(s - 1)];
+            EXPECT_NEAR(r[0], 0.1 * s, 1e-12);
+            EXPECT_NEAR(r[1], 2.0, 1e-6) << kind << " step " << s;
+        }
+        for (const char* file : {"file_node 004.dat", "file_node 007.dat", "file_node 008.dat", "file_node 009.dat"}) {
+            const auto rows = rows_after_header(run.dir.read(file));
+            ASSERT_EQ(rows.size(), 4u);
+            for (int s = 1; s <= 4; ++s) {
+                const auto& r = rows[static_cast<std::size_t>(s - 1)];
+                EXPECT_EQ(r[2], 0.0) << file << " step " << s;
+                EXPECT_EQ(r[3], 0.5) << file << " step " << s;
+                EXPECT_NEAR(r[4], 0.05 * s, 1e-15) << file << " step " << s;
+            }
+        }
+        const double vy = rows_after_header(run.dir.read("file_node 008.dat"))[3][6];
+        if (kind == 3) {
+            EXPECT_NEAR(vy, 0.0, 1e-12);
+        } else {
+            const double g = std::sqrt(0.5);
+            const double d_layer = 1.0 / (g * std::sqrt(0.5 * 0.25)), d_block = b.c / (g * b.normsr);
+            const double expected = -(1.0 / (b.penalty + d_layer) + 1.0 / (b.penalty + d_block));
+            EXPECT_NEAR(vy, expected, 0.01 * std::abs(expected));
+        }
+    }
+}
+
+// The force-condition tables of the first pass of a listed step, kind 4:
+// the chain of Load 1 over every row of its table (empty rows show node 0),
+// the values of the loaded nodes, the constant load, and the node forces
+// (Load 1 still shows the prescribed velocities, which leave the forces
+// only after the table).
+TEST(DynamicLoads, ForceConditionTablesOfTheVelocityBoundary) {
+    Block b = pushed_block(4);
+    b.etime = 0.05;
+    b.outsteps = {1};
+    BlockRun run;
+    run_block(run, b);
+    ASSERT_EQ(run.r.status, 0) << run.r.err << run.result;
+    const std::string tables =
+        "\n"
+        "   Deformation force condition\n"
+        "STEP         1\n"
+        "   Displacement boundary (constant velocity)\n"
+        "   Enforced displacement\n"
+        "   ---------------------\n"
+        "   Load & Enforced displacement node number\n"
+        "   ----------------------------------------\n"
+        "      4    5\n"
+        "      5    6\n"
+        "      6    9\n"
+        "      9    8\n"
+        "      8    7\n"
+        "      7    0\n"
+        "      0    0\n"
+        "\n"
+        "   Magnitude of load / Enforced displacement\n"
+        "   -----------------------------------------\n"
+        "      4         0.50000E+00         0.00000E+00\n"
+        "      5         0.50000E+00         0.00000E+00\n"
+        "      6         0.50000E+00         0.00000E+00\n"
+        "      9         0.50000E+00         0.00000E+00\n"
+        "      8         0.50000E+00         0.00000E+00\n"
+        "      7         0.50000E+00         0.00000E+00\n"
+        "\n"
+        "   constant force (stress boundary)\n"
+        "   ----------------------------------------\n"
+        "   Load & Enforced displacement node number\n"
+        "   ----------------------------------------\n"
+        "      7    8\n"
+        "      8    9\n"
+        "\n"
+        "   Magnitude of load / Enforced displacement\n"
+        "   -----------------------------------------\n"
+        "      7         0.00000E+00        -0.10000E+01\n"
+        "      8         0.00000E+00        -0.10000E+01\n"
+        "      9         0.00000E+00        -0.10000E+01\n"
+        "\n"
+        "   Deformation analysis\n"
+        "   node force vector\n"
+        "   -----------------\n"
+        "                  Load 1                          Load 2\n"
+        "            -x-            -y-               -x-            -y-\n"
+        "    4    0.50000E+00    0.00000E+00       0.00000E+00    0.00000E+00\n"
+        "    5    0.50000E+00    0.00000E+00       0.00000E+00    0.00000E+00\n"
+        "    6    0.50000E+00    0.00000E+00       0.00000E+00    0.00000E+00\n"
+        "    7    0.50000E+00    0.00000E+00       0.00000E+00   -0.50000E+00\n"
+        "    8    0.50000E+00    0.00000E+00       0.00000E+00   -0.10000E+01\n"
+        "    9    0.50000E+00    0.00000E+00       0.00000E+00   -0.50000E+00\n"
+        "\n"
+        " Convergence calculation\n";
+    EXPECT_NE(run.result.find(tables), std::string::npos) << run.result;
+    // Once: the later passes of the step write nothing.
+    EXPECT_EQ(run.result.find("Deformation force condition"), run.result.rfind("Deformation force condition"));
+}
+
+}  // namespace
