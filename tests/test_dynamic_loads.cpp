@@ -349,4 +349,84 @@ TEST(DynamicLoads, ForceConditionTablesOfTheVelocityBoundary) {
     EXPECT_EQ(run.result.find("Deformation force condition"), run.result.rfind("Deformation force condition"));
 }
 
+// A horizontal load on the block's top that grows at "Force dot" from the
+// intensity 0.3 (force kind 1): F(t) = (0.3 + 5 t) L_top. With theta = 1
+// each step acts with the load of its end, and "POWER.d" shows that load at
+// the node of row nseg1 after each step. While the load stays below the
+// layer's resistance c L = 2 (step 1: 0.8 x 2) the block only creeps; from
+// then on it slides with (F - c L) / m.
+TEST(DynamicLoads, GrowingLoadStartsTheBlockSliding) {
+    const double q0 = 0.3, fdot = 5.0, dt = 0.1, m = 4.0, cl = 2.0, ltop = 2.0;
+    Block b = layered_block();
+    b.icon[4] = 1;
+    b.icon[11] = 1;
+    b.wtheta = 1.0;
+    b.fdot = fdot;
+    b.etime = 0.35;  // four steps
+    b.nstep = 4;
+    b.outsteps = {1, 2, 3, 4};
+    b.segs1 = {{7, 8}, {8, 9}};
+    b.vals1 = {{7, q0, 0.0}, {8, q0, 0.0}, {9, q0, 0.0}};
+    BlockRun run;
+    run_block(run, b);
+    ASSERT_EQ(run.r.status, 0) << run.r.err << run.result;
+    const auto power = rows_after_header(run.dir.read("POWER.d"));
+    const auto rows = rows_after_header(run.dir.read("file_node 008.dat"));
+    ASSERT_EQ(power.size(), 4u);
+    ASSERT_EQ(rows.size(), 4u);
+    for (int s = 1; s <= 4; ++s) {
+        const double q = q0 + fdot * dt * s;
+        const auto& p = power[static_cast<std::size_t>(s - 1)];
+        EXPECT_NEAR(p[0], dt * s, 1e-12);
+        EXPECT_NEAR(p[1], q, 1e-12) << "step " << s;
+        EXPECT_EQ(p[2], 0.0);
+        const double a = rows[static_cast<std::size_t>(s - 1)][2];
+        if (s == 1) EXPECT_LT(std::abs(a), 0.05);
+        else EXPECT_NEAR(a, (q * ltop - cl) / m, 5e-4) << "step " << s;
+    }
+}
+
+// Input these parts cannot run stops with status 2 and a message naming
+// the file and the record: a seismic table that is missing, shorter than
+// the number of steps or malformed, and a loaded line of a velocity
+// boundary without length (one node: the load per unit length would divide
+// by zero).
+TEST(DynamicLoads, RejectedInput) {
+    struct Case {
+        const char* what;
+        bool quake;
+        std::string kh, kv;
+        const char* message;
+    };
+    const std::string three = table({0.1, 0.2, 0.3});
+    const Case cases[] = {
+        {"no kh.dat", true, "", three, "cannot open \"kh.dat\" (unit 22)"},
+        {"no kv.dat", true, three, "", "cannot open \"kv.dat\" (unit 23)"},
+        {"short kv.dat", true, three, table({0.1, 0.2}),
+         "\"kv.dat\": unexpected end of file after record 2 while reading the vertical seismic coefficients (3 "
+         "records, one per time step)"},
+        {"bad kh.dat", true, "       0.1\n     0.x2\n       0.3\n", three,
+         "\"kh.dat\", record 2, columns 1-20: \"     0.x2\" is not a valid number for F20.10"},
+        {"point line", false, "", "", "the loaded node line of Load 1 has zero length"},
+    };
+    for (const Case& c : cases) {
+        Block b = layered_block();
+        b.icon[11] = 1;
+        b.nstep = 3;
+        b.outsteps = {1};
+        if (c.quake) {
+            b.icon[12] = 1;
+        } else {
+            b.icon[4] = 3;
+            b.segs1 = {{7, 7}};
+            b.vals1 = {{7, 0.5, 0.0}};
+        }
+        BlockRun run;
+        run_block(run, b, c.kh, c.kv);
+        EXPECT_EQ(run.r.status, 2) << c.what << ": " << run.r.err;
+        EXPECT_NE(run.r.err.find(c.message), std::string::npos) << c.what << ": " << run.r.err;
+        EXPECT_EQ(run.r.out.find("Dynamic Analysis Start"), std::string::npos) << c.what;
+    }
+}
+
 }  // namespace
