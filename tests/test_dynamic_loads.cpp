@@ -90,49 +90,68 @@ struct Motion {
 // records of the step's start and end by step number. The tables hold
 // three records and the run takes five steps: the last record holds from
 // step 3 on (the interpolation of step 3 reads record 4). A record written
-// without a decimal point has ten implied decimals.
+// without a decimal point has ten implied decimals. With a small "Allow dis
+// max value" some steps are cut and repeated with a tenth of the time step:
+// they read the same records (the step number, not the time, selects them).
 TEST(DynamicLoads, SeismicCoefficientsAtTheWilsonPoint) {
-    const double theta = 1.4, dt = 0.1;
-    Block b;
-    b.nx = b.ny = 1;
-    b.icon[3] = 0;
-    b.icon[11] = 1;
-    b.icon[12] = 1;
-    b.c = 0.0;
-    b.penalty = 0.0;
-    b.wtheta = theta;
-    b.dtime = dt;
-    b.etime = 0.45;  // five steps
-    b.nstep = 3;
-    b.outsteps = {1, 2, 3};
-    b.outnode = {4};
-    const std::vector<double> kh = {1.0, 2.0, 4.0}, kv = {0.0, -1.0, 0.5};
-    BlockRun run;
-    run_block(run, b, table(kh), "        0.0000000000\n       -1.0000000000\n          5000000000\n");
-    ASSERT_EQ(run.r.status, 0) << run.r.err << run.result;
+    const double theta = 1.4;
+    for (double dismax : {100.0, 0.001}) {
+        Block b;
+        b.nx = b.ny = 1;
+        b.icon[3] = 0;
+        b.icon[11] = 1;
+        b.icon[12] = 1;
+        b.c = 0.0;
+        b.penalty = 0.0;
+        b.wtheta = theta;
+        b.dtime = 0.1;
+        b.dismax = dismax;
+        b.etime = dismax > 1.0 ? 0.45 : 0.035;  // five steps; more when cut
+        b.nstep = 3;
+        b.outsteps = {1, 2, 3};
+        b.outnode = {4};
+        const std::vector<double> kh = {1.0, 2.0, 4.0}, kv = {0.0, -1.0, 0.5};
+        BlockRun run;
+        run_block(run, b, table(kh), "        0.0000000000\n       -1.0000000000\n          5000000000\n");
+        ASSERT_EQ(run.r.status, 0) << run.r.err << run.result;
+        if (dismax < 1.0) {
+            EXPECT_NE(run.result.find("GOTO 100"), std::string::npos);
+        }
 
-    auto rec = [](const std::vector<double>& t, int s) { return t[static_cast<std::size_t>(std::min(s, 3) - 1)]; };
-    Motion x, y;
-    const auto rows = rows_after_header(run.dir.read("file_node 004.dat"));
-    ASSERT_EQ(rows.size(), 3u);
-    for (int s = 1; s <= 5; ++s) {
-        x.step(-(rec(kh, s) * (1.0 - theta) + rec(kh, s + 1) * theta), theta, dt);
-        y.step(-(rec(kv, s) * (1.0 - theta) + rec(kv, s + 1) * theta), theta, dt);
-        if (s > 3) continue;
-        const auto& r = rows[static_cast<std::size_t>(s - 1)];
-        ASSERT_EQ(r.size(), 8u);
-        EXPECT_NEAR(r[2], x.a, 1e-9) << "step " << s;
-        EXPECT_NEAR(r[3], x.v, 1e-9) << "step " << s;
-        EXPECT_NEAR(r[4], x.u, 1e-9) << "step " << s;
-        EXPECT_NEAR(r[5], y.a, 1e-9) << "step " << s;
-        EXPECT_NEAR(r[6], y.v, 1e-9) << "step " << s;
-        EXPECT_NEAR(r[7], y.u, 1e-9) << "step " << s;
+        // The time at the end of every step, from the profile blocks.
+        const auto prof = lines_of(run.dir.read("Coordinates_xy.prof"));
+        const int steps = static_cast<int>(prof.size() / 6);
+        if (dismax > 1.0) {
+            ASSERT_EQ(steps, 5);
+        }
+        ASSERT_GT(steps, 3);
+        auto rec = [](const std::vector<double>& t, int s) { return t[static_cast<std::size_t>(std::min(s, 3) - 1)]; };
+        Motion x, y;
+        double t0 = 0.0;
+        const auto rows = rows_after_header(run.dir.read("file_node 004.dat"));
+        ASSERT_EQ(rows.size(), 3u);
+        for (int s = 1; s <= steps; ++s) {
+            const double t = std::strtod(prof[6 * static_cast<std::size_t>(s - 1)].c_str(), nullptr);
+            x.step(-(rec(kh, s) * (1.0 - theta) + rec(kh, s + 1) * theta), theta, t - t0);
+            y.step(-(rec(kv, s) * (1.0 - theta) + rec(kv, s + 1) * theta), theta, t - t0);
+            t0 = t;
+            if (s > 3) continue;
+            const auto& r = rows[static_cast<std::size_t>(s - 1)];
+            ASSERT_EQ(r.size(), 8u);
+            EXPECT_NEAR(r[1], t, 1e-12) << dismax << " step " << s;
+            EXPECT_NEAR(r[2], x.a, 1e-9) << dismax << " step " << s;
+            EXPECT_NEAR(r[3], x.v, 1e-9) << dismax << " step " << s;
+            EXPECT_NEAR(r[4], x.u, 1e-9) << dismax << " step " << s;
+            EXPECT_NEAR(r[5], y.a, 1e-9) << dismax << " step " << s;
+            EXPECT_NEAR(r[6], y.v, 1e-9) << dismax << " step " << s;
+            EXPECT_NEAR(r[7], y.u, 1e-9) << dismax << " step " << s;
+        }
+        // Steps 4 and 5 are past the output list; the profile shows where
+        // they took the block.
+        const auto [px, py] = last_profile_xy(run.dir.read("Coordinates_xy.prof"), 4, 4);
+        EXPECT_NEAR(px, 1.0 + x.u, 2e-5);
+        EXPECT_NEAR(py, 1.0 + y.u, 2e-5);
     }
-    // Steps 4 and 5 are past the output list; the profile shows where they
-    // took the block.
-    const auto [px, py] = last_profile_xy(run.dir.read("Coordinates_xy.prof"), 4, 4);
-    EXPECT_NEAR(px, 1.0 + x.u, 2e-5);
-    EXPECT_NEAR(py, 1.0 + y.u, 2e-5);
 }
 
 }  // namespace
