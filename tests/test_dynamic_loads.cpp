@@ -287,6 +287,14 @@ TEST(DynamicLoads, PrescribedVelocityMovesTheBoundaryAndReportsItsLoad) {
                 EXPECT_NEAR(r[4], 0.05 * s, 1e-15) << file << " step " << s;
             }
         }
+        // The passes measure the loading magnitude: "up" shows it.
+        int pass_lines = 0;
+        for (const auto& l : lines_of(run.result)) {
+            if (l.rfind(" *STEP       1 Non-L1   2 Non-L2", 0) != 0) continue;
+            ++pass_lines;
+            EXPECT_NEAR(std::strtod(l.substr(l.find(" up") + 3).c_str(), nullptr), 2.0, 1e-3) << l;
+        }
+        EXPECT_EQ(pass_lines, 1);
         const double vy = rows_after_header(run.dir.read("file_node 008.dat"))[3][6];
         if (kind == 3) {
             EXPECT_NEAR(vy, 0.0, 1e-12);
