@@ -186,11 +186,18 @@ Block layered_block() {
 // rates, lets it only creep at the rate where the floor's shear stress
 // carries the inertia force: gamma = sqrt(2) normsr k / a_y over the layer
 // thickness of 1. Gravity presses the block onto the layer and changes
-// neither.
+// neither, and the finite deformation analysis, whose layer shears into a
+// parallelogram of the same base, slides the same way.
 TEST(DynamicLoads, BlockOnCohesiveLayerSlidesLikeNewmarksBlock) {
     const double ay = 0.5, dt = 0.1;
-    for (double k : {1.5, 0.25}) {
+    struct Case {
+        int icon1;
+        double k;
+    };
+    for (const Case& c : {Case{-5, 1.5}, Case{-5, 0.25}, Case{5, 1.5}}) {
+        const double k = c.k;
         Block b = layered_block();
+        b.icon[1] = c.icon1;
         b.icon[3] = 1;
         b.icon[11] = 1;
         b.icon[12] = 1;
@@ -209,10 +216,10 @@ TEST(DynamicLoads, BlockOnCohesiveLayerSlidesLikeNewmarksBlock) {
                 for (int s = 1; s <= 6; ++s) {
                     x.step(-(k - ay), 1.0, dt);
                     const auto& r = rows[static_cast<std::size_t>(s - 1)];
-                    EXPECT_NEAR(r[2], x.a, 5e-4) << file << " step " << s;
-                    EXPECT_NEAR(r[3], x.v, 5e-5) << file << " step " << s;
-                    EXPECT_NEAR(r[4], x.u, 5e-5) << file << " step " << s;
-                    EXPECT_NEAR(r[6], 0.0, 1e-4) << file << " step " << s;  // it hardly sinks
+                    EXPECT_NEAR(r[2], x.a, 5e-4) << c.icon1 << " " << file << " step " << s;
+                    EXPECT_NEAR(r[3], x.v, 5e-5) << c.icon1 << " " << file << " step " << s;
+                    EXPECT_NEAR(r[4], x.u, 5e-5) << c.icon1 << " " << file << " step " << s;
+                    EXPECT_NEAR(r[6], 0.0, 1e-4) << c.icon1 << " " << file << " step " << s;  // it hardly sinks
                 }
             } else {
                 const double creep = -std::sqrt(2.0) * b.normsr * k / ay;
@@ -262,20 +269,22 @@ Block pushed_block(int kind) {
 // x; it presses the block into the layer at the rates the volume penalty
 // allows: at the top's middle node the layer (sheared, so its plastic part
 // is small) and the block (rigid, plastic part at the strain-rate floor)
-// shorten at q / (penalty + d) each.
+// shorten at q / (penalty + d) each. The finite deformation analysis moves
+// the loaded line with the block, keeping its length.
 TEST(DynamicLoads, PrescribedVelocityMovesTheBoundaryAndReportsItsLoad) {
-    for (int kind : {3, 4}) {
-        const Block b = pushed_block(kind);
+    for (const auto& [icon1, kind] : {std::pair{-5, 3}, std::pair{-5, 4}, std::pair{5, 3}}) {
+        Block b = pushed_block(kind);
+        b.icon[1] = icon1;
         BlockRun run;
         run_block(run, b);
-        ASSERT_EQ(run.r.status, 0) << kind << ": " << run.r.err << run.result;
+        ASSERT_EQ(run.r.status, 0) << icon1 << " " << kind << ": " << run.r.err << run.result;
         const auto power = rows_after_header(run.dir.read("POWER.d"));
         EXPECT_EQ(lines_of(run.dir.read("POWER.d"))[0], "          dt          Uniformly distributed");
         ASSERT_EQ(power.size(), 4u);
         for (int s = 1; s <= 4; ++s) {
             const auto& r = power[static_cast<std::size_t>(s - 1)];
             EXPECT_NEAR(r[0], 0.1 * s, 1e-12);
-            EXPECT_NEAR(r[1], 2.0, 1e-6) << kind << " step " << s;
+            EXPECT_NEAR(r[1], 2.0, 1e-6) << icon1 << " " << kind << " step " << s;
         }
         for (const char* file : {"file_node 004.dat", "file_node 007.dat", "file_node 008.dat", "file_node 009.dat"}) {
             const auto rows = rows_after_header(run.dir.read(file));
@@ -296,9 +305,9 @@ TEST(DynamicLoads, PrescribedVelocityMovesTheBoundaryAndReportsItsLoad) {
         }
         EXPECT_EQ(pass_lines, 1);
         const double vy = rows_after_header(run.dir.read("file_node 008.dat"))[3][6];
-        if (kind == 3) {
+        if (kind == 3 && icon1 == -5) {
             EXPECT_NEAR(vy, 0.0, 1e-12);
-        } else {
+        } else if (kind == 4) {
             const double g = std::sqrt(0.5);
             const double d_layer = 1.0 / (g * std::sqrt(0.5 * 0.25)), d_block = b.c / (g * b.normsr);
             const double expected = -(1.0 / (b.penalty + d_layer) + 1.0 / (b.penalty + d_block));
