@@ -401,8 +401,14 @@ TEST(DynamicRun, RejectedInput) {
          },
          "icon(4) = -4 (prescribed boundary accelerations) has no dynamic form"},
         {"linear", [](Block& b) { b.icon[14] = 2; }, "\"Linear\" strength down (icon(14) = 2)"},
-        {"softening", [](Block& b) { b.icon[14] = 1; },
-         "strain softening (icon(14) = 1) in the dynamic analysis is not available in this version"},
+        {"softening high order",
+         [](Block& b) {
+             b.icon[14] = 1;
+             b.icon[2] = 2;
+         },
+         "strain softening (icon(14) = 1) needs the \"Drucker-Prager\" yield function"},
+        {"strength down kind", [](Block& b) { b.icon[14] = 3; },
+         "icon(14) = 3 is no strength-down kind of the dynamic analysis"},
         {"water", [](Block& b) { b.icon[6] = 1; },
          "ground water (icon(6) = 1) in the dynamic analysis is not available in this version"},
     };

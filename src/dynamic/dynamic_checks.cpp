@@ -51,9 +51,19 @@ void check_dynamic_input(const Model& m) {
         reject("analysis conditions",
                "\"Linear\" strength down (" + word(14, icon[14]) +
                    ") belongs to the static analysis; the dynamic analysis softens by strain (icon(14) = 1)");
+    if (icon[14] != 0 && std::abs(icon[14]) != 1)
+        reject("analysis conditions", word(14, icon[14]) +
+                                          " is no strength-down kind of the dynamic analysis; it must be 0 (none), 1 "
+                                          "(strain softening) or -1 (the strengths of the softening law at zero "
+                                          "strain)");
+    if (std::abs(icon[14]) == 1 && icon[2] != 1)
+        reject("analysis conditions",
+               "strain softening (" + word(14, icon[14]) +
+                   ") needs the \"Drucker-Prager\" yield function (icon(2) = 1), not " + word(2, icon[2]) +
+                   ": the softening law gives Drucker-Prager strengths, and the material's strengths hold its "
+                   "friction angles in degrees");
 
     // Parts of the dynamic analysis that this version does not have.
-    if (std::abs(icon[14]) == 1) not_available("strain softening (" + word(14, icon[14]) + ")");
     if (icon[6] == 1) not_available("ground water (icon(6) = 1)");
 }
 

@@ -1,13 +1,21 @@
 // Trial ("false") update of an outer pass: the nodes are moved to where the
 // current acceleration estimate takes them at the Wilson point, so that the
 // forces, the mass and the element matrices of the pass are built on that
-// geometry, and every element gets the density of the trial geometry.
+// geometry, and every element gets the density and, with strain softening,
+// the strengths of the trial geometry. An element that turns over in the
+// trial geometry cuts the time step by ten until none does; the driver then
+// repeats the step with the shorter time step.
 #include <cmath>
+#include <cstdlib>
+#include <span>
 #include <string>
 
 #include "core/stop.hpp"
 #include "dynamic/dynamic_analysis.hpp"
+#include "dynamic/step_count.hpp"
+#include "dynamic/strain_softening.hpp"
 #include "io/units.hpp"
+#include "model/input_checks.hpp"
 
 namespace geo {
 
@@ -18,17 +26,79 @@ using rec::Layout;
 constexpr double kDetMin = 1e-20;  // the threshold of jacob
 constexpr double kG0 = 0.577350269189626;
 
-// An element that turns over in the trial geometry: the step would have to
-// be cut and repeated with a shorter time step.
-[[noreturn]] void turned_over(const DynamicState& st, int e, double detF, double dc, rec::Unit& out) {
+// The trial geometry of one element.
+struct TrialElement {
+    double x[4], y[4];
+    double dc = 0.0;    // Jacobian determinant at the centre
+    double g[4] = {};   // u,x; v,y; u,y; v,x of the trial increment
+    double detF = 1.0;  // (1 + u,x)(1 + v,y) - u,y v,x
+};
+
+// The trial check: the element turns over when the deformation gradient of
+// the increment or the Jacobian at the centre is not positive, or when the
+// Jacobian fails at a point the pass will evaluate: the fixed 2 x 2 points
+// of the body force and the points of the ngauss rule of the mass and
+// element matrices, with the threshold of jacob, so that no pass stops in
+// jacob on a geometry the check let through.
+bool turns_over(const TrialElement& t, int e, int ngauss, rec::Unit& out, double dt) {
+    bool marked = false;
+    if (t.dc <= 0.0) return true;
+    auto check = [&](double xi, double eta) {
+        double di[2][2], d;
+        jacobtf(di, d, t.x, t.y, xi, eta, e, out, dt);
+        if (d <= kDetMin) marked = true;
+    };
+    static const double pts[4][2] = {{-kG0, -kG0}, {-kG0, kG0}, {kG0, -kG0}, {kG0, kG0}};
+    for (const auto& p : pts) check(p[0], p[1]);
+    if (ngauss == 3) {
+        // (ngauss 1 evaluates the centre, ngauss 2 the points above.)
+        const GaussRule& g = gauss_rule(ngauss);
+        for (int i = 0; i < g.n; ++i)
+            for (int j = 0; j < g.n; ++j) check(g.xi[i], g.xi[j]);
+    }
+    return t.detF < 0.0 || t.dc <= kDetMin || marked;
+}
+
+// The "falseupdate to row.lt.0" block of an element that turns over, to
+// "result.d" and (with a shorter second record) to the console.
+void report_inversion(const DynamicState& st, int e, const TrialElement& t, rec::Units& units) {
+    static const Layout L1("(/,3X,\"falseupdate to row.lt.0\")");
+    static const Layout L2("(2I5,3E15.7)");
+    static const Layout L2c("(2I5,E15.7)");
+    static const Layout L3("(I5,6(2X,E15.7))");
+    static const Layout L4("(I5,2E15.7)");
+    rec::Unit& out = units[iout];
+    rec::Unit& con = units.console();
+    for (rec::Unit* u : {&out, &con}) {
+        u->write(L1);
+        if (u == &out) u->write(L2, {st.istep, e, st.dtime, st.rho0(e), t.dc});
+        else u->write(L2c, {st.istep, e, st.dtime});
+        u->write(L3, {e, t.detF, st.rho(e), t.g[0], t.g[2], t.g[3], t.g[1]});
+        for (int k = 1; k <= 4; ++k) u->write(L4, {k, t.x[k - 1], t.y[k - 1]});
+    }
+}
+
+// An element that turns over whatever the time step: the cuts have brought
+// the step below the floor (the element folds already at the coordinates of
+// the step start, or its motion is not finite).
+[[noreturn]] void inversion_floor(const Model& m, const DynamicState& st, int e, rec::Units& units) {
     static const Layout L("(A)");
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "det F = %.7E, centre Jacobian determinant %.7E", detF, dc);
-    const std::string msg = "Dynamic analysis, step " + std::to_string(st.istep) + ": element " + std::to_string(e) +
-                            " turns over in the trial geometry (" + buf +
-                            "); the time-step cut that repeats such a step is not available in this version";
-    out.write(L, {msg});
-    throw RunStop(msg, 2);
+    const std::string msg =
+        "Dynamic analysis, step " + std::to_string(st.istep) + ": element " + std::to_string(e) +
+        " still turns over in the trial geometry although the time step has been cut to " + value_text(st.dtime) +
+        ", below " + value_text(kTimeStepFloor) + " times \"Time change\" = " + value_text(m.p.dtime) +
+        ": the element is folded at the coordinates of the step start or its motion is not finite";
+    units[iout].write(L, {msg});
+    throw RunStop(msg, 1);
+}
+
+rec::Unit& false_update_unit(rec::Units& units) {
+    return units.connect(stepout::kFalseUpdateUnit, stepout::kFalseUpdateFile, rec::Status::Unknown);
+}
+
+void profile_block(const Model& m, rec::Unit& u, double time) {
+    stepout::write_profile_block(u, time, std::span<const double>(m.xy.data(), 2 * static_cast<std::size_t>(m.c.npm)),
+                                 m.c.npm);
 }
 
 }  // namespace
@@ -81,67 +151,88 @@ void jacobtf(double dinv[2][2], double& det, const double x[4], const double y[4
 }
 
 void APPLY_FALSE_UPDATE(Model& m, DynamicState& st, rec::Units& units) {
+    const auto& icon = m.ctl.icon;
     const int neq = m.c.neq, npm = m.c.npm, nem = m.c.nem;
-    const double th = m.p.wtheta, dt = st.dtime;
-    const double tau = th * dt;
+    const double th = m.p.wtheta;
+    const bool finite = icon[1] == 5;
+    const int soften = finite ? (icon[14] == 1 ? 1 : icon[14] == -1 ? -1 : 0) : 0;
     rec::Unit& out = units[iout];
 
-    m.xy.fill(0.0);
-    st.rho.fill(0.0);
     FArray1<double> dut(2L * npm, 0.0);
-    for (int i = 1; i <= neq; ++i) {
-        // Velocity at the Wilson point, and the displacement of the linear
-        // acceleration rule over theta dt.
-        m.vel(i) = st.vt(i) + 0.5 * th * dt * (st.accel(i) + st.at(i));
-        const double du = st.vt(i) * tau + st.at(i) * (tau * tau) / 3.0 + st.accel(i) * (tau * tau) / 6.0;
-        dut(m.nlr(i)) = du;
-    }
-    const bool finite = m.ctl.icon[1] == 5;
-    for (int n = 1; n <= npm; ++n) {
-        m.xy(2 * n - 1) = finite ? st.xyt(2 * n - 1) + dut(2 * n - 1) : st.xyt(2 * n - 1);
-        m.xy(2 * n) = finite ? st.xyt(2 * n) + dut(2 * n) : st.xyt(2 * n);
-    }
+    for (;;) {
+        // ---- one attempt at the current time step ----
+        const double dt = st.dtime, tau = th * dt;
+        m.xy.fill(0.0);
+        st.rho.fill(0.0);
+        dut.fill(0.0);
+        for (int i = 1; i <= neq; ++i) {
+            // Velocity at the Wilson point, and the displacement of the
+            // linear acceleration rule over theta dt.
+            m.vel(i) = st.vt(i) + 0.5 * th * dt * (st.accel(i) + st.at(i));
+            const double du = st.vt(i) * tau + st.at(i) * (tau * tau) / 3.0 + st.accel(i) * (tau * tau) / 6.0;
+            dut(m.nlr(i)) = du;
+        }
+        for (int n = 1; n <= npm; ++n) {
+            m.xy(2 * n - 1) = finite ? st.xyt(2 * n - 1) + dut(2 * n - 1) : st.xyt(2 * n - 1);
+            m.xy(2 * n) = finite ? st.xyt(2 * n) + dut(2 * n) : st.xyt(2 * n);
+        }
+        if (!finite) {
+            for (int e = 1; e <= nem; ++e) st.rho(e) = st.rho0(e);
+            break;
+        }
 
-    if (!finite) {
-        for (int e = 1; e <= nem; ++e) st.rho(e) = st.rho0(e);
-        return;
-    }
-    for (int e = 1; e <= nem; ++e) {
-        double x[4], y[4], dinv[2][2], dc, G[4][8], u[8];
-        GET_ELEMENT_COORDS(x, y, m.xy, m.ie, e);
-        jacobtf(dinv, dc, x, y, 0.0, 0.0, e, out, dt);
-        FORM_QUAD_GRADIENT(G, 0.0, 0.0, dinv);
-        for (int k = 1; k <= 4; ++k) {
-            const long n = m.ie(e, k);
-            u[2 * k - 2] = dut(2 * n - 1);
-            u[2 * k - 1] = dut(2 * n);
-        }
-        double g[4];
-        for (int r = 0; r < 4; ++r) {
-            double s = 0.0;
-            for (int c = 0; c < 8; ++c) s += G[r][c] * u[c];
-            g[r] = s;
-        }
-        // Strain softening of the trial increment belongs here (icon(14) = 1
-        // or -1); this version rejects it on input.
-        const double detF = (1.0 + g[0]) * (1.0 + g[1]) - g[2] * g[3];
-        st.rho(e) = st.rho0(e) * detF;
-        bool marked = false;
-        if (dc > 0.0) {
-            // The element may fold at its corners while its centre is sound:
-            // check the 2 x 2 points as well.
-            static const double pts[4][2] = {{-kG0, -kG0}, {-kG0, kG0}, {kG0, -kG0}, {kG0, kG0}};
-            for (const auto& p : pts) {
-                double di[2][2], d;
-                jacobtf(di, d, x, y, p[0], p[1], e, out, dt);
-                if (d <= 0.0) marked = true;
+        int inverted = 0;
+        TrialElement t;
+        for (int e = 1; e <= nem; ++e) {
+            double dinv[2][2], G[4][8], u[8];
+            GET_ELEMENT_COORDS(t.x, t.y, m.xy, m.ie, e);
+            jacobtf(dinv, t.dc, t.x, t.y, 0.0, 0.0, e, out, dt);
+            FORM_QUAD_GRADIENT(G, 0.0, 0.0, dinv);
+            for (int k = 1; k <= 4; ++k) {
+                const long n = m.ie(e, k);
+                u[2 * k - 2] = dut(2 * n - 1);
+                u[2 * k - 1] = dut(2 * n);
+            }
+            for (int r = 0; r < 4; ++r) {
+                double s = 0.0;
+                for (int c = 0; c < 8; ++c) s += G[r][c] * u[c];
+                t.g[r] = s;
+            }
+            // Strain softening with the strain of the trial increment added
+            // to the accumulated one (icon(14) = -1: the initial strengths).
+            if (soften != 0) {
+                const double* g = t.g;
+                const double eps =
+                    soften == 1 ? std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2] + g[3] * g[3]) + st.epsa(e) : 0.0;
+                soften_element(m, e, eps);
+            }
+            t.detF = (1.0 + t.g[0]) * (1.0 + t.g[1]) - t.g[2] * t.g[3];
+            st.rho(e) = st.rho0(e) * t.detF;
+            if (turns_over(t, e, m.p.ngauss, out, dt)) {
+                inverted = e;
+                break;
             }
         }
-        if (detF < 0.0 || dc <= 0.0 || marked) turned_over(st, e, detF, dc, out);
+        if (inverted == 0) break;
+
+        // The element turns over: the trial coordinates go to "False
+        // update.prof", which holds only what followed the last inversion of
+        // the run, and the time step is cut by ten.
+        report_inversion(st, inverted, t, units);
+        rec::Unit& prof = false_update_unit(units);
+        prof.rewind();
+        profile_block(m, prof, st.time - dt);
+        st.dtime = 0.1 * dt;
+        if (st.dtime < kTimeStepFloor * st.dtime_in) inversion_floor(m, st, inverted, units);
     }
-    // No element turned over: the time step stands. (A call that had to cut
-    // it would raise st.icut, lengthen the step count and rebuild the
-    // output-step list here.)
+
+    if (st.dtime != st.dtref) {
+        // The step has been cut (by this call or an earlier one of the
+        // attempt): it takes one step more, and the output list follows.
+        st.icut = 1;
+        grow_step_count(m, st);
+        profile_block(m, false_update_unit(units), st.time + st.dtime);
+    }
 }
 
 }  // namespace geo

@@ -8,6 +8,8 @@
 
 #include "core/stop.hpp"
 #include "dynamic/dynamic_analysis.hpp"
+#include "dynamic/step_count.hpp"
+#include "dynamic/strain_softening.hpp"
 #include "static/static_analysis.hpp"
 
 namespace geo {
@@ -72,6 +74,9 @@ void set_up(Model& m, DeformationSystem& sys, const LoadTables& loads, DynamicSt
     m.vel.fill(0.0);  // the analysis starts from rest
 
     for (int e = 1; e <= nem; ++e) st.rho0(e) = m.ganma(m.ie(e, 5)) / 9.8;
+    // Strain softening: every element starts from the strengths of the law
+    // at zero strain, before the first assembly reads them.
+    if (std::abs(m.ctl.icon[14]) == 1) set_up_strain_softening(m);
 
     // F(t) of the first step: the node values of Load 1 as read.
     if (m.ctl.icon[4] != 0)
@@ -285,8 +290,10 @@ void RUN_DYNAMIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, r
             // ---- repeat with the reduced time step ----
             out.write(kGoto, {m.c.nstep, st.dtime});
             st.dtref = st.dtime;
-            // (With ground water the step count grows and the water levels
-            // are restored here.)
+            // With ground water a cut by the step close also makes the step
+            // count grow, and the output list follows it. (The water levels
+            // are restored here as well.)
+            if (m.ctl.icon[6] == 1) grow_step_count(m, st);
             continue;
         }
 

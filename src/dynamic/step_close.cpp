@@ -10,6 +10,7 @@
 #include "core/stop.hpp"
 #include "dynamic/dynamic_analysis.hpp"
 #include "dynamic/step_listing.hpp"
+#include "dynamic/strain_softening.hpp"
 #include "model/input_checks.hpp"
 #include "static/centre_state.hpp"
 #include "static/static_analysis.hpp"
@@ -115,9 +116,12 @@ void WRITE_DYNAMIC_STEP(Model& m, DeformationSystem& sys, const LoadTables& load
     st.time += st.dtime;
 
     // Pass A, on the geometry before this step's move: the density follows
-    // the deformation gradient of the increment (finite deformation).
-    // (Strain softening would accumulate its strain measure here.)
-    if (icon[1] == 5) {
+    // the deformation gradient of the increment (finite deformation), and
+    // strain softening accumulates the strain of the increment and weakens
+    // the yield function with it (both analyses).
+    const int soften = std::abs(icon[14]) == 1;
+    std::vector<stepout::SofteningValues> sv(static_cast<std::size_t>(soften && nem > 0 ? nem : 0));
+    if (icon[1] == 5 || soften) {
         for (int e = 1; e <= nem; ++e) {
             double x[4], y[4], dinv[2][2], det, G[4][8], u[8], g[4];
             GET_ELEMENT_COORDS(x, y, st.xyt, m.ie, e);
@@ -133,8 +137,14 @@ void WRITE_DYNAMIC_STEP(Model& m, DeformationSystem& sys, const LoadTables& load
                 for (int c = 0; c < 8; ++c) s += G[r][c] * u[c];
                 g[r] = s;
             }
-            const double detF = (1.0 + g[0]) * (1.0 + g[1]) - g[2] * g[3];
-            st.rho0(e) = st.rho0(e) * detF;
+            if (icon[1] == 5) {
+                const double detF = (1.0 + g[0]) * (1.0 + g[1]) - g[2] * g[3];
+                st.rho0(e) = st.rho0(e) * detF;
+            }
+            if (soften) {
+                st.epsa(e) += std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2] + g[3] * g[3]);
+                sv[static_cast<std::size_t>(e - 1)] = soften_committed(m, e, st.epsa(e));
+            }
         }
     }
     for (int e = 1; e <= nem; ++e) st.sj2o(e) = m.sj2(e);
@@ -152,7 +162,6 @@ void WRITE_DYNAMIC_STEP(Model& m, DeformationSystem& sys, const LoadTables& load
     // end-of-step velocities, J2 relaxed into sj2, the plastic potential.
     std::vector<CloseElement> ce(static_cast<std::size_t>(nem > 0 ? nem : 0));
     const PlasticInputs in = st.plastic(m);
-    const int soften = std::abs(icon[14]) == 1;
     const double w = st.kasoku;
     bool capped = false;
     for (int e = 1; e <= nem; ++e) {
@@ -258,12 +267,13 @@ void WRITE_DYNAMIC_STEP(Model& m, DeformationSystem& sys, const LoadTables& load
         }
         if (icon[14] != 0)
             for (int k = 1; k <= m.c.nosd; ++k) {
-                // (The softened friction angle and cohesion come with strain
-                // softening, which this version rejects.)
+                // The strain measure with the friction angle and the
+                // cohesion the softening law gave the element.
                 const int e = m.outsd(k);
                 if (head) st.history.write_strength_down_header(k);
-                st.history.write_strength_down_row(k, e, time, element_values(e),
-                                                   stepout::SofteningValues{st.epsa(e), 0.0, 0.0});
+                st.history.write_strength_down_row(
+                    k, e, time, element_values(e),
+                    soften ? sv[static_cast<std::size_t>(e - 1)] : stepout::SofteningValues{st.epsa(e), 0.0, 0.0});
             }
 
         // "POWER.d": the load of one node of the loaded line.
