@@ -1,0 +1,355 @@
+// Finite deformation runs whose trial geometry turns an element over (the
+// time step is cut by ten and the step repeated, with its records in
+// "result.d" and "False update.prof" and the step count and output list
+// grown by one step), the output list after cuts, and strain softening
+// along the accumulated strain of a uniformly compressed element.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dynamic/step_count.hpp"
+#include "dynamic_block_file.hpp"
+#include "test_util.hpp"
+
+namespace {
+
+using dynamic_test::Block;
+using testutil::lines_of;
+
+// A block file with what the common block does not write: moved nodes, a
+// strength-down table of material 1 and the strength-down output list.
+struct CutBlock {
+    Block b;
+    std::vector<std::pair<int, std::pair<double, double>>> moved;  // node, (x, y)
+    double sd[3][4] = {};  // per column (friction angle, potential angle, cohesion): a, b, c, residual
+    bool has_sd = false;
+    std::vector<int> outsd;
+
+    std::string render() const {
+        auto ls = lines_of(b.render());
+        char buf[256];
+        if (!outsd.empty()) {
+            std::snprintf(buf, sizeof buf, "%5d%5d%5d", (int)b.outnode.size(), (int)b.outelem.size(),
+                          (int)outsd.size());
+            ls[5] = buf;
+        }
+        // The material record and the element and node records after it.
+        std::size_t mat = 0;
+        for (std::size_t k = 0; k < ls.size(); ++k)
+            if (ls[k].rfind("E    1", 0) == 0 && ls[k].size() == 81) mat = k;
+        for (const auto& [n, xy] : moved) {
+            std::string& l = ls[mat + static_cast<std::size_t>(b.nem() + n)];
+            std::snprintf(buf, sizeof buf, "%c%5d%15.5f%15.5f", l[0], n, xy.first, xy.second);
+            l = buf;
+        }
+        for (std::size_t k = 0; k < ls.size() && has_sd; ++k)
+            for (int j = 1; j <= 3; ++j) {
+                std::snprintf(buf, sizeof buf, "%5d%3d", 1, j);
+                if (ls[k].size() == 89 && ls[k].compare(1, 8, buf) == 0) {
+                    const double* v = sd[j - 1];
+                    std::snprintf(buf, sizeof buf, "%c%5d%3d%20.10f%20.10f%20.10f%20.10f", ls[k][0], 1, j, v[0], v[1],
+                                  v[2], v[3]);
+                    ls[k] = buf;
+                }
+            }
+        std::string s;
+        for (const auto& l : ls) {
+            if (l == "  1  2  0  0  0  0  2  8  0  0  1  1  2")
+                for (int e : outsd) {
+                    std::snprintf(buf, sizeof buf, "%5d", e);
+                    s += std::string(buf) + "\n";
+                }
+            s += l + "\n";
+        }
+        return s;
+    }
+};
+
+struct CutRun {
+    testutil::TempDir dir;
+    testutil::RunResult r;
+    std::string result;
+};
+void run(CutRun& run, const CutBlock& cb) {
+    run.dir.write("2dyouso.dat", cb.render());
+    run.r = testutil::run_program(run.dir);
+    run.result = run.dir.read("result.d");
+}
+
+int count_prefix(const std::string& s, const std::string& prefix) {
+    int n = 0;
+    for (const auto& l : lines_of(s)) n += l.rfind(prefix, 0) == 0;
+    return n;
+}
+
+// The numbers of a record.
+std::vector<double> numbers(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<double> v;
+    double x;
+    while (in >> x) v.push_back(x);
+    return v;
+}
+
+// The records that follow the first record equal to `head`.
+std::vector<std::string> after(const std::string& text, const std::string& head, std::size_t count) {
+    const auto ls = lines_of(text);
+    for (std::size_t k = 0; k < ls.size(); ++k)
+        if (ls[k] == head) {
+            std::vector<std::string> out;
+            for (std::size_t j = k + 1; j < ls.size() && out.size() < count; ++j) out.push_back(ls[j]);
+            return out;
+        }
+    return {};
+}
+
+void expect_numbers(const std::string& line, const std::vector<double>& want, double tol, const std::string& what) {
+    const auto v = numbers(line);
+    ASSERT_EQ(v.size(), want.size()) << what << ": " << line;
+    for (std::size_t k = 0; k < v.size(); ++k)
+        EXPECT_NEAR(v[k], want[k], tol * (1.0 + std::abs(want[k]))) << what << " value " << k + 1 << ": " << line;
+}
+
+}  // namespace
+
+// The output list after a cut follows the steps by value and stays
+// ascending: entries below the cut step stay, the later ones move one step
+// on, the cut step stays listed when it was.
+TEST(DynamicCuts, OutputListAfterACut) {
+    struct Case {
+        std::vector<int> old;
+        int istep;
+        std::vector<int> want;
+    };
+    const Case cases[] = {
+        {{2, 4, 6, 0, 0}, 3, {2, 5, 7, 0, 0, 0}},
+        {{2, 4, 6, 0, 0}, 4, {2, 4, 5, 7, 0, 0}},
+        {{2, 4, 6, 0, 0}, 1, {3, 5, 7, 0, 0, 0}},
+        {{2, 4, 6, 0, 0}, 7, {2, 4, 6, 0, 0, 0}},
+        {{1, 2, 3, 4}, 2, {1, 2, 3, 4, 5}},  // every step stays listed
+        {{1, 2, 3, 4}, 4, {1, 2, 3, 4, 5}},
+        {{1, 2, 3, 4}, 5, {1, 2, 3, 4, 0}},  // a cut past the list
+        {{0, 0, 0}, 1, {0, 0, 0, 0}},        // no listed step: no spurious 1
+        {{5}, 5, {5, 6}},
+    };
+    for (const Case& c : cases) {
+        const int nstepa = static_cast<int>(c.old.size());
+        EXPECT_EQ(geo::output_steps_after_cut(c.old, nstepa, c.istep), c.want) << "cut at " << c.istep;
+    }
+}
+
+// A unit square of density 2 (nodes 1, 2 held, top nodes 3, 4 free) with
+// no strength and no gravity, pressed down on its top by a distributed load
+// of 2 (1 per top node), theta = 1: K = 0, so every solve gives M a = F, and
+// the consistent mass of the two top nodes (2/9, 1/9 / 1/9, 2/9) gives
+// a = -3 at both.
+CutBlock pressed_square(double dtime, double etime) {
+    CutBlock cb;
+    Block& b = cb.b;
+    b.nx = b.ny = 1;
+    b.icon[1] = 5;
+    b.icon[3] = 0;
+    b.icon[4] = 1;
+    b.c = 0.0;
+    b.penalty = 0.0;
+    b.wtheta = 1.0;
+    b.dtime = dtime;
+    b.etime = etime;
+    b.nlconv = 1e-6;
+    b.cconv = 1e-6;
+    b.cons = {{1, 1, 1}, {2, 1, 1}};
+    b.segs1 = {{3, 4}};
+    b.vals1 = {{3, 0.0, -2.0}, {4, 0.0, -2.0}};
+    b.outnode = {3};
+    return cb;
+}
+
+// dt = 2: the first pass gives a = -3, so the second pass's trial update
+// moves the top down by a dt^2 / 6 = 2 and turns the square over (its top at
+// y = -1, centre determinant -0.25). The gradient of the trial increment is
+// taken on the trial geometry (v,y = -2 / -1 = 2), so det F = 3 and the
+// trial density 6. The step is cut to dt = 0.2 and repeated: "GOTO 100"
+// with nstep 10 + 1, and "False update.prof" holds the inverted trial
+// geometry at time - dt = -2 and the trial geometry after the cut (top at
+// 1 - 0.02) at time + dt = 0.2. The repeated step settles where the trial
+// mass balances the load: the trial density rho0 det F on the trial height
+// 1 + d gives a top-node mass 2 (1 + 2 d) / 6, so a = -3 / (1 + 2 d) and
+// d = a dt^2 / 6, i.e. 2 d^2 + d + 0.02 = 0. The listing shows the
+// committed density rho0 det F = 2 (1 + d) of the old geometry's gradient.
+TEST(DynamicCuts, InvertedElementCutsAndRepeatsTheStep) {
+    CutBlock cb = pressed_square(2.0, 0.1);
+    CutRun r;
+    run(r, cb);
+    ASSERT_EQ(r.r.status, 0) << r.r.err << r.result;
+    const double tol = 1e-6;
+
+    // The first attempt: its first pass, the trial update of the second
+    // pass with the jacobtf block of the centre and the inversion block, the
+    // repeat record; then the repeated attempt and the listing.
+    const auto ls = lines_of(r.result);
+    std::vector<std::string> events;
+    for (const auto& l : ls) {
+        if (l == " Convergence calculation") events.push_back("pass");
+        if (l == "          volume of this element is too small(jacobtf)") events.push_back("jacobtf");
+        if (l == "   falseupdate to row.lt.0") events.push_back("inverted");
+        if (l.rfind("GOTO 100", 0) == 0) events.push_back(l);
+        if (l == "step") events.push_back("step");
+    }
+    const std::vector<std::string> expected = {"pass", "jacobtf", "inverted", "GOTO 100        11  0.2000000E+00",
+                                               "pass", "step"};
+    EXPECT_EQ(events, expected);
+    EXPECT_EQ(count_prefix(r.result, " *STEP       1 Non-L1   1 "), 2);  // one first pass per attempt
+
+    const auto block = after(r.result, "   falseupdate to row.lt.0", 6);
+    ASSERT_EQ(block.size(), 6u);
+    expect_numbers(block[0], {1, 1, 2.0, 2.0, -0.25}, tol, "step, element, dt, rho0, centre determinant");
+    // det F, rho, then the gradient row by row: u,x, u,y, v,x, v,y.
+    expect_numbers(block[1], {1, 3.0, 6.0, 0.0, 0.0, 0.0, 2.0}, tol, "det F, rho, gradient");
+    const double corners[4][2] = {{0, 0}, {1, 0}, {1, -1}, {0, -1}};
+    for (int k = 1; k <= 4; ++k)
+        expect_numbers(block[static_cast<std::size_t>(k + 1)], {double(k), corners[k - 1][0], corners[k - 1][1]},
+                       tol, "trial corner");
+    // The console gets the block with a shorter second record.
+    const auto con = after(r.r.out, "   falseupdate to row.lt.0", 2);
+    ASSERT_EQ(con.size(), 2u);
+    EXPECT_EQ(con[0], "    1    1  0.2000000E+01");
+
+    EXPECT_EQ(r.dir.read("False update.prof"),
+              "                      -2.00000\n"
+              "    4\n"
+              "0         0.00000         0.00000\n"
+              "0         1.00000         0.00000\n"
+              "0         0.00000        -1.00000\n"
+              "0         1.00000        -1.00000\n"
+              "                       0.20000\n"
+              "    4\n"
+              "0         0.00000         0.00000\n"
+              "0         1.00000         0.00000\n"
+              "0         0.00000         0.98000\n"
+              "0         1.00000         0.98000\n");
+
+    // The repeated step, closed with the cut time step.
+    const double d = (-1.0 + std::sqrt(1.0 - 8.0 * 0.02)) / 4.0;
+    const auto listing = after(r.result, "step", 11);
+    ASSERT_EQ(listing.size(), 11u);
+    EXPECT_EQ(listing[1], " dt = .20000E+00");
+    expect_numbers(listing[8], {3, 0.0, d}, 1e-9, "displacement of node 3");
+    const auto rho = after(r.result, "          -\x83\xCF- ", 1);
+    ASSERT_EQ(rho.size(), 1u);
+    expect_numbers(rho[0], {1, 2.0 * (1.0 + d)}, 2e-5, "density");
+    const auto rows = lines_of(r.dir.read("file_node 003.dat"));
+    ASSERT_EQ(rows.size(), 2u);
+    expect_numbers(rows[1], {3, 0.2, 0, 0, 0, -3.0 / (1.0 + 2.0 * d), 0.2 * -3.0 / (1.0 + 2.0 * d) / 2.0, d}, 1e-8,
+                   "node history");
+    EXPECT_EQ(r.dir.read("AVS2.inp"), "# AVS\n           2\ndata_geom\n");
+}
+
+// The steps of "result.d" listings, in order.
+std::vector<int> listed_steps(const std::string& result) {
+    const auto ls = lines_of(result);
+    std::vector<int> steps;
+    for (std::size_t k = 0; k + 1 < ls.size(); ++k)
+        if (ls[k] == "step") steps.push_back(std::atoi(ls[k + 1].c_str()));
+    return steps;
+}
+
+// A lighter load (a = -1.2 once the trial mass has settled) with dt = 1:
+// step 1 compresses the square to 0.8 and passes; step 2 starts at
+// v = -0.6, a = -1.2, whose trial increment -0.6 - 0.4 turns it over, and
+// so does the faster step 3. Steps 2 and 3 are cut to 0.1 and repeated, so
+// the run takes two steps more than planned and the output list moves
+// along by value: a listed cut step stays listed, the later entries move one
+// step on.
+TEST(DynamicCuts, OutputListFollowsTheCuts) {
+    struct Case {
+        std::vector<int> outsteps;
+        std::vector<int> listed;
+    };
+    const Case cases[] = {
+        {{1, 2, 3}, {1, 2, 3}},  // every step stays listed
+        {{1, 3}, {1}},           // 3 moves to 4 (cut at 2), then to 5 (cut at 3)
+        {{2, 3}, {2, 3}},        // 2 listed and 3 moves to 4; 3 listed again at the cut of step 3
+    };
+    for (const Case& c : cases) {
+        CutBlock cb = pressed_square(1.0, 1.15);  // steps end at 1.0, 1.1, 1.2
+        cb.b.vals1 = {{3, 0.0, -0.48}, {4, 0.0, -0.48}};
+        cb.b.nlconv = cb.b.cconv = 1e-3;
+        cb.b.outsteps = c.outsteps;
+        CutRun r;
+        run(r, cb);
+        ASSERT_EQ(r.r.status, 0) << r.r.err << r.result;
+        std::vector<std::string> gotos, inverted;
+        const auto ls = lines_of(r.result);
+        for (std::size_t k = 0; k + 1 < ls.size(); ++k) {
+            if (ls[k].rfind("GOTO 100", 0) == 0) gotos.push_back(ls[k]);
+            if (ls[k] == "   falseupdate to row.lt.0") inverted.push_back(ls[k + 1].substr(0, 10));
+        }
+        EXPECT_EQ(gotos, (std::vector<std::string>{"GOTO 100        11  0.1000000E+00",
+                                                   "GOTO 100        12  0.1000000E+00"}));
+        // The inversions: element 1 at the first trial update of steps 2 and 3.
+        EXPECT_EQ(inverted, (std::vector<std::string>{"    2    1", "    3    1"}));
+        EXPECT_EQ(listed_steps(r.result), c.listed);
+        EXPECT_EQ(lines_of(r.dir.read("file_node 003.dat")).size(), c.listed.size() + (c.listed[0] == 1));
+    }
+}
+
+
+// A dart: the unit square with its corner node 1 moved in to (t, t),
+// t = 0.5. Its Jacobian is linear in xi and eta: (1 - t)/4 at the centre,
+// (1 - t - g t)/4 at (-g, -g), 0 at node 1. Node 1 alone is free, pulled by
+// (1, 1) against its consistent mass 2 (2 - 3t)/18 = 1/18: a = 18, and
+// with theta = 1 and dt = 0.18 the second trial update moves it by
+// a dt^2 / 6 = 0.0972 to t = 0.5972. There the Jacobian at the outer points
+// of the three-point rule (g = 0.7746) is negative, while the centre, det F
+// and the fixed 2 x 2 points (g = 0.5774) stay positive: the mass and
+// element matrices of ngauss = 3 would stop the run in jacob there, so the
+// trial check cuts the step (to dt = 0.018) and the run goes on.
+TEST(DynamicCuts, TrialCheckCoversTheGaussPoints) {
+    CutBlock cb;
+    Block& b = cb.b;
+    b.nx = b.ny = 1;
+    b.icon[1] = 5;
+    b.icon[3] = 0;
+    b.icon[4] = -1;
+    b.ngauss = 3;
+    b.c = 0.0;
+    b.penalty = 0.0;
+    b.wtheta = 1.0;
+    b.dtime = 0.18;
+    b.etime = 0.01;
+    b.nlconv = b.cconv = 1e-6;
+    b.cons = {{2, 1, 1}, {3, 1, 1}, {4, 1, 1}};
+    b.segs1 = {{1, 2}};
+    b.vals1 = {{1, 1.0, 1.0}, {2, 0.0, 0.0}};
+    b.segs2 = {{1, 2}};
+    b.vals2 = {{1, 0.0, 0.0}, {2, 0.0, 0.0}};
+    b.outnode = {1};
+    cb.moved = {{1, {0.5, 0.5}}};
+    CutRun r;
+    run(r, cb);
+    ASSERT_EQ(r.r.status, 0) << r.r.err << r.result;
+    EXPECT_EQ(r.result.find("too small(jacob)"), std::string::npos);
+    const double tol = 1e-6, t = 0.5 + 0.0972, g3 = 0.774596669241483;
+
+    // One jacobtf block, for the outer point (-g, -g) of the rule.
+    EXPECT_EQ(count_prefix(r.result, "          volume of this element is too small(jacobtf)"), 1);
+    const auto jb = after(r.result, "          volume of this element is too small(jacobtf)", 1);
+    ASSERT_EQ(jb.size(), 1u);
+    expect_numbers(jb[0].substr(11), {(1.0 - t - g3 * t) / 4.0, 0.18}, tol, "determinant at the outer point");
+
+    // The centre is sound; the gradient of the increment (0.0972 at node 1)
+    // on the trial geometry is -0.0972 / (2 (1 - t)) in every component.
+    const auto block = after(r.result, "   falseupdate to row.lt.0", 3);
+    ASSERT_EQ(block.size(), 3u);
+    expect_numbers(block[0], {1, 1, 0.18, 2.0, (1.0 - t) / 4.0}, tol, "step, element, dt, rho0, centre determinant");
+    const double g = -0.0972 / (2.0 * (1.0 - t));
+    expect_numbers(block[1], {1, 1.0 + 2.0 * g, 2.0 * (1.0 + 2.0 * g), g, g, g, g}, tol, "det F, rho, gradient");
+    expect_numbers(block[2], {1, t, t}, tol, "node 1");
+    EXPECT_EQ(count_prefix(r.result, "GOTO 100        11  0.1800000E-01"), 1);
+    EXPECT_EQ(listed_steps(r.result), std::vector<int>{1});
+}
