@@ -77,6 +77,7 @@ struct CutRun {
 };
 void run(CutRun& run, const CutBlock& cb) {
     run.dir.write("2dyouso.dat", cb.render());
+    if (cb.b.icon[11] == 1) run.dir.write("initial-vel.dat", cb.b.rest());
     run.r = testutil::run_program(run.dir);
     run.result = run.dir.read("result.d");
 }
@@ -352,4 +353,106 @@ TEST(DynamicCuts, TrialCheckCoversTheGaussPoints) {
     expect_numbers(block[2], {1, t, t}, tol, "node 1");
     EXPECT_EQ(count_prefix(r.result, "GOTO 100        11  0.1800000E-01"), 1);
     EXPECT_EQ(listed_steps(r.result), std::vector<int>{1});
+}
+
+// Strain softening on a unit square held at its sides (x fixed at every
+// node, y at the bottom) and pressed down by a distributed load of 2, with
+// no penalty: the only strain is v,y, the same everywhere, and the square
+// resists with the yield stress k / g (g = sqrt(3 alpha^2 + 0.5)) of its
+// current strengths. Friction angles soften from 25 degrees to 20 and the
+// cohesion from 0.75 to 0.5 along v = a / (1 + b exp(-c eps)) + r
+// (a = -10, b = 1, c = 5, r = 30 and a = -0.5, b = 1, c = 5, r = 1). Each
+// step adds |v,y| of its increment on the geometry of the step start to the
+// element's strain, and the strength-down history shows that strain with
+// the friction angle (radians) and cohesion of the law at it.
+TEST(DynamicCuts, StrainSofteningFollowsTheLaw) {
+    struct Case {
+        int icon1, icon14;
+    };
+    const double ra = 0.017453292516666667;
+    auto law = [](double a, double b, double c, double r, double eps) { return a / (1.0 + b * std::exp(-c * eps)) + r; };
+    for (const Case& c : {Case{5, 1}, Case{-5, 1}, Case{5, -1}}) {
+        CutBlock cb;
+        Block& b = cb.b;
+        b.nx = b.ny = 1;
+        b.icon[1] = c.icon1;
+        b.icon[3] = 0;
+        b.icon[4] = 1;
+        b.icon[14] = c.icon14;
+        b.penalty = 0.0;
+        b.wtheta = 1.0;
+        b.dtime = 0.1;
+        b.etime = 0.35;  // four steps
+        b.nlconv = b.cconv = 1e-6;
+        b.outsteps = {1, 2, 3, 4};
+        b.cons = {{1, 1, 1}, {2, 1, 1}, {3, 1, 0}, {4, 1, 0}};
+        b.segs1 = {{3, 4}};
+        b.vals1 = {{3, 0.0, -2.0}, {4, 0.0, -2.0}};
+        b.outnode = {3};
+        cb.has_sd = true;
+        const double table[3][4] = {{-10.0, 1.0, 5.0, 30.0}, {-10.0, 1.0, 5.0, 30.0}, {-0.5, 1.0, 5.0, 1.0}};
+        for (int j = 0; j < 3; ++j)
+            for (int q = 0; q < 4; ++q) cb.sd[j][q] = table[j][q];
+        cb.outsd = {1};
+        CutRun r;
+        run(r, cb);
+        const std::string what = "icon(1) = " + std::to_string(c.icon1) + ", icon(14) = " + std::to_string(c.icon14);
+        ASSERT_EQ(r.r.status, 0) << what << r.r.err << r.result;
+
+        const auto node = lines_of(r.dir.read("file_node 003.dat"));
+        const auto sd = lines_of(r.dir.read("file_strength down 001.dat"));
+        ASSERT_EQ(node.size(), 5u) << what;
+        ASSERT_EQ(sd.size(), 5u) << what;
+        EXPECT_NE(sd[0].find("fai"), std::string::npos);
+        double d = 0.0, eps = 0.0;
+        for (std::size_t k = 1; k <= 4; ++k) {
+            const auto nv = numbers(node[k]), sv = numbers(sd[k]);
+            ASSERT_EQ(nv.size(), 8u);
+            ASSERT_EQ(sv.size(), 17u);
+            // The gradient of the increment on the geometry of the step
+            // start (which stays the model's in the infinitesimal analysis).
+            const double h = c.icon1 == 5 ? 1.0 + d : 1.0;
+            eps += std::abs(nv[7] - d) / h;
+            d = nv[7];
+            EXPECT_NEAR(sv[14], eps, 1e-9 * (1.0 + eps)) << what << " step " << k;
+            EXPECT_NEAR(sv[15], law(-10.0, 1.0, 5.0, 30.0, sv[14]) * ra, 1e-10) << what << " step " << k;
+            EXPECT_NEAR(sv[16], law(-0.5, 1.0, 5.0, 1.0, sv[14]), 1e-10) << what << " step " << k;
+        }
+        EXPECT_GT(eps, 0.05) << what;  // the material has softened noticeably
+
+        if (c.icon1 == -5) {
+            // The first step pushes against the strengths of the law at zero
+            // strain, set before the first assembly: M a = F - k / g per
+            // unit width, M = 1/3 per top node (half the width each).
+            const double t = std::tan(25.0 * ra), s = std::sqrt(12.0 * t * t + 9.0);
+            const double alpha = t / s, k = 3.0 * 0.75 / s, g = std::sqrt(3.0 * alpha * alpha + 0.5);
+            EXPECT_NEAR(numbers(node[1])[5], 3.0 * (-1.0 + k / (2.0 * g)), 1e-6) << what;
+        }
+    }
+}
+
+// An element folded already at the start (a dart whose node 1 sits at
+// (0.7, 0.7): sound at its centre, the only point that the one-point rule
+// and the model check evaluate, inverted at the fixed 2 x 2 points) turns
+// over at every time step: the cuts stop at 1e-12 "Time change" with a
+// message naming the step and the element, instead of dividing forever.
+TEST(DynamicCuts, InversionAtEveryTimeStepStops) {
+    CutBlock cb;
+    Block& b = cb.b;
+    b.nx = b.ny = 1;
+    b.icon[1] = 5;
+    b.icon[3] = 0;
+    b.icon[11] = 1;  // at rest: no load
+    b.ngauss = 1;
+    b.cons = {{2, 1, 1}, {3, 1, 1}, {4, 1, 1}};
+    cb.moved = {{1, {0.7, 0.7}}};
+    CutRun r;
+    run(r, cb);
+    EXPECT_EQ(r.r.status, 1) << r.r.err << r.result;
+    const std::string msg = "Dynamic analysis, step 1: element 1 still turns over in the trial geometry although the "
+                            "time step has been cut to";
+    EXPECT_NE(r.r.err.find(msg), std::string::npos) << r.r.err;
+    EXPECT_NE(r.result.find(msg), std::string::npos);
+    EXPECT_GE(count_prefix(r.result, "   falseupdate to row.lt.0"), 12);
+    EXPECT_LE(count_prefix(r.result, "   falseupdate to row.lt.0"), 13);
 }
