@@ -250,6 +250,67 @@ TEST(DynamicCuts, InvertedElementCutsAndRepeatsTheStep) {
     EXPECT_EQ(r.dir.read("AVS2.inp"), "# AVS\n           2\ndata_geom\n");
 }
 
+// The square compressed by a prescribed velocity of 1 on its top (force
+// kind 3) with theta = 1 and dt = 1.5: the trial update at the start of the
+// first step already moves the top by 1.5, to y = -0.5, and the square
+// turns over (centre determinant -0.125; on the trial geometry v,y =
+// -1.5 / -0.5 = 3, so det F = 4 and the trial density 8). The step is cut
+// to 0.15 at once; its first pass runs with the cut step, the second pass's
+// trial update finds the step still cut and the step is repeated: "False
+// update.prof" holds the inverted geometry at -1.5 and the cut trial
+// geometry (top at 0.85) at 0.15 twice, once per call. The repeated step
+// moves the top by exactly 0.15 and the density becomes 2 (1 - 0.15).
+TEST(DynamicCuts, PrescribedVelocityTurnsTheSquareOver) {
+    CutBlock cb = pressed_square(1.5, 0.1);
+    Block& b = cb.b;
+    b.icon[4] = 3;
+    b.vals1 = {{3, 0.0, -1.0}, {4, 0.0, -1.0}};
+    CutRun r;
+    run(r, cb);
+    ASSERT_EQ(r.r.status, 0) << r.r.err << r.result;
+
+    std::vector<std::string> events;
+    for (const auto& l : lines_of(r.result)) {
+        if (l == " Convergence calculation") events.push_back("pass");
+        if (l == "   falseupdate to row.lt.0") events.push_back("inverted");
+        if (l.rfind("GOTO 100", 0) == 0) events.push_back(l);
+        if (l == "step") events.push_back("step");
+    }
+    const std::vector<std::string> expected = {"inverted", "pass", "GOTO 100        11  0.1500000E+00", "pass",
+                                               "step"};
+    EXPECT_EQ(events, expected);
+    const auto block = after(r.result, "   falseupdate to row.lt.0", 6);
+    ASSERT_EQ(block.size(), 6u);
+    EXPECT_EQ(block[0], "    1    1  0.1500000E+01  0.2000000E+01 -0.1250000E+00");
+    expect_numbers(block[1], {1, 4.0, 8.0, 0.0, 0.0, 0.0, 3.0}, 1e-12, "det F, rho, gradient");
+    EXPECT_EQ(block[4], "    3  0.1000000E+01 -0.5000000E+00");
+
+    const std::string cut_block = "                       0.15000\n"
+                                  "    4\n"
+                                  "0         0.00000         0.00000\n"
+                                  "0         1.00000         0.00000\n"
+                                  "0         0.00000         0.85000\n"
+                                  "0         1.00000         0.85000\n";
+    EXPECT_EQ(r.dir.read("False update.prof"), "                      -1.50000\n"
+                                                "    4\n"
+                                                "0         0.00000         0.00000\n"
+                                                "0         1.00000         0.00000\n"
+                                                "0         0.00000        -0.50000\n"
+                                                "0         1.00000        -0.50000\n" +
+                                                    cut_block + cut_block);
+
+    const auto listing = after(r.result, "step", 11);
+    ASSERT_EQ(listing.size(), 11u);
+    EXPECT_EQ(listing[1], " dt = .15000E+00");
+    expect_numbers(listing[8], {3, 0.0, -0.15}, 1e-12, "displacement of node 3");
+    const auto rho = after(r.result, "          -\x83\xCF- ", 1);
+    ASSERT_EQ(rho.size(), 1u);
+    EXPECT_EQ(rho[0], "         1 0.17000E+01");
+    const auto rows = lines_of(r.dir.read("file_node 003.dat"));
+    ASSERT_EQ(rows.size(), 2u);
+    expect_numbers(rows[1], {3, 0.15, 0, 0, 0, 0, -1.0, -0.15}, 1e-12, "node history");
+}
+
 // The steps of "result.d" listings, in order.
 std::vector<int> listed_steps(const std::string& result) {
     const auto ls = lines_of(result);
