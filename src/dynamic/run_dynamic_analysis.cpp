@@ -192,7 +192,7 @@ void RUN_DYNAMIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, r
 
     for (;;) {
         // ---- step start (a cut step comes back here) ----
-        if (velocity_boundary(m.ctl)) SET_PRESCRIBED_MOTION(m, loads, st);
+        if (vb) SET_PRESCRIBED_MOTION(m, loads, st);
         st.factor = 1.0;
         st.nonl1 = 1;
         st.icut = 0;
