@@ -169,9 +169,12 @@ TEST(ElasticListing, InitialVelocityIsScaledToUnitPower) {
     for (int k = 1; k <= 12; ++k) power += (vpres(k) + m.load2(k) + m.bodyf(k)) * m.vel(k);
     EXPECT_NEAR(1.001 * power, 1.0, 1e-14);
     for (int k = 1; k <= 12; ++k) EXPECT_NEAR(m.vel(k) * u(1), u(k) * m.vel(1), 1e-15) << k;  // same shape
-    // No load at all: the field is undefined, the run stops with a message.
+    // No load at all: the field is undefined; the static analysis, which
+    // starts from it, stops with a message; a dynamic run (it starts from
+    // rest and takes only the element J2) goes on with a field of zeros.
     Model z = square_with_beam();
     FArray1<double> none(12, 0.0);
+    z.ctl.icon[1] = 4;
     try {
         SET_INITIAL_VELOCITY(z, none, u, l.units);
         FAIL() << "no stop";
@@ -179,6 +182,10 @@ TEST(ElasticListing, InitialVelocityIsScaledToUnitPower) {
         EXPECT_NE(s.status(), 0);
         EXPECT_NE(std::string(s.what()).find("external power 0.0"), std::string::npos) << s.what();
     }
+    z.ctl.icon[1] = -5;
+    z.vel.fill(1.0);
+    SET_INITIAL_VELOCITY(z, none, u, l.units);
+    for (int k = 1; k <= 12; ++k) EXPECT_EQ(z.vel(k), 0.0) << k;
 }
 
 // J2 at the element centre: pure shear txy = G gamma gives J2 = txy^2;

@@ -1,6 +1,7 @@
 // The initial velocity field of the rigid-plastic analyses: the elastic
 // displacement field scaled to an external power just below one, or a field
 // read from "initial-vel.dat" (a converged velocity list of an earlier run).
+#include <cstdlib>
 #include <string>
 
 #include "core/stop.hpp"
@@ -46,9 +47,12 @@ void SET_INITIAL_VELOCITY(Model& m, const FArray1<double>& vpres, const FArray1<
         for (int k = 1; k <= neq; ++k) sum += (vpres(k) + m.load2(k) + m.bodyf(k)) * u(k);
         const double s = 1.001 * sum;
         // No external power at all: the scaled field would be 0/0. Only the
-        // static and dynamic analyses start from this field; a seepage run
-        // never uses it and goes on with a field of zeros.
-        if (s == 0.0 && m.ctl.icon[1] != 2)
+        // static analysis starts from this field. A seepage run never uses
+        // it, and a dynamic run starts from rest and takes only the element
+        // J2 of it, which is 0 for an unloaded model (an earthquake-driven
+        // model has no static load): both go on with a field of zeros.
+        const int kind = std::abs(m.ctl.icon[1]);
+        if (s == 0.0 && (kind == 3 || kind == 4))
             input_error("2dyouso.dat: the loads of the model do no work on the elastic displacements "
                         "(external power 0.0), so the initial velocity field cannot be scaled; give the "
                         "model a load (load lists, gravity or beam loads) or read the initial velocities "
