@@ -35,11 +35,11 @@ struct TrialElement {
 };
 
 // The trial check: the element turns over when the deformation gradient of
-// the increment or the Jacobian at the centre is not positive, or when the
-// Jacobian fails at a point the pass will evaluate: the fixed 2 x 2 points
-// of the body force and the points of the ngauss rule of the mass and
-// element matrices, with the threshold of jacob, so that no pass stops in
-// jacob on a geometry the check let through.
+// the increment has a negative determinant, or when the Jacobian fails (at
+// or below the threshold of jacob) at the centre or at a point the pass will
+// evaluate: the fixed 2 x 2 points of the body force and the points of the
+// ngauss rule of the mass and element matrices. So no pass stops in jacob
+// on a geometry that the check let through.
 bool turns_over(const TrialElement& t, int e, int ngauss, rec::Unit& out, double dt) {
     bool marked = false;
     if (t.dc <= 0.0) return true;
@@ -51,10 +51,12 @@ bool turns_over(const TrialElement& t, int e, int ngauss, rec::Unit& out, double
     static const double pts[4][2] = {{-kG0, -kG0}, {-kG0, kG0}, {kG0, -kG0}, {kG0, kG0}};
     for (const auto& p : pts) check(p[0], p[1]);
     if (ngauss == 3) {
-        // (ngauss 1 evaluates the centre, ngauss 2 the points above.)
+        // (ngauss 1 evaluates the centre, ngauss 2 the points above; the
+        // centre point of the three-point rule has been checked.)
         const GaussRule& g = gauss_rule(ngauss);
         for (int i = 0; i < g.n; ++i)
-            for (int j = 0; j < g.n; ++j) check(g.xi[i], g.xi[j]);
+            for (int j = 0; j < g.n; ++j)
+                if (g.xi[i] != 0.0 || g.xi[j] != 0.0) check(g.xi[i], g.xi[j]);
     }
     return t.detF < 0.0 || t.dc <= kDetMin || marked;
 }
