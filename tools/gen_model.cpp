@@ -39,6 +39,8 @@
 // plastic volume change small against the plastic stiffness of the
 // strongest soil: the generator scales it to the model's strength, load and
 // size unless --penalty gives it. --tolerance sets "Non-linear converge".
+// Frictional soils get smaller relaxation weights than frictionless ones
+// (see write_model).
 //
 // Every record goes through the record engine, so each field lands in the
 // columns the model reader expects.
@@ -620,7 +622,15 @@ void write_model(const Options& o, const Plan& p, rec::Unit& f) {
     const bool seepage = o.analysis == 2;
     static const rec::Layout Lmain("(F10.4,F10.6,F10.4,F10.6,1P,2E10.3,0P,F10.4,F10.4,I5)");
     const double nlconv = seepage && !o.have_tolerance ? 1e-4 : o.tolerance;
-    f.write(Lmain, {0.5, 1.0e-6, 0.5, 1.0e-6, p.penalty, nlconv, 0.0, 2.0, 2});
+    // Relaxation weights ("Kasoku coefficient", "Safety factor rate"): 0.5
+    // settles a frictionless soil quickly, but with friction the secant
+    // iteration of the rigid-plastic analyses can swing between two values
+    // (or never settle) at 0.5; 0.2 brings it down steadily.
+    bool friction = false;
+    for (const Layer& l : o.layers) friction = friction || l.phi > 0.0;
+    const bool rigid_plastic = std::abs(o.analysis) == 3 || std::abs(o.analysis) == 4;
+    const double relax = rigid_plastic && friction ? 0.2 : 0.5;
+    f.write(Lmain, {relax, 1.0e-6, relax, 1.0e-6, p.penalty, nlconv, 0.0, 2.0, 2});
     // ---- Deformation information: dtime, etime, fdot, wtheta, cconv, dismax ----
     static const rec::Layout Ldef("(F10.6,F10.4,F10.6,F10.4,F10.6,F10.6)");
     static const rec::Layout LdefS("(1P,E10.3,0P,F10.4,F10.6,F10.4,F10.6,F10.6)");
