@@ -51,6 +51,14 @@ struct Model {
     std::vector<SoilMat> mats;
     std::vector<int> seepage_mats;  // materials given a seepage record (empty: all)
     bool gravity = false;
+    // Dynamic analyses (icon1 = 5 or -5, which run with ground water): "End
+    // time", "Allow dis max value", the strengths of every material (friction
+    // and dilatancy angle in degrees, cohesion), the yield function, strain
+    // softening, and Load 1 (force kind icon4, segments and node values).
+    double etime = 1.0, dismax = 0.01, fai = 30.0, psi = 30.0, coh = 10.0;
+    int icon2 = 1, icon14 = 0, icon4 = 0;
+    std::vector<std::pair<int, int>> segs1;
+    std::vector<std::tuple<int, double, double>> vals1;
 
     // seepage block
     std::array<int, 11> iseep{};  // iseep[1..10]
@@ -108,7 +116,8 @@ struct Model {
 
         std::string s;
         auto line = [&s](const std::string& t) { s += t + "\n"; };
-        line(fmt("%5d%5d%5d%5d%5d%5d", npm, nem, nbm, nmat, 0, 0));
+        const int nseg1 = icon4 != 0 ? static_cast<int>(std::max<std::size_t>(segs1.size(), 1)) : 0;
+        line(fmt("%5d%5d%5d%5d%5d%5d", npm, nem, nbm, nmat, nseg1, 0));
         line(fmt("%5d%5d", 0, 0));
         line(fmt("%5d%5d", 0, 0));
         line(fmt("%5d%5d%5d%5d%5d", 0, 0, 0, 0, 0));
@@ -117,9 +126,11 @@ struct Model {
         for (std::size_t k = 0; k < outstep.size(); ++k) line(fmt("%c%9d", flag(k, outstep.size()), outstep[k]));
         int icon[31] = {};
         icon[1] = icon1;
-        icon[2] = 1;
+        icon[2] = icon2;
         icon[3] = gravity ? 1 : 0;
+        icon[4] = icon4;
         icon[6] = (icon1 == 2) ? 0 : 1;
+        icon[14] = icon14;
         for (int r = 0; r < 3; ++r) {
             std::string t;
             for (int k = 1; k <= 10; ++k) t += fmt("%5d", icon[10 * r + k]);
@@ -127,7 +138,7 @@ struct Model {
         }
         line(real(kasoku, 10) + real(1e-6, 10) + real(0.5, 10) + real(1e-6, 10) + real(1e5, 10) +
              real(nlconv, 10) + real(0.0, 10) + real(2.0, 10) + fmt("%5d", ngauss));
-        line(real(dtime, 10) + real(1.0, 10) + real(0.0, 10) + real(wtheta, 10) + real(0.1, 10) + real(0.01, 10));
+        line(real(dtime, 10) + real(etime, 10) + real(0.0, 10) + real(wtheta, 10) + real(0.1, 10) + real(dismax, 10));
         line(fmt("%10.1f%10d", 0.0, 0));
         for (int mm = 0; mm < nmat; ++mm)
             for (int k = 1; k <= 3; ++k)
@@ -137,8 +148,8 @@ struct Model {
         for (int v : outelem) line(fmt("%5d", v));
         line("  1  2  0  0  0  0  2  8  0  0  1  1  2");
         for (int mm = 0; mm < nmat; ++mm)
-            line(fmt("%c%5d%15.5f%15.5f%10.5f%10.5f%15.5f%10.5f", flag(mm, nmat), mm + 1, 10000.0, 0.3, 30.0,
-                     30.0, 10.0, 18.0));
+            line(fmt("%c%5d%15.5f%15.5f%10.5f%10.5f%15.5f%10.5f", flag(mm, nmat), mm + 1, 10000.0, 0.3, fai,
+                     psi, coh, 18.0));
         for (int k = 0; k < nem; ++k)
             line(fmt("%c%5d%5d%5d%5d%5d%6d", flag(k, nem), k + 1, elems[k][0], elems[k][1], elems[k][2],
                      elems[k][3], elems[k][4]));
@@ -146,6 +157,13 @@ struct Model {
             line(fmt("%c%5d", flag(k, npm), k + 1) + real(nodes[k].first, 15) + real(nodes[k].second, 15));
         for (std::size_t k = 0; k < cons.size(); ++k)
             line(fmt("%c%5d%5d%5d", flag(k, cons.size()), cons[k][0], cons[k][1], cons[k][2]));
+        if (icon4 != 0) {
+            for (std::size_t k = 0; k < segs1.size(); ++k)
+                line(fmt("%c%5d%5d", flag(k, segs1.size()), segs1[k].first, segs1[k].second));
+            for (std::size_t k = 0; k < vals1.size(); ++k)
+                line(fmt("%c%5d%15.5f%15.5f", flag(k, vals1.size()), std::get<0>(vals1[k]), std::get<1>(vals1[k]),
+                         std::get<2>(vals1[k])));
+        }
 
         // ---- seepage block ----
         {

@@ -17,6 +17,7 @@
 #include "core/fp_mode.hpp"
 #include "core/stop.hpp"
 #include "dynamic/dynamic_analysis.hpp"
+#include "dynamic/dynamic_water.hpp"
 #include "elastic/elastic.hpp"
 #include "io/units.hpp"
 #include "loads/loads.hpp"
@@ -73,11 +74,13 @@ void pause_for_enter() {
 }
 
 // Hands the run to the static or the dynamic analysis with the load or
-// safety factor at 1.0.
-void SELECT_NONLINEAR_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, rec::Units& units) {
+// safety factor at 1.0; a dynamic analysis with ground water gets the
+// seepage input (`water`).
+void SELECT_NONLINEAR_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, rec::Units& units,
+                               DynamicWater* water) {
     double factor = 1.0;
     if (std::abs(m.ctl.icon[1]) != 5) factor = RUN_STATIC_ANALYSIS(m, sys, loads, units);
-    else RUN_DYNAMIC_ANALYSIS(m, sys, loads, units);
+    else RUN_DYNAMIC_ANALYSIS(m, sys, loads, units, water);
     (void)factor;
 }
 
@@ -126,7 +129,8 @@ int run(rec::Units& units) {
             pass.wtheta = m.p.wtheta;
             RUN_SEEPAGE_FLOW(m, m.xy, seepage, seepage_sys, pass, units);
         } else {
-            SELECT_NONLINEAR_ANALYSIS(m, sys, loads, units);
+            DynamicWater water{seepage, seepage_sys};
+            SELECT_NONLINEAR_ANALYSIS(m, sys, loads, units, seepage_input ? &water : nullptr);
         }
     }
 

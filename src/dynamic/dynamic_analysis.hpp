@@ -18,6 +18,7 @@
 // All state of a run lives in DynamicState, owned by RUN_DYNAMIC_ANALYSIS
 // and passed explicitly to the routines of the step.
 #pragma once
+#include <memory>
 #include <vector>
 
 #include "core/farray.hpp"
@@ -31,6 +32,8 @@
 
 namespace geo {
 
+struct DynamicWater;  // dynamic/dynamic_water.hpp
+
 // Where the time of a run goes (seconds summed over the run), for
 // benchmarks: per inner iteration the assembly of K, the right-hand side and
 // the effective matrix, the solver's analyses, numeric factorizations and
@@ -41,6 +44,7 @@ struct DynamicTimes {
     long steps = 0, passes = 0, iterations = 0, analyses = 0;
     double assembly = 0, effective = 0, analysis = 0, factorization = 0, solution = 0, update = 0, other = 0;
     double pass = 0;   // trial update, body force, loads, mass matrix
+    double seepage = 0;  // ground water: the seepage step and the strengths of every attempt
     double close = 0;  // WRITE_DYNAMIC_STEP (motion, commit and every step file)
 };
 
@@ -72,7 +76,7 @@ struct DynamicState {
     FArray1<double> ese, eph;             // element-centre Se and pressure head of the seepage step
     // ---- tables with one entry per time step ----
     FArray2<double> khkv;         // earthquake coefficients (kh, kv)
-    FArray1<double> wlinet;       // water levels at the start of the step
+    FArray1<double> wlinet;       // water levels at the start of the step (ground water)
     std::vector<int> outstept;    // output-step list at the start of the step
     // ---- nodal load tables (npm x 2: x, y) ----
     FArray2<double> ldtab1;  // F(t + dt) of the increasing load
@@ -97,6 +101,8 @@ struct DynamicState {
     double up = 0.0, diff = 0.0;  // change measures of the last line
 
     stepout::HistoryFiles history;  // per-node and per-element histories
+    DynamicWater* water = nullptr;  // the seepage state and system (ground water only)
+    std::unique_ptr<rec::Unit> cdat;  // "c.dat" (ground water), created at its first record
     QuadScatter scatter;            // element slots on the deformation pattern
     bool mass_current = false;      // sys.am holds M of the geometry and densities in force
     bool sz_warned = false;         // the "High order" fixed-point warning was given
@@ -106,9 +112,11 @@ struct DynamicState {
 };
 
 // The dynamic analysis, after the elastic analysis (which leaves sj2).
-// `times`, when given, receives the split of the run time.
+// With ground water (icon(6) = 1) `water` holds the seepage input and
+// system that the main program prepared. `times`, when given, receives the
+// split of the run time.
 void RUN_DYNAMIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, rec::Units& units,
-                          DynamicTimes* times = nullptr);
+                          DynamicWater* water = nullptr, DynamicTimes* times = nullptr);
 
 // Rejections of model input that the dynamic analysis cannot run, made
 // before the elastic analysis.

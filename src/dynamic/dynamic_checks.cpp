@@ -14,11 +14,6 @@ namespace {
     input_error("2dyouso.dat, " + where + ": " + what);
 }
 
-[[noreturn]] void not_available(const std::string& what) {
-    input_error("2dyouso.dat, analysis conditions: " + what +
-                " in the dynamic analysis is not available in this version");
-}
-
 std::string word(int k, int v) { return "icon(" + std::to_string(k) + ") = " + std::to_string(v); }
 
 }  // namespace
@@ -62,9 +57,21 @@ void check_dynamic_input(const Model& m) {
                    ") needs the \"Drucker-Prager\" yield function (icon(2) = 1), not " + word(2, icon[2]) +
                    ": the softening law gives Drucker-Prager strengths, and the material's strengths hold its "
                    "friction angles in degrees");
-
-    // Parts of the dynamic analysis that this version does not have.
-    if (icon[6] == 1) not_available("ground water (icon(6) = 1)");
+    if (icon[6] != 0 && icon[6] != 1)
+        reject("analysis conditions",
+               word(6, icon[6]) + " is no ground-water switch; it must be 0 (dry) or 1 (ground water)");
+    // The strengths with suction start from the friction angles and
+    // cohesions as read, which the model keeps only for the Drucker-Prager
+    // function without strength down.
+    if (icon[6] == 1 && icon[2] != 1)
+        reject("analysis conditions",
+               "ground water (icon(6) = 1) needs the \"Drucker-Prager\" yield function (icon(2) = 1), not " +
+                   word(2, icon[2]) + ": the cohesion raised by suction enters the Drucker-Prager k");
+    if (icon[6] == 1 && icon[14] != 0)
+        reject("analysis conditions",
+               "ground water (icon(6) = 1) and strain softening (" + word(14, icon[14]) +
+                   ") do not go together in the dynamic analysis: the strengths with suction start from the "
+                   "material's friction angle and cohesion as read, while the softening law replaces them");
 }
 
 }  // namespace geo

@@ -8,9 +8,11 @@
 
 #include "core/stop.hpp"
 #include "dynamic/dynamic_analysis.hpp"
+#include "dynamic/dynamic_water.hpp"
 #include "dynamic/step_count.hpp"
 #include "dynamic/strain_softening.hpp"
 #include "static/static_analysis.hpp"
+#include "static/water.hpp"
 
 namespace geo {
 
@@ -42,7 +44,8 @@ void write_step_line(rec::Unit& u, const DynamicState& st) {
     u.write(L, {st.istep, st.nonl1, st.nonl2, st.up, st.diff});
 }
 
-void set_up(Model& m, DeformationSystem& sys, const LoadTables& loads, DynamicState& st, rec::Units& units) {
+void set_up(Model& m, DeformationSystem& sys, const LoadTables& loads, DynamicState& st, DynamicWater* water,
+            rec::Units& units) {
     const int neq = m.c.neq, npm = m.c.npm, nem = m.c.nem;
     for (auto* v : {&st.accel, &st.acco, &st.accp, &st.at, &st.vt, &st.vellm, &st.seisf}) v->resize(neq, 0.0);
     st.vpresw = loads.vpres;
@@ -72,6 +75,11 @@ void set_up(Model& m, DeformationSystem& sys, const LoadTables& loads, DynamicSt
     st.outstept = m.outstep.vec();
     st.time = 0.0;
     m.vel.fill(0.0);  // the analysis starts from rest
+    if (m.ctl.icon[6] == 1) {
+        if (!water) throw RunStop("internal error: a dynamic analysis with ground water without its seepage input", 3);
+        st.water = water;
+        st.wlinet = water->state.wline;
+    }
 
     for (int e = 1; e <= nem; ++e) st.rho0(e) = m.ganma(m.ie(e, 5)) / 9.8;
     // Strain softening: every element starts from the strengths of the law
@@ -100,6 +108,9 @@ void set_up(Model& m, DeformationSystem& sys, const LoadTables& loads, DynamicSt
 void pass_forces(Model& m, DeformationSystem& sys, const LoadTables& loads, DynamicState& st, rec::Units& units) {
     rec::Unit& out = units[iout];
     CALC_BODY_FORCE(m, st.ev, st.ese, out, st.istep, st.nonl1, st.kout);
+    // The pore-water pressures of the seepage step load the skeleton.
+    if (m.ctl.icon[3] == 1 && m.ctl.icon[6] == 1)
+        CALC_WATER_BODY_FORCE(m, st.eph, m.vel, st.factor, out, st.nonl1, st.kout, st.istep);
     BUILD_FORCE_CONDITION(m, loads, st, out);
     // The prescribed accelerations of the velocity boundaries are 0.
     if (velocity_boundary(m.ctl)) CLEAR_PRESCRIBED_LOADS(m, loads);
@@ -172,7 +183,7 @@ void solve_iteration(Model& m, DeformationSystem& sys, const LoadTables& loads, 
 }  // namespace
 
 void RUN_DYNAMIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, rec::Units& units,
-                          DynamicTimes* times) {
+                          DynamicWater* water, DynamicTimes* times) {
     static const Layout kText("(A)");
     static const Layout kConvergence("(/,1X,\"Convergence calculation\")");
     static const Layout kGoto("(\"GOTO 100\",I10,E15.7)");
@@ -183,7 +194,7 @@ void RUN_DYNAMIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, r
     rec::Unit& con = units.console();
 
     DynamicState st;
-    set_up(m, sys, loads, st, units);
+    set_up(m, sys, loads, st, water, units);
     DynamicTimes& tm = st.times;
     con.write(kText, {"Dynamic Analysis Start"});
     // One pattern for the whole run: the solver keeps its ordering and
@@ -199,7 +210,9 @@ void RUN_DYNAMIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, r
         double tp = now();
         APPLY_FALSE_UPDATE(m, st, units);
         tm.pass += now() - tp;
-        // (With ground water one seepage step and the strengths it gives.)
+        // Ground water: one seepage step of this attempt's length, and the
+        // strengths and loads it gives.
+        if (st.water) ADVANCE_DYNAMIC_SEEPAGE(m, loads, st, units);
 
         bool repeat = false;
         for (;;) {
@@ -291,9 +304,12 @@ void RUN_DYNAMIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, r
             out.write(kGoto, {m.c.nstep, st.dtime});
             st.dtref = st.dtime;
             // With ground water a cut by the step close also makes the step
-            // count grow, and the output list follows it. (The water levels
-            // are restored here as well.)
-            if (m.ctl.icon[6] == 1) grow_step_count(m, st);
+            // count grow, and the output list follows it; the water levels
+            // return to their step-start copy, one entry longer.
+            if (st.water) {
+                grow_step_count(m, st);
+                RESTORE_WATER_LEVELS(m, st, st.water->state);
+            }
             continue;
         }
 
@@ -304,6 +320,7 @@ void RUN_DYNAMIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, r
         st.accel.fill(0.0);
         st.dtref = st.dtime = st.dtime_in;
         st.kasoku = st.kasoku_in;
+        if (st.water) st.wlinet = st.water->state.wline;
         st.outstept = m.outstep.vec();
         st.nstepa = m.c.nstep;
         if (m.p.etime < st.time) break;

@@ -9,6 +9,7 @@
 
 #include "core/stop.hpp"
 #include "dynamic/dynamic_analysis.hpp"
+#include "dynamic/dynamic_water.hpp"
 #include "dynamic/step_listing.hpp"
 #include "dynamic/strain_softening.hpp"
 #include "model/input_checks.hpp"
@@ -219,7 +220,11 @@ void WRITE_DYNAMIC_STEP(Model& m, DeformationSystem& sys, const LoadTables& load
         ASSEMBLE_BOUNDARY_SYSTEM(m, sys, st, out);
         magnitude = CALC_LOADING_MAGNITUDE(m, sys, loads, st.xyt, st.accel, m.vel);
     }
-    // (The water values of the step belong here; this version has none.)
+    // Ground water: the element-centre heads and Se of the step for the AVS
+    // block, and at a listed step the seepage tables and histories.
+    const bool water = icon[6] == 1;
+    StepWaterValues wv;
+    if (water) CLOSE_DYNAMIC_WATER(m, st, st.xyt, listed_step(m, st), wv, units);
 
     for (int k = 1; k <= neq; ++k) {
         st.at(k) = st.accel(k);
@@ -298,8 +303,11 @@ void WRITE_DYNAMIC_STEP(Model& m, DeformationSystem& sys, const LoadTables& load
         ++st.kout;
     }
 
-    // Every accepted step: the profile, "AVS2.inp" and the AVS block.
-    // (With ground water the "Water line and time.d" row comes first.)
+    // Every accepted step: the water level (ground water), the profile,
+    // "AVS2.inp" and the AVS block.
+    if (water)
+        stepout::write_water_line_row(units[stepout::kWaterLineUnit], st.istep, st.dtime, time,
+                                      water_level_of_step(st.water->state, st.istep));
     stepout::write_profile_block(units[stepout::kProfileUnit], time, shown, npm);
     stepout::rewrite_avs_count(avs_count, st.istep + 1);
     std::vector<double> ev(stepout::kAvsElementValues * static_cast<std::size_t>(nem > 0 ? nem : 0), 0.0);
@@ -313,6 +321,11 @@ void WRITE_DYNAMIC_STEP(Model& m, DeformationSystem& sys, const LoadTables& load
         v[3] = ex + ey;
         v[4] = 0.5 * c.sig[0];
         v[5] = c.i1 / 3.0;
+        if (water) {
+            v[6] = wv.head(e);
+            v[7] = wv.total(e);
+            v[8] = wv.se(e);
+        }
         v[9] = st.csuc(e);
     }
     stepout::write_avs_block(
