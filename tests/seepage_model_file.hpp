@@ -53,9 +53,10 @@ struct Model {
     bool gravity = false;
     // Dynamic analyses (icon1 = 5 or -5, which run with ground water): "End
     // time", "Allow dis max value", the strengths of every material (friction
-    // and dilatancy angle in degrees, cohesion), the yield function, strain
-    // softening, and Load 1 (force kind icon4, segments and node values).
-    double etime = 1.0, dismax = 0.01, fai = 30.0, psi = 30.0, coh = 10.0;
+    // and dilatancy angle in degrees, cohesion), the volume penalty, the yield
+    // function, strain softening, and Load 1 (force kind icon4, segments and
+    // node values).
+    double etime = 1.0, dismax = 0.01, fai = 30.0, psi = 30.0, coh = 10.0, penalty = 1e5;
     int icon2 = 1, icon14 = 0, icon4 = 0;
     std::vector<std::pair<int, int>> segs1;
     std::vector<std::tuple<int, double, double>> vals1;
@@ -136,7 +137,7 @@ struct Model {
             for (int k = 1; k <= 10; ++k) t += fmt("%5d", icon[10 * r + k]);
             line(t);
         }
-        line(real(kasoku, 10) + real(1e-6, 10) + real(0.5, 10) + real(1e-6, 10) + real(1e5, 10) +
+        line(real(kasoku, 10) + real(1e-6, 10) + real(0.5, 10) + real(1e-6, 10) + real(penalty, 10) +
              real(nlconv, 10) + real(0.0, 10) + real(2.0, 10) + fmt("%5d", ngauss));
         line(real(dtime, 10) + real(etime, 10) + real(0.0, 10) + real(wtheta, 10) + real(0.1, 10) + real(dismax, 10));
         line(fmt("%10.1f%10d", 0.0, 0));

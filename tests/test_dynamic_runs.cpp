@@ -373,8 +373,7 @@ TEST(DynamicRun, PassCapStopsAStepThatDoesNotSettle) {
 }
 
 // Input the dynamic analysis cannot run stops before the elastic analysis
-// with status 2 and a message naming the record and what is wrong; the
-// parts a later version adds say that they are not available.
+// with status 2 and a message naming the record and what is wrong.
 TEST(DynamicRun, RejectedInput) {
     struct Case {
         const char* what;
@@ -409,8 +408,28 @@ TEST(DynamicRun, RejectedInput) {
          "strain softening (icon(14) = 1) needs the \"Drucker-Prager\" yield function"},
         {"strength down kind", [](Block& b) { b.icon[14] = 3; },
          "icon(14) = 3 is no strength-down kind of the dynamic analysis"},
-        {"water", [](Block& b) { b.icon[6] = 1; },
-         "ground water (icon(6) = 1) in the dynamic analysis is not available in this version"},
+        // The strengths with suction start from the friction angle and the
+        // cohesion as read, which strain softening and "High order" do not
+        // keep.
+        {"water softening",
+         [](Block& b) {
+             b.icon[6] = 1;
+             b.icon[14] = 1;
+         },
+         "ground water (icon(6) = 1) and strain softening (icon(14) = 1) do not go together"},
+        {"water softening -1",
+         [](Block& b) {
+             b.icon[6] = 1;
+             b.icon[14] = -1;
+         },
+         "ground water (icon(6) = 1) and strain softening (icon(14) = -1) do not go together"},
+        {"water high order",
+         [](Block& b) {
+             b.icon[6] = 1;
+             b.icon[2] = 2;
+         },
+         "ground water (icon(6) = 1) needs the \"Drucker-Prager\" yield function (icon(2) = 1), not icon(2) = 2"},
+        {"water switch", [](Block& b) { b.icon[6] = 2; }, "icon(6) = 2 is no ground-water switch"},
     };
     for (const Case& c : cases) {
         Block b;
