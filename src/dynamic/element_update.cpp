@@ -26,11 +26,7 @@ void UPDATE_DYNAMIC_ELEMENTS(Model& m, DynamicState& st, rec::Unit& out) {
         // and the strain rates.
         GATHER_ELEMENT_DOFS(ue, m.vel, m.lm, e);
         plastic_d_sum(in, e, B, ue, D);
-        for (int r = 0; r < 3; ++r) {
-            double s = 0.0;
-            for (int c = 0; c < 8; ++c) s += B[r][c] * ue[c];
-            eps[r] = s;
-        }
+        element_rows(B, 3, ue, eps);
         for (int r = 0; r < 3; ++r) sig[r] = D[r][0] * eps[0] + D[r][1] * eps[1] + D[r][2] * eps[2];
         // The Drucker-Prager out-of-plane stress for both yield functions.
         const double a = icon[14] == 0 ? m.phid(mat) : soften ? m.alhf(e) : 0.0;

@@ -190,16 +190,8 @@ void APPLY_FALSE_UPDATE(Model& m, DynamicState& st, rec::Units& units) {
             GET_ELEMENT_COORDS(t.x, t.y, m.xy, m.ie, e);
             jacobtf(dinv, t.dc, t.x, t.y, 0.0, 0.0, e, out, dt);
             FORM_QUAD_GRADIENT(G, 0.0, 0.0, dinv);
-            for (int k = 1; k <= 4; ++k) {
-                const long n = m.ie(e, k);
-                u[2 * k - 2] = dut(2 * n - 1);
-                u[2 * k - 1] = dut(2 * n);
-            }
-            for (int r = 0; r < 4; ++r) {
-                double s = 0.0;
-                for (int c = 0; c < 8; ++c) s += G[r][c] * u[c];
-                t.g[r] = s;
-            }
+            GATHER_NODE_DOFS(u, dut, m.ie, e);
+            element_rows(G, 4, u, t.g);
             // Strain softening with the strain of the trial increment added
             // to the accumulated one (icon(14) = -1: the initial strengths).
             if (soften != 0) {

@@ -128,16 +128,8 @@ void WRITE_DYNAMIC_STEP(Model& m, DeformationSystem& sys, const LoadTables& load
             GET_ELEMENT_COORDS(x, y, st.xyt, m.ie, e);
             jacob(dinv, det, x, y, 0.0, 0.0, e, out);
             FORM_QUAD_GRADIENT(G, 0.0, 0.0, dinv);
-            for (int k = 1; k <= 4; ++k) {
-                const long n = m.ie(e, k);
-                u[2 * k - 2] = udof(2 * n - 1);
-                u[2 * k - 1] = udof(2 * n);
-            }
-            for (int r = 0; r < 4; ++r) {
-                double s = 0.0;
-                for (int c = 0; c < 8; ++c) s += G[r][c] * u[c];
-                g[r] = s;
-            }
+            GATHER_NODE_DOFS(u, udof, m.ie, e);
+            element_rows(G, 4, u, g);
             if (icon[1] == 5) {
                 const double detF = (1.0 + g[0]) * (1.0 + g[1]) - g[2] * g[3];
                 st.rho0(e) = st.rho0(e) * detF;
@@ -175,16 +167,8 @@ void WRITE_DYNAMIC_STEP(Model& m, DeformationSystem& sys, const LoadTables& load
         FORM_QUAD_B(B, 0.0, 0.0, dinv);
         GATHER_ELEMENT_DOFS(ue, m.vel, m.lm, e);
         plastic_d_sum(in, e, B, ue, D);
-        for (int k = 1; k <= 4; ++k) {
-            const long n = m.ie(e, k);
-            ud[2 * k - 2] = vdof(2 * n - 1);
-            ud[2 * k - 1] = vdof(2 * n);
-        }
-        for (int r = 0; r < 3; ++r) {
-            double s = 0.0;
-            for (int q = 0; q < 8; ++q) s += B[r][q] * ud[q];
-            cs.eps[r] = s;
-        }
+        GATHER_NODE_DOFS(ud, vdof, m.ie, e);
+        element_rows(B, 3, ud, cs.eps);
         for (int r = 0; r < 3; ++r) cs.sig[r] = D[r][0] * cs.eps[0] + D[r][1] * cs.eps[1] + D[r][2] * cs.eps[2];
         const double a = icon[2] == 2 ? m.phid(mat) : icon[14] == 0 ? m.phid(mat) : soften ? m.alhf(e) : 0.0;
         cs.sz = out_of_plane_stress(icon[2], cs.sig[0], cs.sig[1], a, m.p.hon, m.p.nlconv, capped);

@@ -11,16 +11,8 @@ void elastic_centre_state(const Model& m, const FArray1<double>& d, int el, rec:
     GET_ELEMENT_COORDS(x, y, m.xy, m.ie, el);
     jacob(dinv, det, x, y, 0.0, 0.0, el, out);
     FORM_QUAD_B(B, 0.0, 0.0, dinv);
-    for (int k = 1; k <= 4; ++k) {
-        const long n = m.ie(el, k);
-        ue[2 * k - 2] = d(2 * n - 1);
-        ue[2 * k - 1] = d(2 * n);
-    }
-    for (int r = 0; r < 3; ++r) {
-        double s = 0.0;
-        for (int c = 0; c < 8; ++c) s += B[r][c] * ue[c];
-        eps[r] = s;
-    }
+    GATHER_NODE_DOFS(ue, d, m.ie, el);
+    element_rows(B, 3, ue, eps);
     FORM_ELASTIC_D(D, m.e, m.poi, m.ie(el, 5));
     for (int r = 0; r < 3; ++r) sig[r] = D[r][0] * eps[0] + D[r][1] * eps[1] + D[r][2] * eps[2];
 }

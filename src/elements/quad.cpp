@@ -156,6 +156,14 @@ void GATHER_ELEMENT_DOFS(double ue[8], const FArray1<double>& u, const FArray3<i
     }
 }
 
+void GATHER_NODE_DOFS(double ue[8], const FArray1<double>& d, const FArray2<int>& ie, int e) {
+    for (int k = 1; k <= 4; ++k) {
+        const long n = ie(e, k);
+        ue[2 * k - 2] = d(2 * n - 1);
+        ue[2 * k - 1] = d(2 * n);
+    }
+}
+
 void chjacob(rec::Unit& out, const FArray2<int>& ie, const FArray1<double>& xy, int nem) {
     double x[4], y[4];
     for (int e = 1; e <= nem; ++e) {

@@ -31,6 +31,20 @@ void GET_ELEMENT_COORDS(double x[4], double y[4], const FArray1<double>& xy,
 // ue[2k-2], ue[2k-1] = u(lm(e,k,1)), u(lm(e,k,2)); 0.0 where the equation is 0.
 void GATHER_ELEMENT_DOFS(double ue[8], const FArray1<double>& u, const FArray3<int>& lm, int e);
 
+// ue[2k-2], ue[2k-1] = d(2n-1), d(2n) for the node n of corner k of element
+// e: the element's values from a vector by node degree of freedom.
+void GATHER_NODE_DOFS(double ue[8], const FArray1<double>& d, const FArray2<int>& ie, int e);
+
+// out = M ue for a matrix of `rows` rows over the element's eight values (a
+// strain-rate or gradient matrix), each row summed in column order.
+inline void element_rows(const double (*M)[8], int rows, const double ue[8], double* out) {
+    for (int r = 0; r < rows; ++r) {
+        double s = 0.0;
+        for (int c = 0; c < 8; ++c) s += M[r][c] * ue[c];
+        out[r] = s;
+    }
+}
+
 // Checks every element's determinant at its centre; writes the failure block
 // to `out` and stops the run at the first degenerate element.
 void chjacob(rec::Unit& out, const FArray2<int>& ie, const FArray1<double>& xy, int nem);

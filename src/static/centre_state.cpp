@@ -48,16 +48,8 @@ void plastic_centre_state(const PlasticInputs& in, int e, const FArray1<double>&
     FORM_QUAD_B(B, 0.0, 0.0, dinv);
     GATHER_ELEMENT_DOFS(ue, vel, m.lm, e);
     plastic_d_sum(in, e, B, ue, D);
-    for (int k = 1; k <= 4; ++k) {
-        const long n = m.ie(e, k);
-        ud[2 * k - 2] = u(2 * n - 1);
-        ud[2 * k - 1] = u(2 * n);
-    }
-    for (int r = 0; r < 3; ++r) {
-        double s = 0.0;
-        for (int c = 0; c < 8; ++c) s += B[r][c] * ud[c];
-        cs.eps[r] = s;
-    }
+    GATHER_NODE_DOFS(ud, u, m.ie, e);
+    element_rows(B, 3, ud, cs.eps);
     for (int r = 0; r < 3; ++r) cs.sig[r] = D[r][0] * cs.eps[0] + D[r][1] * cs.eps[1] + D[r][2] * cs.eps[2];
     const int mat = m.ie(e, 5);
     cs.sz = out_of_plane_stress(m.ctl.icon[2], cs.sig[0], cs.sig[1], m.phid(mat), m.p.hon, m.p.nlconv, capped);

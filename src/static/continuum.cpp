@@ -9,28 +9,35 @@
 
 namespace geo {
 
-void ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(const PlasticInputs& in, const FArray1<double>& vel,
-                                          DeformationSystem& sys, const QuadScatter& scatter, rec::Unit& out) {
+void ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(const PlasticInputs& in, const FArray1<double>& xy,
+                                          const FArray1<double>& vel, const DeformationSystem& sys,
+                                          FArray1<double>& a, const QuadScatter& scatter, rec::Unit& out) {
     const Model& m = in.m;
     const GaussRule& g = gauss_rule(m.p.ngauss);
-    assemble_quads(m, sys, scatter, sys.ad, out,
-                   [&](const QuadElement& e, QuadElementPoints& pts, ElementMatrices& em) {
-                       double ue[8], D[3][3];
-                       GATHER_ELEMENT_DOFS(ue, vel, m.lm, e.el);
-                       QuadPoint p;
-                       // Plastic part, full integration.
-                       for (int i = 0; i < g.n; ++i)
-                           for (int j = 0; j < g.n; ++j) {
-                               if (!pts.at(g.xi[i], g.xi[j], p)) return;
-                               CALC_PLASTIC_D(in, e.el, p.B, ue, 1, D);
-                               add_btdb(p.B, D, p.det, g.w[i], g.w[j], em.next());
-                           }
-                       // Penalty on the plastic volume change, one point at the
-                       // centre (reduced integration avoids volumetric locking).
-                       if (!pts.at(0.0, 0.0, p)) return;
-                       CALC_PLASTIC_D(in, e.el, p.B, ue, 2, D);
-                       add_btdb(p.B, D, 4.0 * p.det, 1.0, 1.0, em.next());
-                   });
+    assemble_quads_on(m, xy, sys, scatter, a, out,
+                      [&](const QuadElement& e, QuadElementPoints& pts, ElementMatrices& em) {
+                          double ue[8], D[3][3];
+                          GATHER_ELEMENT_DOFS(ue, vel, m.lm, e.el);
+                          QuadPoint p;
+                          // Plastic part, full integration.
+                          for (int i = 0; i < g.n; ++i)
+                              for (int j = 0; j < g.n; ++j) {
+                                  if (!pts.at(g.xi[i], g.xi[j], p)) return;
+                                  CALC_PLASTIC_D(in, e.el, p.B, ue, 1, D);
+                                  add_btdb(p.B, D, p.det, g.w[i], g.w[j], em.next());
+                              }
+                          // Penalty on the plastic volume change, one point at
+                          // the centre (reduced integration avoids volumetric
+                          // locking).
+                          if (!pts.at(0.0, 0.0, p)) return;
+                          CALC_PLASTIC_D(in, e.el, p.B, ue, 2, D);
+                          add_btdb(p.B, D, 4.0 * p.det, 1.0, 1.0, em.next());
+                      });
+}
+
+void ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(const PlasticInputs& in, const FArray1<double>& vel,
+                                          DeformationSystem& sys, const QuadScatter& scatter, rec::Unit& out) {
+    ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(in, in.m.xy, vel, sys, sys.ad, scatter, out);
 }
 
 void warn_sz_cap(StaticState& st, rec::Units& units) { warn_sz_cap(st.sz_warned, units); }

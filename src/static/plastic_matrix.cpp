@@ -3,14 +3,12 @@
 
 #include <cmath>
 
+#include "elements/quad.hpp"
+
 namespace geo {
 
 void plastic_strain_rate(const double B[3][8], const double ue[8], double normsr, double eps[3], double& ebar) {
-    for (int r = 0; r < 3; ++r) {
-        double s = 0.0;
-        for (int c = 0; c < 8; ++c) s += B[r][c] * ue[c];
-        eps[r] = s;
-    }
+    element_rows(B, 3, ue, eps);
     const double norm = std::sqrt(eps[0] * eps[0] + eps[1] * eps[1] + 0.5 * (eps[2] * eps[2]));
     ebar = std::max(normsr, norm);
 }

@@ -74,6 +74,11 @@ double RUN_STATIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, 
 // plastic volume change once at the centre with the weight 4.
 void ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(const PlasticInputs& in, const FArray1<double>& vel,
                                           DeformationSystem& sys, const QuadScatter& scatter, rec::Unit& out);
+// The same on the node coordinates `xy` into the value array `a` (the
+// dynamic analysis: the end-of-step geometry, the saved matrix adk).
+void ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(const PlasticInputs& in, const FArray1<double>& xy,
+                                          const FArray1<double>& vel, const DeformationSystem& sys,
+                                          FArray1<double>& a, const QuadScatter& scatter, rec::Unit& out);
 
 // Element states after a non-converged iteration: centre strain rates of the
 // new solution `sol` (by equation) with the matrices of `vel`, sz, I1, J2 and
