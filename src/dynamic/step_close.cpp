@@ -298,13 +298,7 @@ void WRITE_DYNAMIC_STEP(Model& m, DeformationSystem& sys, const LoadTables& load
     for (int e = 1; e <= nem; ++e) {
         const CentreStress& c = ce[static_cast<std::size_t>(e - 1)].cs;
         double* v = ev.data() + stepout::kAvsElementValues * static_cast<std::size_t>(e - 1);
-        const double ex = c.eps[0], ey = c.eps[1], gxy = c.eps[2];
-        v[0] = c.i1;
-        v[1] = m.sj2(e);
-        v[2] = std::sqrt(ex * ex + ey * ey + 0.5 * (gxy * gxy));
-        v[3] = ex + ey;
-        v[4] = 0.5 * c.sig[0];
-        v[5] = c.i1 / 3.0;
+        stepout::set_avs_stress_values(v, c.eps, c.sig, c.i1, m.sj2(e));
         if (water) {
             v[6] = wv.head(e);
             v[7] = wv.total(e);

@@ -59,13 +59,7 @@ void WRITE_STATIC_STEP(Model& m, StaticState& st, const DeformationSystem& sys, 
     for (int e = 1; e <= nem; ++e) {
         const CentreStress& c = t(e);
         double* v = ev.data() + stepout::kAvsElementValues * static_cast<std::size_t>(e - 1);
-        const double ex = c.eps[0], ey = c.eps[1], gxy = c.eps[2];
-        v[0] = c.i1;
-        v[1] = m.sj2(e);
-        v[2] = std::sqrt(ex * ex + ey * ey + 0.5 * (gxy * gxy));
-        v[3] = ex + ey;
-        v[4] = 0.5 * c.sig[0];
-        v[5] = c.i1 / 3.0;
+        stepout::set_avs_stress_values(v, c.eps, c.sig, c.i1, m.sj2(e));
     }
     stepout::write_avs_block(units[stepout::kAvsUnit],
                              {k + 1, xy, std::span<const double>(inc.data(), static_cast<std::size_t>(ntdof)), ev},

@@ -24,6 +24,7 @@
 //   history files           one stream each (HistoryFiles), created at step 1
 // Nothing is closed before the end of the run.
 #pragma once
+#include <cmath>
 #include <memory>
 #include <span>
 #include <string>
@@ -80,6 +81,18 @@ void write_avs_header(rec::Unit& u, int npm, int nem);
 // Records: "step"; I10; per node I5, 2(1X, F10.5); per element
 // I5, 5(1X, I5); 1X, "node,"; per node I5, 1X, 2(F10.5, 1X); 1X,
 // "element,"; per element I5, 1X, 10(E15.7, 1X).
+// The first six element values of a step block from the element-centre
+// strain rates (ex, ey, gxy), stresses (sx, sy, txy), I1 and J2.
+inline void set_avs_stress_values(double* v, const double eps[3], const double sig[3], double i1, double j2) {
+    const double ex = eps[0], ey = eps[1], gxy = eps[2];
+    v[0] = i1;
+    v[1] = j2;
+    v[2] = std::sqrt(ex * ex + ey * ey + 0.5 * (gxy * gxy));
+    v[3] = ex + ey;
+    v[4] = 0.5 * sig[0];
+    v[5] = i1 / 3.0;
+}
+
 struct AvsBlock {
     int number = 1;
     std::span<const double> xy;
