@@ -145,6 +145,35 @@ TEST(GenModel, SeepageModel) {
     EXPECT_TRUE(d.exists("time_ph.dat"));
 }
 
+// A dynamic model: time steps, the output-step list, the history lists and
+// the parameters that let its iterations settle; the program runs it.
+TEST(GenModel, WritesDynamicModels) {
+    TempDir d;
+    ASSERT_EQ(gen(d, "--nx 4 --ny 2 --width 8 --height 4 --layers 20000,0.3,18,30,10 --gravity --surface-load 20"
+                     " --load-from 2 --load-to 6 --analysis -5 --steps 3 --dt 0.01 --output-every 2"
+                     " --output-nodes 15,13 --output-elements 8 --force-dot 5"),
+              0)
+        << d.read("gen.err");
+    const std::vector<std::string> L = lines_of(d.read("2dyouso.dat"));
+    EXPECT_EQ(L.at(4), "    0         3");  // nbph, nstep
+    EXPECT_EQ(L.at(5), "    2    1    0");  // nonode, noelem, nosd
+    EXPECT_EQ(L.at(6), "         2");       // listed every second step and at the last
+    EXPECT_EQ(L.at(7), "E        3");
+    EXPECT_EQ(L.at(8).substr(0, 20), "   -5    1    1    1");
+    EXPECT_EQ(L.at(11).substr(0, 20), "    0.2000  0.001000");  // kasoku, normsr
+    EXPECT_EQ(L.at(12), "  0.010000    0.0250  5.000000    1.4000  0.100000  0.010000");
+    EXPECT_EQ(L.at(14).substr(0, 9), "     1  1");  // strength-down table, then the lists
+    EXPECT_EQ(L.at(17), "   15");
+    EXPECT_EQ(L.at(18), "   13");
+    EXPECT_EQ(L.at(19), "    8");
+    EXPECT_EQ(L.at(20), "  1  0  0  0  0  0  2  8  0  0  1  1  2");
+
+    ASSERT_EQ(testutil::run_in(d, "'" FEM2D_EXE "' >out.txt 2>err.txt"), 0) << d.read("err.txt");
+    // Steps 2 and 3 are listed; the headers come only with a listed step 1.
+    EXPECT_EQ(lines_of(d.read("file_node 015.dat")).size(), 2u);
+    EXPECT_EQ(lines_of(d.read("POWER.d")).size(), 2u);
+}
+
 // Bad command lines stop with a message and a non-zero status, writing nothing.
 TEST(GenModel, RejectsBadCommandLines) {
     const char* cases[] = {
@@ -162,6 +191,10 @@ TEST(GenModel, RejectsBadCommandLines) {
         "--analysis 2 --soils 1e-5,1e-4,0.4,0.1,1",     // too few soil fields
         "--analysis 2 --steps 0",
         "--rain 1e-5",                                  // a seepage option without --analysis 2
+        "--steps 3",                                    // time steps of an elastic model
+        "--analysis 3 --output-every 2",                // a dynamic option in a static model
+        "--analysis 5 --output-nodes 0",                // a node outside the model
+        "--analysis -5 --dt 0",
         "--frobnicate 1",
     };
     for (const char* args : cases) {

@@ -35,6 +35,13 @@
 // and elements of the upper ground follow those of the lower ground, row by
 // row. The left side of both parts is a roller.
 //
+// Dynamic models (--analysis 5 or -5) step through --steps time steps of
+// --dt up to --end-time (by default the end of the last step), list the
+// results every --output-every steps, and keep histories of the nodes and
+// elements of --output-nodes and --output-elements. A surface load is an
+// increasing load (force kind 1) that grows at --force-dot (0 by default:
+// the load stays at its input value).
+//
 // Rigid-plastic analyses (3, -3, 4, -4) need a "Penalty" that holds the
 // plastic volume change small against the plastic stiffness of the
 // strongest soil: the generator scales it to the model's strength, load and
@@ -111,15 +118,31 @@ struct Options {
     bool have_dt = false;
     double tolerance = 0.1;
     bool have_tolerance = false;
-    bool seepage_options = false;  // any seepage option given
+    bool seepage_options = false;  // any seepage-only option given
     bool water_options = false;    // --soils or --water-table given
     bool have_water_table = false;
+    // time stepping of the seepage and dynamic models
+    bool have_steps = false;
+    // dynamic
+    double end_time = 0.0;
+    bool have_end_time = false;
+    int output_every = 0;   // 0: the last step only
+    double force_dot = 0.0;
+    std::vector<int> output_nodes, output_elements;
+    bool dynamic_options = false;  // any dynamic-only option given
     // slope or cut on top of the ground
     bool slope = false;
     double slope_h = 0.0, slope_angle = 90.0, slope_toe = 0.0;
     int slope_rows = 0;    // element rows of the upper ground (0: as fine as the lower ground)
     double penalty = 0.0;  // 0: scaled to the model
 };
+
+// "Norm of strain rate" and "Kasoku coefficient" of a dynamic model: a
+// strain-rate floor near the rates of a ground that is about to move, and a
+// relaxation weight that lets the secant iteration settle where parts of the
+// ground stay nearly rigid.
+constexpr double kDynamicNormsr = 1.0e-3;
+constexpr double kDynamicKasoku = 0.2;
 
 const char* const kUsage =
     "usage: gen_model [--nx N] [--ny N] [--width W] [--height H]\n"
@@ -132,7 +155,9 @@ const char* const kUsage =
     "       seepage (--analysis 2): [--soils ks,Ss,SIs,SIr,Alf,n:...] [--water-table Y]\n"
     "                 [--side-heads HL,HR] [--rain R] [--steps N] [--dt DT]\n"
     "       static with ground water (--analysis 3, -3, 4, -4): --water-table Y\n"
-    "                 [--soils ks,Ss,SIs,SIr,Alf,n:...]\n";
+    "                 [--soils ks,Ss,SIs,SIr,Alf,n:...]\n"
+    "       dynamic (--analysis 5 or -5): [--steps N] [--dt DT] [--end-time T] [--output-every K]\n"
+    "                 [--output-nodes n1,n2,...] [--output-elements e1,e2,...] [--force-dot F]\n";
 
 [[noreturn]] void bad_option(const std::string& what) {
     input_error("gen_model: " + what + "\n" + kUsage);
@@ -244,8 +269,17 @@ Options parse(int argc, char** argv) {
             o.head_right = to_real(a, f[1]);
             o.side_heads = o.seepage_options = true;
         } else if (a == "--rain") { o.rain = to_real(a, v); o.seepage_options = true; }
-        else if (a == "--steps") { o.steps = to_int(a, v); o.seepage_options = true; }
-        else if (a == "--dt") { o.dt = to_real(a, v); o.have_dt = o.seepage_options = true; }
+        else if (a == "--steps") { o.steps = to_int(a, v); o.have_steps = true; }
+        else if (a == "--dt") { o.dt = to_real(a, v); o.have_dt = true; }
+        else if (a == "--end-time") { o.end_time = to_real(a, v); o.have_end_time = o.dynamic_options = true; }
+        else if (a == "--output-every") { o.output_every = to_int(a, v); o.dynamic_options = true; }
+        else if (a == "--force-dot") { o.force_dot = to_real(a, v); o.dynamic_options = true; }
+        else if (a == "--output-nodes" || a == "--output-elements") {
+            std::vector<int>& list = a == "--output-nodes" ? o.output_nodes : o.output_elements;
+            list.clear();
+            for (const std::string& n : split(v, ',')) list.push_back(to_int(a, n));
+            o.dynamic_options = true;
+        }
         else if (a == "--tolerance") { o.tolerance = to_real(a, v); o.have_tolerance = true; }
         else if (a == "--slope") {
             std::vector<std::string> f = split(v, ',');
@@ -306,6 +340,7 @@ struct Plan {
     std::vector<int> strip;                   // loaded surface nodes, left to right
     int nseg1 = 0;
     int nbph = 0, nstep = 1;  // rain-surface edges, time steps
+    std::vector<int> outsteps{1};  // output-step list
     double penalty = 0.0;
 };
 
@@ -439,8 +474,14 @@ Plan plan_model(const Options& o) {
     if (o.analysis != 1 && o.analysis != 2 && std::abs(o.analysis) != 3 && std::abs(o.analysis) != 4 &&
         std::abs(o.analysis) != 5)
         bad_option("--analysis must be one of 1, 2, 3, -3, 4, -4, 5, -5");
+    const bool dynamic = std::abs(o.analysis) == 5;
     if (o.analysis != 2 && o.seepage_options)
-        bad_option("--side-heads, --rain, --steps and --dt belong to a seepage model (--analysis 2)");
+        bad_option("--side-heads and --rain belong to a seepage model (--analysis 2)");
+    if (o.analysis != 2 && !dynamic && (o.have_steps || o.have_dt))
+        bad_option("--steps and --dt belong to a seepage (--analysis 2) or dynamic (--analysis 5, -5) model");
+    if (!dynamic && o.dynamic_options)
+        bad_option("--end-time, --output-every, --output-nodes, --output-elements and --force-dot belong to a "
+                   "dynamic model (--analysis 5 or -5)");
     const bool static_analysis = std::abs(o.analysis) == 3 || std::abs(o.analysis) == 4;
     if (o.water_options && o.analysis != 2 && !static_analysis)
         bad_option("--soils and --water-table belong to a seepage model (--analysis 2) or a static one with "
@@ -475,6 +516,28 @@ Plan plan_model(const Options& o) {
         }
         p.nbph = o.rain > 0.0 ? o.nx : 0;
         p.nstep = o.steps;
+        p.outsteps = {p.nstep};
+    }
+    if (dynamic) {
+        if (o.steps < 1 || o.steps > 999999) bad_option("--steps must lie in 1..999999");
+        if (!(o.dt > 0.0)) bad_option("--dt must be positive");
+        check_real("--dt", o.dt, 10, 6);
+        if (o.dt < 0.5e-6) bad_option("--dt: the value is zero in the F10.6 field");
+        if (o.have_end_time) check_real("--end-time", o.end_time, 10, 4);
+        if (o.output_every < 0) bad_option("--output-every must not be negative");
+        check_real("--force-dot", o.force_dot, 10, 6);
+        for (int n : o.output_nodes)
+            if (n < 1 || n > p.npm) bad_option("--output-nodes: node " + std::to_string(n) + " is not in the model");
+        for (int e : o.output_elements)
+            if (e < 1 || e > p.nem)
+                bad_option("--output-elements: element " + std::to_string(e) + " is not in the model");
+        if (o.output_nodes.size() > 99999 || o.output_elements.size() > 99999)
+            bad_option("--output-nodes, --output-elements: at most 99999 entries");
+        p.nstep = o.steps;
+        p.outsteps.clear();
+        if (o.output_every > 0)
+            for (int k = o.output_every; k <= p.nstep; k += o.output_every) p.outsteps.push_back(k);
+        if (p.outsteps.empty() || p.outsteps.back() != p.nstep) p.outsteps.push_back(p.nstep);
     }
     if (!(o.tolerance > 0.0)) bad_option("--tolerance must be positive");
     if (o.slope && o.analysis == 2) bad_option("--slope: a seepage model on a slope is not written by gen_model");
@@ -501,7 +564,11 @@ Plan plan_model(const Options& o) {
         weight = g * area;
     }
     double scale = 0.0;
-    if (o.load == LoadKind::Velocity) scale = k * size / std::fabs(o.v);
+    // In a dynamic run the velocities are those of the physical motion,
+    // which the ground outside its failing zone keeps near the floor "Norm
+    // of strain rate": the plastic stiffness is about k / normsr.
+    if (dynamic) scale = k / kDynamicNormsr;
+    else if (o.load == LoadKind::Velocity) scale = k * size / std::fabs(o.v);
     else scale = k * size * (weight + (o.load == LoadKind::Pressure ? std::fabs(o.q) * (o.to - o.from) : 0.0));
     if (!(scale > 0.0)) scale = 1.0;
     p.penalty = o.penalty > 0.0 ? o.penalty : 1.0e3 * scale;
@@ -597,11 +664,12 @@ void write_model(const Options& o, const Plan& p, rec::Unit& f) {
     f.write(L2I5, {0, 0});            // no edge-resistance pairs
     f.write(Lh4, {0, 0, 0, 0, 0});    // no beams
     f.write(Lh5, {p.nbph, p.nstep});  // rain edges; time steps
-    f.write(Lh6, {0, 0, 0});          // no output lists
+    f.write(Lh6, {static_cast<int>(o.output_nodes.size()), static_cast<int>(o.output_elements.size()), 0});
 
-    // ---- output-step list: the last step ----
+    // ---- output-step list ----
     static const rec::Layout Lstep("(A1,I9)");
-    f.write(Lstep, {"E", p.nstep});
+    for (std::size_t k = 0; k < p.outsteps.size(); ++k)
+        f.write(Lstep, {flag(k + 1 == p.outsteps.size()), p.outsteps[k]});
 
     // ---- analysis conditions ----
     int icon[31] = {};
@@ -630,12 +698,18 @@ void write_model(const Options& o, const Plan& p, rec::Unit& f) {
     for (const Layer& l : o.layers) friction = friction || l.phi > 0.0;
     const bool rigid_plastic = std::abs(o.analysis) == 3 || std::abs(o.analysis) == 4;
     const double relax = rigid_plastic && friction ? 0.2 : 0.5;
-    f.write(Lmain, {relax, 1.0e-6, relax, 1.0e-6, p.penalty, nlconv, 0.0, 2.0, 2});
+    const bool dyn = std::abs(o.analysis) == 5;
+    f.write(Lmain, {dyn ? kDynamicKasoku : relax, dyn ? kDynamicNormsr : 1.0e-6, relax, 1.0e-6, p.penalty, nlconv,
+                    0.0, 2.0, 2});
     // ---- Deformation information: dtime, etime, fdot, wtheta, cconv, dismax ----
     static const rec::Layout Ldef("(F10.6,F10.4,F10.6,F10.4,F10.6,F10.6)");
     static const rec::Layout LdefS("(1P,E10.3,0P,F10.4,F10.6,F10.4,F10.6,F10.6)");
     const double dt = seepage && !o.have_dt ? 3600.0 : o.dt;
-    f.write(seepage ? LdefS : Ldef, {dt, 1.0, 0.0, 1.4, 0.1, 0.01});
+    const bool dynamic = std::abs(o.analysis) == 5;
+    // A dynamic run ends after its last step (End time a little short of
+    // the end of step nstep, so that rounding cannot add a step).
+    const double etime = !dynamic ? 1.0 : o.have_end_time ? o.end_time : (p.nstep - 0.5) * o.dt;
+    f.write(seepage ? LdefS : Ldef, {dt, etime, dynamic ? o.force_dot : 0.0, 1.4, 0.1, 0.01});
     // ---- segmentation (echo only) ----
     static const rec::Layout Lseg("(F10.1,I10)");
     f.write(Lseg, {0.0, 0});
@@ -648,6 +722,11 @@ void write_model(const Options& o, const Plan& p, rec::Unit& f) {
         for (int k = 1; k <= 3; ++k)
             f.write(Lsd, {flag(m == p.nmat && k == 3), m, k, a[k], 0.0, 0.0, 0.0});
     }
+
+    // ---- output lists (dynamic histories) ----
+    static const rec::Layout Lentry("(I5)");
+    for (int n : o.output_nodes) f.write(Lentry, {n});
+    for (int e : o.output_elements) f.write(Lentry, {e});
 
     // ---- solver parameters: minimum-degree ordering (on these meshes the
     //      fastest whole solve: nested dissection costs more to compute than
