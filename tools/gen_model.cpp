@@ -128,6 +128,7 @@ struct Options {
     bool have_end_time = false;
     int output_every = 0;   // 0: the last step only
     double force_dot = 0.0;
+    double normsr = 0.0, kasoku = 0.0;  // 0: the defaults of a dynamic model
     std::vector<int> output_nodes, output_elements;
     bool dynamic_options = false;  // any dynamic-only option given
     // slope or cut on top of the ground
@@ -157,7 +158,8 @@ const char* const kUsage =
     "       static with ground water (--analysis 3, -3, 4, -4): --water-table Y\n"
     "                 [--soils ks,Ss,SIs,SIr,Alf,n:...]\n"
     "       dynamic (--analysis 5 or -5): [--steps N] [--dt DT] [--end-time T] [--output-every K]\n"
-    "                 [--output-nodes n1,n2,...] [--output-elements e1,e2,...] [--force-dot F]\n";
+    "                 [--output-nodes n1,n2,...] [--output-elements e1,e2,...] [--force-dot F]\n"
+    "                 [--normsr N] [--kasoku W]\n";
 
 [[noreturn]] void bad_option(const std::string& what) {
     input_error("gen_model: " + what + "\n" + kUsage);
@@ -274,6 +276,8 @@ Options parse(int argc, char** argv) {
         else if (a == "--end-time") { o.end_time = to_real(a, v); o.have_end_time = o.dynamic_options = true; }
         else if (a == "--output-every") { o.output_every = to_int(a, v); o.dynamic_options = true; }
         else if (a == "--force-dot") { o.force_dot = to_real(a, v); o.dynamic_options = true; }
+        else if (a == "--normsr") { o.normsr = to_real(a, v); o.dynamic_options = true; }
+        else if (a == "--kasoku") { o.kasoku = to_real(a, v); o.dynamic_options = true; }
         else if (a == "--output-nodes" || a == "--output-elements") {
             std::vector<int>& list = a == "--output-nodes" ? o.output_nodes : o.output_elements;
             list.clear();
@@ -480,8 +484,8 @@ Plan plan_model(const Options& o) {
     if (o.analysis != 2 && !dynamic && (o.have_steps || o.have_dt))
         bad_option("--steps and --dt belong to a seepage (--analysis 2) or dynamic (--analysis 5, -5) model");
     if (!dynamic && o.dynamic_options)
-        bad_option("--end-time, --output-every, --output-nodes, --output-elements and --force-dot belong to a "
-                   "dynamic model (--analysis 5 or -5)");
+        bad_option("--end-time, --output-every, --output-nodes, --output-elements, --force-dot, --normsr and "
+                   "--kasoku belong to a dynamic model (--analysis 5 or -5)");
     const bool static_analysis = std::abs(o.analysis) == 3 || std::abs(o.analysis) == 4;
     if (o.water_options && o.analysis != 2 && !static_analysis)
         bad_option("--soils and --water-table belong to a seepage model (--analysis 2) or a static one with "
@@ -526,6 +530,10 @@ Plan plan_model(const Options& o) {
         if (o.have_end_time) check_real("--end-time", o.end_time, 10, 4);
         if (o.output_every < 0) bad_option("--output-every must not be negative");
         check_real("--force-dot", o.force_dot, 10, 6);
+        if (o.normsr < 0.0 || (o.normsr > 0.0 && o.normsr < 0.5e-6)) bad_option("--normsr must be at least 1e-6");
+        check_real("--normsr", o.normsr, 10, 6);
+        if (!(o.kasoku >= 0.0 && o.kasoku <= 1.0)) bad_option("--kasoku must lie in (0, 1]");
+        check_real("--kasoku", o.kasoku, 10, 4);
         for (int n : o.output_nodes)
             if (n < 1 || n > p.npm) bad_option("--output-nodes: node " + std::to_string(n) + " is not in the model");
         for (int e : o.output_elements)
@@ -567,7 +575,7 @@ Plan plan_model(const Options& o) {
     // In a dynamic run the velocities are those of the physical motion,
     // which the ground outside its failing zone keeps near the floor "Norm
     // of strain rate": the plastic stiffness is about k / normsr.
-    if (dynamic) scale = k / kDynamicNormsr;
+    if (dynamic) scale = k / (o.normsr > 0.0 ? o.normsr : kDynamicNormsr);
     else if (o.load == LoadKind::Velocity) scale = k * size / std::fabs(o.v);
     else scale = k * size * (weight + (o.load == LoadKind::Pressure ? std::fabs(o.q) * (o.to - o.from) : 0.0));
     if (!(scale > 0.0)) scale = 1.0;
@@ -699,8 +707,9 @@ void write_model(const Options& o, const Plan& p, rec::Unit& f) {
     const bool rigid_plastic = std::abs(o.analysis) == 3 || std::abs(o.analysis) == 4;
     const double relax = rigid_plastic && friction ? 0.2 : 0.5;
     const bool dyn = std::abs(o.analysis) == 5;
-    f.write(Lmain, {dyn ? kDynamicKasoku : relax, dyn ? kDynamicNormsr : 1.0e-6, relax, 1.0e-6, p.penalty, nlconv,
-                    0.0, 2.0, 2});
+    const double kasoku = !dyn ? relax : o.kasoku > 0.0 ? o.kasoku : kDynamicKasoku;
+    const double normsr = !dyn ? 1.0e-6 : o.normsr > 0.0 ? o.normsr : kDynamicNormsr;
+    f.write(Lmain, {kasoku, normsr, relax, 1.0e-6, p.penalty, nlconv, 0.0, 2.0, 2});
     // ---- Deformation information: dtime, etime, fdot, wtheta, cconv, dismax ----
     static const rec::Layout Ldef("(F10.6,F10.4,F10.6,F10.4,F10.6,F10.6)");
     static const rec::Layout LdefS("(1P,E10.3,0P,F10.4,F10.6,F10.4,F10.6,F10.6)");

@@ -1,0 +1,97 @@
+// Benchmark of the dynamic analysis on a model file: runs the set-up, the
+// elastic analysis and the dynamic analysis of "2dyouso.dat" in the given
+// folder (its result files are written there) and prints where the time
+// goes: per inner iteration the assembly of the rigid-plastic matrix, the
+// right-hand side and effective matrix, the numeric factorization, the
+// solution (refinement included), the element update and the rest; the
+// solver's analyses (ordering and symbolic factorization, once per pattern);
+// per outer pass the trial update, forces and mass matrix; per step the
+// close with all its output. Then the ratio of an inner iteration to its
+// factorization and solution, and the peak memory. The figures go to
+// standard error (the console lines of the run go to standard output).
+//
+// Usage: bench_dynamic FOLDER
+// A model at the file's node limit (99,540 nodes, 197,820 unknowns), for
+// example:
+//   gen_model --nx 315 --ny 314 --width 63 --height 31.4
+//             --layers 20000,0.3,18,30,10:50000,0.3,19,35,20 --gravity
+//             --surface-load 50 --load-from 25 --load-to 38 --analysis -5
+//             --steps 3 --dt 0.01 --output-every 1 --output-nodes 99225,99000
+//             --output-elements 98910 --normsr 100
+// The large strain-rate floor keeps the ground in its viscous range, where
+// every pass settles in a few iterations; the cost of one iteration does not
+// depend on it (the same matrices, pattern and solves), only the number of
+// iterations the run takes.
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+
+#include "app/setup.hpp"
+#include "bench_clock.hpp"
+#include "core/fp_mode.hpp"
+#include "core/stop.hpp"
+#include "dynamic/dynamic_analysis.hpp"
+#include "elastic/elastic.hpp"
+
+using namespace geo;
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: bench_dynamic FOLDER (holding 2dyouso.dat)\n");
+        return 2;
+    }
+    if (chdir(argv[1]) != 0) {
+        std::fprintf(stderr, "bench_dynamic: cannot enter %s\n", argv[1]);
+        return 2;
+    }
+    enable_flush_to_zero();
+    try {
+        rec::Units units;
+        units.open(inp, "2dyouso.dat", rec::Status::Old);
+        units.open(iout, "result.d", rec::Status::Unknown);
+        Model m;
+        READ_HEADER(m, units[inp]);
+        m.c.derive();
+        m.allocate();
+        READ_OUTPUT_STEPS(m, units);
+        LoadTables loads;
+        DeformationSystem sys;
+        double t0 = bench::now();
+        PREPARE_MODEL(m, loads, sys, units);
+        const double setup = bench::now() - t0;
+        t0 = bench::now();
+        RUN_ELASTIC_ANALYSIS(m, sys, loads, units);
+        const double elastic = bench::now() - t0;
+        DynamicTimes tm;
+        t0 = bench::now();
+        RUN_DYNAMIC_ANALYSIS(m, sys, loads, units, &tm);
+        const double total = bench::now() - t0;
+        units.flush_all();
+        const double it = static_cast<double>(tm.iterations);
+        const double solve = (tm.factorization + tm.solution) / it;
+        const double inner = (tm.assembly + tm.effective + tm.factorization + tm.solution + tm.update + tm.other) / it;
+        std::fprintf(stderr, "model: npm %d, nem %d, neq %d, nnz %ld\n", m.c.npm, m.c.nem, m.c.neq, sys.nnz);
+        std::fprintf(stderr, "%ld steps, %ld passes, %ld inner iterations\n", tm.steps, tm.passes, tm.iterations);
+        std::fprintf(stderr, "set-up %.3f s, elastic analysis %.3f s, dynamic analysis %.3f s\n", setup, elastic, total);
+        std::fprintf(stderr, "solver analyses: %ld, %.3f s in all\n", tm.analyses, tm.analysis);
+        std::fprintf(stderr,
+                     "per inner iteration (s): assembly %.4f  rhs+effective %.4f  factorization %.4f  solution %.4f  "
+                     "update %.4f  other %.4f\n",
+                     tm.assembly / it, tm.effective / it, tm.factorization / it, tm.solution / it, tm.update / it,
+                     tm.other / it);
+        std::fprintf(stderr, "per pass (s): trial update, forces, mass %.4f\n",
+                     tm.passes > 0 ? tm.pass / static_cast<double>(tm.passes) : 0.0);
+        std::fprintf(stderr, "per step (s): close and output %.4f\n",
+                     tm.steps > 0 ? tm.close / static_cast<double>(tm.steps) : 0.0);
+        std::fprintf(stderr, "inner iteration / (factorization + solution) = %.3f\n", inner / solve);
+        std::fprintf(stderr, "peak memory %.0f MB\n", bench::peak_rss_mb());
+    } catch (const RunStop& s) {
+        std::fprintf(stderr, "bench_dynamic: stopped (%d): %s\n", s.status(), s.what());
+        return s.status();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_dynamic: %s\n", e.what());
+        return 3;
+    }
+    return 0;
+}
