@@ -10,7 +10,7 @@
 // factorization and solution, and the peak memory. The figures go to
 // standard error (the console lines of the run go to standard output).
 //
-// Usage: bench_dynamic FOLDER
+// Usage: bench_dynamic FOLDER   (a model without ground water)
 // A model at the file's node limit (99,540 nodes, 197,820 unknowns), for
 // example:
 //   gen_model --nx 315 --ny 314 --width 63 --height 31.4
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
         const double elastic = bench::now() - t0;
         DynamicTimes tm;
         t0 = bench::now();
-        RUN_DYNAMIC_ANALYSIS(m, sys, loads, units, &tm);
+        RUN_DYNAMIC_ANALYSIS(m, sys, loads, units, nullptr, &tm);  // no ground water
         const double total = bench::now() - t0;
         units.flush_all();
         const double it = static_cast<double>(tm.iterations);
