@@ -33,7 +33,10 @@ void write_table(Unit& a, Unit* b, long n, RowFn&& row) {
         ta.resize(static_cast<std::size_t>(nb));
         tb.resize(static_cast<std::size_t>(nb));
         std::exception_ptr error;
-#pragma omp parallel for schedule(static)
+        // A table of one block is formatted on the calling thread: waking a
+        // team for it costs more than it saves, and its idle threads would
+        // spin against other runs on the machine.
+#pragma omp parallel for schedule(static) if (nb > 1)
         for (long k = 0; k < nb; ++k) {
             std::string& x = ta[static_cast<std::size_t>(k)];
             std::string& y = tb[static_cast<std::size_t>(k)];
