@@ -22,49 +22,27 @@
 // every pass settles in a few iterations; the cost of one iteration does not
 // depend on it (the same matrices, pattern and solves), only the number of
 // iterations the run takes.
-#include <unistd.h>
-
 #include <cstdio>
 #include <exception>
 
-#include "app/setup.hpp"
 #include "bench_clock.hpp"
-#include "core/fp_mode.hpp"
+#include "bench_model.hpp"
 #include "core/stop.hpp"
 #include "dynamic/dynamic_analysis.hpp"
-#include "elastic/elastic.hpp"
 
 using namespace geo;
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: bench_dynamic FOLDER (holding 2dyouso.dat)\n");
-        return 2;
-    }
-    if (chdir(argv[1]) != 0) {
-        std::fprintf(stderr, "bench_dynamic: cannot enter %s\n", argv[1]);
-        return 2;
-    }
-    enable_flush_to_zero();
+    bench::BenchModel b;
     try {
-        rec::Units units;
-        units.open(inp, "2dyouso.dat", rec::Status::Old);
-        units.open(iout, "result.d", rec::Status::Unknown);
-        Model m;
-        READ_HEADER(m, units[inp]);
-        m.c.derive();
-        m.allocate();
-        READ_OUTPUT_STEPS(m, units);
-        LoadTables loads;
-        DeformationSystem sys;
-        double t0 = bench::now();
-        PREPARE_MODEL(m, loads, sys, units);
-        const double setup = bench::now() - t0;
-        t0 = bench::now();
-        RUN_ELASTIC_ANALYSIS(m, sys, loads, units);
-        const double elastic = bench::now() - t0;
+        bench::open_model(argc, argv, b);
+        Model& m = b.m;
+        DeformationSystem& sys = b.sys;
+        LoadTables& loads = b.loads;
+        rec::Units& units = b.units;
+        const double setup = b.setup, elastic = b.elastic;
         DynamicTimes tm;
-        t0 = bench::now();
+        const double t0 = bench::now();
         RUN_DYNAMIC_ANALYSIS(m, sys, loads, units, nullptr, &tm);  // no ground water
         const double total = bench::now() - t0;
         units.flush_all();

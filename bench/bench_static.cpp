@@ -13,20 +13,13 @@
 //             --surface-load 1 --load-from 0 --load-to 3 --analysis 3        (bearing capacity)
 //   gen_model --nx 315 --ny 200 --width 60 --height 20 --layers 100000,0.3,20,0,80
 //             --gravity --slope 10,45,40 --slope-rows 112 --analysis 4     (slope stability)
-#include <omp.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <exception>
 
-#include "app/setup.hpp"
-#include "core/fp_mode.hpp"
-#include "core/stop.hpp"
-#include "elastic/elastic.hpp"
-#include "static/static_analysis.hpp"
 #include "bench_clock.hpp"
+#include "bench_model.hpp"
+#include "core/stop.hpp"
+#include "static/static_analysis.hpp"
 
 using namespace geo;
 
@@ -34,34 +27,16 @@ using bench::now;
 using bench::peak_rss_mb;
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: bench_static FOLDER (holding 2dyouso.dat)\n");
-        return 2;
-    }
-    if (chdir(argv[1]) != 0) {
-        std::fprintf(stderr, "bench_static: cannot enter %s\n", argv[1]);
-        return 2;
-    }
-    enable_flush_to_zero();
+    bench::BenchModel b;
     try {
-        rec::Units units;
-        units.open(inp, "2dyouso.dat", rec::Status::Old);
-        units.open(iout, "result.d", rec::Status::Unknown);
-        Model m;
-        READ_HEADER(m, units[inp]);
-        m.c.derive();
-        m.allocate();
-        READ_OUTPUT_STEPS(m, units);
-        LoadTables loads;
-        DeformationSystem sys;
-        double t0 = now();
-        PREPARE_MODEL(m, loads, sys, units);
-        const double setup = now() - t0;
-        t0 = now();
-        RUN_ELASTIC_ANALYSIS(m, sys, loads, units);
-        const double elastic = now() - t0;
+        bench::open_model(argc, argv, b);
+        Model& m = b.m;
+        DeformationSystem& sys = b.sys;
+        LoadTables& loads = b.loads;
+        rec::Units& units = b.units;
+        const double setup = b.setup, elastic = b.elastic;
         StaticTimes tm;
-        t0 = now();
+        const double t0 = now();
         const double factor = RUN_STATIC_ANALYSIS(m, sys, loads, units, &tm);
         const double total = now() - t0;
         units.flush_all();
