@@ -67,6 +67,20 @@ struct ModelRun {
     }
 };
 
+// A small footing under "Linear" strength down (icon(14) = 2) that lists
+// one element in its strength-down output list.
+void write_strength_down_footing(ModelRun& run, int listed) {
+    gen(run.dir, "--nx 4 --ny 2 --width 4 --height 2 --layers 10000,0.3,0,10,1 --surface-load 1 --load-from 0 "
+                 "--load-to 1 --analysis 3");
+    std::vector<std::string> L = lines_of(run.dir.read("2dyouso.dat"));
+    put(L, kHeader6, 10, field5(1));
+    put(L, kIcon2, 15, field5(2));
+    std::size_t ipar = 13;
+    while (L[ipar].rfind("  1  ", 0) != 0) ++ipar;
+    L.insert(L.begin() + static_cast<long>(ipar), field5(listed));
+    run.dir.write("2dyouso.dat", join(L));
+}
+
 const double kPrandtl = 2.0 + 3.14159265358979;
 
 // A smooth strip footing of half width 1 on weightless purely cohesive
@@ -213,15 +227,7 @@ TEST(StaticRuns, RejectedInput) {
     // A strength-down output list naming an element that does not exist
     // (the history file would be opened for it).
     ModelRun run;
-    gen(run.dir, "--nx 4 --ny 2 --width 4 --height 2 --layers 10000,0.3,0,10,1 --surface-load 1 --load-from 0 "
-                 "--load-to 1 --analysis 3");
-    std::vector<std::string> L = lines_of(run.dir.read("2dyouso.dat"));
-    put(L, kHeader6, 10, field5(1));
-    put(L, kIcon2, 15, field5(2));
-    std::size_t ipar = 13;
-    while (L[ipar].rfind("  1  ", 0) != 0) ++ipar;
-    L.insert(L.begin() + static_cast<long>(ipar), field5(9));
-    run.dir.write("2dyouso.dat", join(L));
+    write_strength_down_footing(run, 9);
     run.go();
     EXPECT_EQ(run.r.status, 2);
     EXPECT_NE(run.r.err.find("output element is 9, outside 1..8"), std::string::npos) << run.r.err;
@@ -253,15 +259,7 @@ TEST(StaticRuns, PrescribedMotionWithoutResistanceStops) {
 // header at the first update and a row per update.
 TEST(StaticRuns, LinearStrengthDownHistory) {
     ModelRun run;
-    gen(run.dir, "--nx 4 --ny 2 --width 4 --height 2 --layers 10000,0.3,0,10,1 --surface-load 1 --load-from 0 "
-                 "--load-to 1 --analysis 3");
-    std::vector<std::string> L = lines_of(run.dir.read("2dyouso.dat"));
-    put(L, kHeader6, 10, field5(1));
-    put(L, kIcon2, 15, field5(2));
-    std::size_t ipar = 13;
-    while (L[ipar].rfind("  1  ", 0) != 0) ++ipar;
-    L.insert(L.begin() + static_cast<long>(ipar), field5(7));
-    run.dir.write("2dyouso.dat", join(L));
+    write_strength_down_footing(run, 7);
     run.go();
     ASSERT_EQ(run.r.status, 0) << run.r.err;
     const std::vector<std::string> H = lines_of(run.dir.read("file_strength down 007.dat"));
