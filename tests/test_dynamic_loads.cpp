@@ -7,6 +7,7 @@
 // force-condition tables, and the input these parts reject.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -86,13 +87,14 @@ struct Motion {
 
 // A free block without strength or gravity under earthquake input moves
 // with the ground acceleration turned round: M a = -M k, so a = -k at the
-// Wilson point, where k(s) (1 - theta) + k(s + 1) theta interpolates the
-// records of the step's start and end by step number. The tables hold
-// three records and the run takes five steps: the last record holds from
-// step 3 on (the interpolation of step 3 reads record 4). A record written
-// without a decimal point has ten implied decimals. With a small "Allow dis
-// max value" some steps are cut and repeated with a tenth of the time step:
-// they read the same records (the step number, not the time, selects them).
+// Wilson point, k(t0) (1 - theta) + k(t1) theta from the coefficients of the
+// step's start t0 and end t1, the records belonging to the times 0, 0.1,
+// 0.2 ("Time change") and linear between them. The tables hold three
+// records and the run takes five steps: the last record holds from the end
+// of step 3 on, with one warning. A record written without a decimal point
+// has ten implied decimals. With a small "Allow dis max value" some steps are
+// cut and repeated with a tenth of the time step: they read the coefficients
+// of the time they cover.
 TEST(DynamicLoads, SeismicCoefficientsAtTheWilsonPoint) {
     const double theta = 1.4;
     for (double dismax : {100.0, 0.001}) {
@@ -125,15 +127,23 @@ TEST(DynamicLoads, SeismicCoefficientsAtTheWilsonPoint) {
             ASSERT_EQ(steps, 5);
         }
         ASSERT_GT(steps, 3);
-        auto rec = [](const std::vector<double>& t, int s) { return t[static_cast<std::size_t>(std::min(s, 3) - 1)]; };
+        // The coefficient at the time t, the last record held.
+        auto at = [](const std::vector<double>& r, double t) {
+            const double p = std::min(t / 0.1, 2.0);
+            const int i = std::min(static_cast<int>(std::floor(p + 1e-9)), 1);
+            return r[static_cast<std::size_t>(i)] + (p - i) * (r[static_cast<std::size_t>(i) + 1] - r[static_cast<std::size_t>(i)]);
+        };
+        auto wilson = [&](const std::vector<double>& r, double t0, double t1) {
+            return at(r, t0) * (1.0 - theta) + at(r, t1) * theta;
+        };
         Motion x, y;
         double t0 = 0.0;
         const auto rows = rows_after_header(run.dir.read("file_node 004.dat"));
         ASSERT_EQ(rows.size(), 3u);
         for (int s = 1; s <= steps; ++s) {
             const double t = std::strtod(prof[6 * static_cast<std::size_t>(s - 1)].c_str(), nullptr);
-            x.step(-(rec(kh, s) * (1.0 - theta) + rec(kh, s + 1) * theta), theta, t - t0);
-            y.step(-(rec(kv, s) * (1.0 - theta) + rec(kv, s + 1) * theta), theta, t - t0);
+            x.step(-wilson(kh, t0, t), theta, t - t0);
+            y.step(-wilson(kv, t0, t), theta, t - t0);
             t0 = t;
             if (s > 3) continue;
             const auto& r = rows[static_cast<std::size_t>(s - 1)];
@@ -151,6 +161,15 @@ TEST(DynamicLoads, SeismicCoefficientsAtTheWilsonPoint) {
         const auto [px, py] = last_profile_xy(run.dir.read("Coordinates_xy.prof"), 4, 4);
         EXPECT_NEAR(px, 1.0 + x.u, 2e-5);
         EXPECT_NEAR(py, 1.0 + y.u, 2e-5);
+        // The run past the tables warns once, on the console and in
+        // "result.d"; the cut run stays within them.
+        const std::string warning = " Warning: time step 3 reaches past the earthquake tables (3 records, one per "
+                                    "\"Time change\", in \"kh.dat\" and \"kv.dat\"); the last records hold from here on";
+        for (const std::string* text : {&run.r.out, &run.result}) {
+            const auto all = lines_of(*text);
+            EXPECT_EQ(std::count(all.begin(), all.end(), warning), dismax > 1.0 ? 1 : 0);
+            EXPECT_EQ(text->find("past the earthquake tables") == std::string::npos, dismax < 1.0);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 // count, water levels and tables after cut steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -444,21 +445,23 @@ TEST(DynamicWater, RainFollowsTheSeepageAnalysis) {
 }
 
 // Cut steps with ground water: every cut step adds one step to the step
-// count however often it is cut, the output list of every step follows the
-// count (a seepage table, a c.dat block and a history row for every accepted
-// step), the water levels of a repeated step start again from the step-start
-// copy, so each cut step inserts exactly one level, that of the shortened
-// step interpolated in time, and the runs are byte-identical with 1 and 3
-// threads. Two ways to cut, both in the finite deformation analysis:
+// count however often it is cut, the water levels of a repeated step start
+// again from the step-start copy, so each cut step inserts exactly one
+// level, that of the shortened step interpolated in time, and the runs are
+// byte-identical with 1 and 3 threads. Two ways to cut, both in the finite
+// deformation analysis:
 //  - the displacement limit of the step close (a settling ground under rain
 //    and a rising water level): "GOTO 100" shows the count before it grows,
-//    and the steps past the five rain strengths take no rain, with one
-//    warning;
+//    the steps past the five rain strengths take no rain, with one warning,
+//    and the output list 2, 4, 6 stays as it is: each of those steps gets
+//    one listing, one seepage table and one history row;
 //  - the trial update, where the bottom row of elements of a liquid column
 //    (no strength, no volume penalty) falling freely under gravity would turn
-//    over: the count has grown before "GOTO 100", and the first attempt has
-//    already run its seepage step with the shortened step and re-sampled the
-//    levels, which the repeat must not do again.
+//    over: the count has grown before "GOTO 100", the output list of every
+//    step grows with the count (a seepage table, a c.dat block and a history
+//    row for every accepted step), and the first attempt has already run
+//    its seepage step with the shortened step and re-sampled the levels,
+//    which the repeat must not do again.
 TEST(DynamicWater, CutStepsGrowTheStepCountAndTheTables) {
     for (const bool trial : {false, true}) {
         SCOPED_TRACE(trial ? "trial-update cuts" : "step-close cuts");
@@ -473,6 +476,7 @@ TEST(DynamicWater, CutStepsGrowTheStepCountAndTheTables) {
             m.etime = 0.25;
             m.levels = {1.0, 1.2, 1.4, 1.6, 1.8};
             m.dismax = 2e-5;  // the settling ground passes it from step 2 on
+            m.outstep = {2, 4, 6};
             m.iseep[2] = 1;
             m.rain_edges = {{m.node(0, 4), m.node(1, 4)}, {m.node(1, 4), m.node(2, 4)}};
             m.rain.assign(5, 1e-5);
@@ -545,21 +549,39 @@ TEST(DynamicWater, CutStepsGrowTheStepCountAndTheTables) {
                         5e-7 * std::fabs(planned[static_cast<std::size_t>(i) - 1]))
                 << wl[i];
 
-        // Every accepted step is listed: its seepage table, its history row.
-        const auto tables = read_tables(run.dir.read("fort.17"));
-        ASSERT_EQ(tables.size(), rows.size());
-        for (std::size_t k = 0; k < tables.size(); ++k) {
-            EXPECT_EQ(tables[k].step, static_cast<int>(k) + 1);
-            EXPECT_NEAR(std::stod(tables[k].time), rows[k].time, 1e-10);
+        // The listed steps, each once: their step listings, seepage tables
+        // and history rows.
+        std::vector<int> listed;
+        for (int k = 1; k <= static_cast<int>(rows.size()); ++k)
+            if (trial || k % 2 == 0) listed.push_back(k);
+        if (!trial) {
+            ASSERT_GE(rows.size(), 6u);
+            listed.resize(3);
         }
-        EXPECT_EQ(lines_of(run.dir.read("file_node_Ph 014.dat")).size(), rows.size() + 1);
-        // c.dat: one call per attempt, every one of them with its elements.
+        std::vector<int> listings;
+        const auto result = lines_of(run.dir.read("result.d"));
+        for (std::size_t k = 0; k + 1 < result.size(); ++k)
+            if (result[k] == "step") listings.push_back(std::stoi(result[k + 1]));
+        EXPECT_EQ(listings, listed);
+        const auto tables = read_tables(run.dir.read("fort.17"));
+        ASSERT_EQ(tables.size(), listed.size());
+        for (std::size_t k = 0; k < tables.size(); ++k) {
+            EXPECT_EQ(tables[k].step, listed[k]);
+            EXPECT_NEAR(std::stod(tables[k].time), rows[static_cast<std::size_t>(listed[k]) - 1].time, 1e-10);
+        }
+        // (A run whose first listed step is not step 1 has no history file
+        // opened by name: the rows go to the unit's default file.)
+        if (trial) EXPECT_EQ(lines_of(run.dir.read("file_node_Ph 014.dat")).size(), listed.size() + 1);
+        else EXPECT_EQ(lines_of(run.dir.read("fort.1301")).size(), listed.size());
+        // c.dat: one call per attempt, those of a listed step with its
+        // elements.
         std::vector<int> want, got;
         for (int k = 1; k <= static_cast<int>(rows.size()); ++k)
             for (int a = 0; a <= (cuts.count(k) ? cuts[k] : 0); ++a) want.push_back(k);
         for (const CdatCall& c : read_cdat(run.dir.read("c.dat"))) {
             got.push_back(c.step);
-            EXPECT_EQ(c.records.size(), 8u) << c.step;
+            const bool on_list = std::find(listed.begin(), listed.end(), c.step) != listed.end();
+            EXPECT_EQ(c.records.size(), on_list ? 8u : 0u) << c.step;
         }
         EXPECT_EQ(got, want);
 
