@@ -435,6 +435,72 @@ TEST(DynamicCuts, TrialCheckCoversTheGaussPoints) {
     EXPECT_EQ(listed_steps(r.result), std::vector<int>{1});
 }
 
+// The square pressed at the prescribed velocity 1 with dt = 1.5 (as above)
+// turns over in the full-length trial update of every step, so every step
+// is cut to 0.15 and repeated: the run takes five steps where one was
+// planned. With the output list 2, 4, 6 each cut step is listed, once: its
+// step listing, its history row and its "POWER.d" row.
+TEST(DynamicCuts, EveryStepCutIsListedOnce) {
+    CutBlock cb = pressed_square(1.5, 0.7);
+    Block& b = cb.b;
+    b.icon[4] = 3;
+    b.vals1 = {{3, 0.0, -1.0}, {4, 0.0, -1.0}};
+    b.outsteps = {2, 4, 6};
+    CutRun r;
+    run(r, cb);
+    ASSERT_EQ(r.r.status, 0) << r.r.err << r.result;
+    EXPECT_EQ(count_prefix(r.result, "GOTO 100"), 5);
+    EXPECT_EQ(listed_steps(r.result), (std::vector<int>{1, 2, 3, 4, 5}));
+    const auto nodes = lines_of(r.dir.read("file_node 003.dat"));
+    const auto power = lines_of(r.dir.read("POWER.d"));
+    ASSERT_EQ(nodes.size(), 6u);  // the header (step 1 is listed) and five rows
+    ASSERT_EQ(power.size(), 6u);
+    for (std::size_t k = 1; k <= 5; ++k) {
+        EXPECT_NEAR(numbers(nodes[k])[1], 0.15 * static_cast<double>(k), 1e-12) << nodes[k];
+        EXPECT_NEAR(numbers(nodes[k])[7], -0.15 * static_cast<double>(k), 1e-12) << nodes[k];
+        EXPECT_NEAR(numbers(power[k])[0], 0.15 * static_cast<double>(k), 1e-12) << power[k];
+    }
+}
+
+// The densities of the step listings.
+std::vector<double> listed_densities(const std::string& result) {
+    std::vector<double> rho;
+    const auto ls = lines_of(result);
+    for (std::size_t k = 0; k + 1 < ls.size(); ++k)
+        if (ls[k] == "          -\x83\xCF- ") rho.push_back(numbers(ls[k + 1])[1]);
+    return rho;
+}
+
+// The unit square of density 2 (its top moved at the prescribed velocity 1
+// with its sides free, no strength) compressed by 10 % in one step of 0.1
+// has the density 2 / 0.9 = 2.22: the element keeps its mass 2. Stretched
+// by 10 % it has 2 / 1.1, and over three steps the density follows the
+// height h, 2 / h, at every step.
+TEST(DynamicCuts, DensityKeepsTheMass) {
+    for (const double v : {-1.0, 1.0}) {
+        CutBlock cb = pressed_square(0.1, 0.25);  // three steps
+        Block& b = cb.b;
+        b.icon[4] = 3;
+        b.vals1 = {{3, 0.0, v}, {4, 0.0, v}};
+        b.outsteps = {1, 2, 3};
+        CutRun r;
+        run(r, cb);
+        ASSERT_EQ(r.r.status, 0) << r.r.err << r.result;
+        EXPECT_EQ(r.result.find("GOTO 100"), std::string::npos);
+        const auto rho = listed_densities(r.result);
+        ASSERT_EQ(rho.size(), 3u) << v;
+        for (std::size_t k = 1; k <= 3; ++k) {
+            const double h = 1.0 + 0.1 * v * static_cast<double>(k);
+            EXPECT_NEAR(rho[k - 1], 2.0 / h, 5e-5) << v << " step " << k;  // E12.5
+        }
+        if (v < 0.0) {
+            const auto listing = after(r.result, "          -\x83\xCF- ", 1);
+            ASSERT_EQ(listing.size(), 1u);
+            EXPECT_EQ(listing[0], "         1 0.22222E+01");
+        }
+    }
+}
+
 // Strain softening on a unit square held at its sides (x fixed at every
 // node, y at the bottom) and pressed down by a distributed load of 2, with
 // no penalty: the only strain is v,y, the same everywhere, and the square
