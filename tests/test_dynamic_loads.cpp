@@ -1,7 +1,8 @@
 // Dynamic step loads, earthquake forces and velocity boundaries run end to
 // end: the seismic coefficients at the Wilson point on a free block, a
 // block on a purely cohesive layer against Newmark's rigid sliding block
-// (above its yield acceleration it slides, below it only creeps), a load
+// (above its yield acceleration it slides, below it only creeps; a pulse
+// slides it as far with cut steps as without), a load
 // growing at "Force dot" that starts the block sliding, a prescribed
 // boundary velocity with the load it carries in "POWER.d", the
 // force-condition tables, and the input these parts reject.
@@ -252,6 +253,58 @@ TEST(DynamicLoads, BlockOnCohesiveLayerSlidesLikeNewmarksBlock) {
             }
         }
     }
+}
+
+// The block under a pulse: the coefficient rises from a_y = 0.5 at 0 to 1.5
+// at 0.1, stays there to 0.4 and falls to 0 by 0.5 (one record per "Time
+// change" 0.1, linear between them). Newmark's rigid block slides from the
+// start and until its relative velocity has died away under -a_y: 0.240
+// (integrated here in fine steps). The uncut run follows it closely (the
+// Wilson method with theta = 1 is exact for an acceleration linear over each
+// step). With a small "Allow dis max value" the fast steps are cut to a
+// tenth and the later steps start between the records: they read the
+// coefficients at the time they cover, and the block slides as far. (Read
+// by step number, the cut steps stretched the pulse's records over less
+// time, and the block slid 0.072.)
+TEST(DynamicLoads, PulseSlidesTheBlockAlikeWithAndWithoutCuts) {
+    const double ay = 0.5;
+    std::vector<double> kh(20, 0.0);
+    kh[0] = ay;
+    for (int i = 1; i <= 4; ++i) kh[static_cast<std::size_t>(i)] = 1.5;
+    double newmark = 0.0;
+    {
+        auto k = [&](double t) {
+            const double p = t / 0.1;
+            const std::size_t i = static_cast<std::size_t>(p);
+            return kh[i] + (p - static_cast<double>(i)) * (kh[i + 1] - kh[i]);
+        };
+        double v = 0.0;
+        const double h = 1e-5;
+        for (double t = 0.0; t < 1.5; t += h) {
+            const double a = -(k(t + h / 2.0) - ay);
+            if (v < 0.0 || a < 0.0) v = std::min(0.0, v + a * h);
+            newmark += v * h;
+        }
+    }
+    double slide[2] = {};
+    for (const double dismax : {100.0, 0.02}) {
+        Block b = layered_block();
+        b.icon[3] = 1;
+        b.icon[11] = 1;
+        b.icon[12] = 1;
+        b.wtheta = 1.0;
+        b.dismax = dismax;
+        b.etime = 1.45;
+        b.nstep = 20;
+        BlockRun run;
+        run_block(run, b, table(kh), table(std::vector<double>(20, 0.0)));
+        ASSERT_EQ(run.r.status, 0) << run.r.err << run.result;
+        EXPECT_EQ(run.result.find("GOTO 100") != std::string::npos, dismax < 1.0);
+        slide[dismax < 1.0] = last_profile_xy(run.dir.read("Coordinates_xy.prof"), 9, 8).first - 1.0;
+    }
+    EXPECT_NEAR(slide[1], slide[0], 0.02 * std::abs(slide[0]));
+    for (const double u : slide) EXPECT_NEAR(u, newmark, 0.02 * std::abs(newmark));
+    EXPECT_NEAR(newmark, -0.24, 0.001);
 }
 
 }  // namespace
