@@ -1,7 +1,7 @@
 // Ground water in the dynamic analyses: the seepage step of every time step,
 // the cohesion raised by suction ("c.dat"), the water force, the loads of the
 // boundary pressure heads, the water values of the step close, and the step
-// count, water levels and tables after cut steps.
+// count, water levels, tables and seepage state after cut steps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -637,4 +637,59 @@ TEST(DynamicWater, BoundaryPressureHeadsLoadTheSurface) {
     EXPECT_EQ(ls[2], "     13         0.00000E+00        -0.49033E+01");
     EXPECT_EQ(ls[3], "     14         0.24517E+01        -0.42464E+01");
     EXPECT_EQ(ls[4], "     15         0.00000E+00        -0.49033E+01");
+}
+
+
+// A repeated step runs its seepage step from the state of the step start.
+// The water table of a ground at rest (hydrostatic at level 1) is raised to
+// 3 at the bottom at time 0, and the water rises fast (ks = 1). The first
+// step is cut by ten and repeated, and its heads at the end of the cut step
+// are those of a run whose time step is the cut one from the start (and
+// which is not cut), to the iteration tolerance and beyond: the repeat
+// advances the water from the step start, not from where the cut attempt
+// left it. Two ways to cut:
+//  - the displacement limit of the step close: the settlement of a step of
+//    0.1 passes "Allow dis max value", one of 0.01 not; the first attempt
+//    has advanced the water by 0.1 (the heads of the repeat would be off by
+//    up to 0.5, 60 % at mid-height);
+//  - the trial update, in the finite deformation analysis of a ground
+//    without strength, whose bottom row a trial step of 1 turns over, one of
+//    0.1 not; the first attempt has advanced the water by the cut step
+//    already (the repeat would double it).
+TEST(DynamicWater, RepeatedStepStartsItsSeepageAgain) {
+    struct Case {
+        bool trial;
+        double dt, top;  // the step as read, the top pressure head after a tenth of it
+    };
+    for (const Case& c : {Case{false, 0.1, -1.8614}, Case{true, 1.0, -1.1054}}) {
+        SCOPED_TRACE(c.trial ? "trial-update cut" : "step-close cut");
+        std::vector<SeepageTable> tables[2];
+        for (const bool cut : {true, false}) {
+            Model m = ground(c.trial ? 5 : -5, 1.0, 5);
+            m.iseep[4] = 0;
+            m.bounds.clear();
+            for (int i = 0; i <= 2; ++i) m.bounds.push_back({m.node(i, 0), 3.0, 1, 0.0});
+            m.mats[0].ks = 1.0;
+            m.dtime = cut ? c.dt : c.dt / 10.0;
+            m.etime = c.dt / 20.0;  // one step
+            m.dismax = c.trial ? 100.0 : 3e-6;
+            if (c.trial) m.coh = m.fai = m.psi = m.penalty = 0.0;
+            WaterRun run;
+            run_model(run, m);
+            ASSERT_EQ(run.r.status, 0) << run.r.err;
+            const std::string result = run.dir.read("result.d");
+            EXPECT_EQ(result.find("GOTO 100") != std::string::npos, cut);
+            EXPECT_EQ(result.find("falseupdate to row.lt.0") != std::string::npos, cut && c.trial);
+            tables[cut] = read_tables(run.dir.read("fort.17"));
+            ASSERT_EQ(tables[cut].size(), 1u);
+            EXPECT_NEAR(std::stod(tables[cut][0].time), c.dt / 10.0, 1e-12);
+        }
+        const auto& a = tables[1][0].rows;
+        const auto& b = tables[0][0].rows;
+        ASSERT_EQ(a.size(), 15u);
+        ASSERT_EQ(b.size(), 15u);
+        for (std::size_t n = 0; n < 15; ++n)
+            EXPECT_NEAR(a[n][0], b[n][0], 1e-6 * std::fabs(b[n][0])) << "node " << n + 1;
+        EXPECT_NEAR(b[13][0], c.top, 1e-3);  // the top has risen from -3
+    }
 }
