@@ -501,6 +501,32 @@ TEST(DynamicCuts, DensityKeepsTheMass) {
     }
 }
 
+// With theta = 0.5 the step close moves the nodes eight times as far as the
+// trial update (the end-of-step acceleration is twice the Wilson one, over
+// twice the time): the pressed square (a = -3 at the Wilson point) with
+// dt = 1.2 passes the trial check (its top 0.18 down) but the close would
+// move its top by 1.44, turning it over (det F = -0.44, no sound density).
+// The close cuts the step to 0.12 and the repeat presses the square by
+// about 0.014, with the density 2 / (1 + d) of its kept mass.
+TEST(DynamicCuts, IncrementThatTurnsTheElementOverCutsTheStep) {
+    CutBlock cb = pressed_square(1.2, 0.1);
+    cb.b.wtheta = 0.5;
+    CutRun r;
+    run(r, cb);
+    ASSERT_EQ(r.r.status, 0) << r.r.err << r.result;
+    EXPECT_EQ(r.result.find("falseupdate to row.lt.0"), std::string::npos);
+    EXPECT_EQ(r.result.find("too small(jacob"), std::string::npos);
+    EXPECT_EQ(count_prefix(r.result, "GOTO 100        10  0.1200000E+00"), 1);
+    const auto listing = after(r.result, "step", 11);
+    ASSERT_EQ(listing.size(), 11u);
+    EXPECT_EQ(listing[1], " dt = .12000E+00");
+    const double d = numbers(listing[8])[2];
+    EXPECT_NEAR(d, -0.0144, 0.002);
+    const auto rho = listed_densities(r.result);
+    ASSERT_EQ(rho.size(), 1u);
+    EXPECT_NEAR(rho[0], 2.0 / (1.0 + d), 5e-5);
+}
+
 // Strain softening on a unit square held at its sides (x fixed at every
 // node, y at the bottom) and pressed down by a distributed load of 2, with
 // no penalty: the only strain is v,y, the same everywhere, and the square
