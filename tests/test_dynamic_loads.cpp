@@ -131,8 +131,8 @@ TEST(DynamicLoads, SeismicCoefficientsAtTheWilsonPoint) {
         // The coefficient at the time t, the last record held.
         auto at = [](const std::vector<double>& r, double t) {
             const double p = std::min(t / 0.1, 2.0);
-            const int i = std::min(static_cast<int>(std::floor(p + 1e-9)), 1);
-            return r[static_cast<std::size_t>(i)] + (p - i) * (r[static_cast<std::size_t>(i) + 1] - r[static_cast<std::size_t>(i)]);
+            const std::size_t i = std::min(static_cast<std::size_t>(p + 1e-9), std::size_t{1});
+            return r[i] + (p - static_cast<double>(i)) * (r[i + 1] - r[i]);
         };
         auto wilson = [&](const std::vector<double>& r, double t0, double t1) {
             return at(r, t0) * (1.0 - theta) + at(r, t1) * theta;
@@ -164,8 +164,9 @@ TEST(DynamicLoads, SeismicCoefficientsAtTheWilsonPoint) {
         EXPECT_NEAR(py, 1.0 + y.u, 2e-5);
         // The run past the tables warns once, on the console and in
         // "result.d"; the cut run stays within them.
-        const std::string warning = " Warning: time step 3 reaches past the earthquake tables (3 records, one per "
-                                    "\"Time change\", in \"kh.dat\" and \"kv.dat\"); the last records hold from here on";
+        const std::string warning =
+            " Warning: time step 3 reaches past the earthquake tables (3 records, one per \"Time change\", in "
+            "\"kh.dat\" and \"kv.dat\"); the last records hold from here on";
         for (const std::string* text : {&run.r.out, &run.result}) {
             const auto all = lines_of(*text);
             EXPECT_EQ(std::count(all.begin(), all.end(), warning), dismax > 1.0 ? 1 : 0);
