@@ -119,8 +119,8 @@ void expect_numbers(const std::string& line, const std::vector<double>& want, do
 }  // namespace
 
 // The output list after a cut follows the steps by value and stays
-// ascending: entries below the cut step stay, the later ones move one step
-// on, the cut step stays listed when it was.
+// ascending: entries below the cut step stay, the cut step is listed, the
+// entries from it on move one step on; each step is listed once.
 TEST(DynamicCuts, OutputListAfterACut) {
     struct Case {
         std::vector<int> old;
@@ -128,20 +128,33 @@ TEST(DynamicCuts, OutputListAfterACut) {
         std::vector<int> want;
     };
     const Case cases[] = {
-        {{2, 4, 6, 0, 0}, 3, {2, 5, 7, 0, 0, 0}},
+        {{2, 4, 6, 0, 0}, 3, {2, 3, 5, 7, 0, 0}},
         {{2, 4, 6, 0, 0}, 4, {2, 4, 5, 7, 0, 0}},
-        {{2, 4, 6, 0, 0}, 1, {3, 5, 7, 0, 0, 0}},
-        {{2, 4, 6, 0, 0}, 7, {2, 4, 6, 0, 0, 0}},
-        {{1, 2, 3, 4}, 2, {1, 2, 3, 4, 5}},  // every step stays listed
+        {{2, 4, 6, 0, 0}, 1, {1, 3, 5, 7, 0, 0}},
+        {{2, 4, 6, 0, 0}, 7, {2, 4, 6, 7, 0, 0}},  // a cut past the list is listed too
+        {{1, 2, 3, 4}, 2, {1, 2, 3, 4, 5}},        // every step stays listed
         {{1, 2, 3, 4}, 4, {1, 2, 3, 4, 5}},
-        {{1, 2, 3, 4}, 5, {1, 2, 3, 4, 0}},  // a cut past the list
-        {{0, 0, 0}, 1, {0, 0, 0, 0}},        // no listed step: no spurious 1
+        {{1, 2, 3, 4}, 5, {1, 2, 3, 4, 5}},
+        {{0, 0, 0}, 1, {0, 1, 0, 0}},  // a list that lists nothing keeps its 0 in front
+        {{0, 2, 4}, 3, {0, 2, 3, 5}},
         {{5}, 5, {5, 6}},
+        {{}, 1, {0}},
     };
     for (const Case& c : cases) {
         const int nstepa = static_cast<int>(c.old.size());
         EXPECT_EQ(geo::output_steps_after_cut(c.old, nstepa, c.istep), c.want) << "cut at " << c.istep;
     }
+    // Every step cut, from the list 2, 4, 6: each cut step takes the place
+    // the listing position points at, so every step is listed, once.
+    std::vector<int> list = {2, 4, 6, 0, 0};
+    std::size_t kout = 0;
+    for (int s = 1; s <= 5; ++s) {
+        list = geo::output_steps_after_cut(list, static_cast<int>(list.size()), s);
+        ASSERT_LT(kout, list.size());
+        EXPECT_EQ(list[kout], s) << "step " << s;
+        ++kout;
+    }
+    EXPECT_EQ(list, (std::vector<int>{1, 2, 3, 4, 5, 7, 9, 11, 0, 0}));
 }
 
 // A unit square of density 2 (nodes 1, 2 held, top nodes 3, 4 free) with
@@ -174,14 +187,17 @@ CutBlock pressed_square(double dtime, double etime) {
 // moves the top down by a dt^2 / 6 = 2 and turns the square over (its top at
 // y = -1, centre determinant -0.25). The gradient of the trial increment is
 // taken on the trial geometry (v,y = -2 / -1 = 2), so det F = 3 and the
-// trial density 6. The step is cut to dt = 0.2 and repeated: "GOTO 100"
-// with nstep 10 + 1, and "False update.prof" holds the inverted trial
-// geometry at time - dt = -2 and the trial geometry after the cut (top at
-// 1 - 0.02) at time + dt = 0.2. The repeated step settles where the trial
-// mass balances the load: the trial density rho0 det F on the trial height
-// 1 + d gives a top-node mass 2 (1 + 2 d) / 6, so a = -3 / (1 + 2 d) and
-// d = a dt^2 / 6, i.e. 2 d^2 + d + 0.02 = 0. The listing shows the
-// committed density rho0 det F = 2 (1 + d) of the old geometry's gradient.
+// trial density rho0 / det F = 2/3. The step is cut to dt = 0.2 and
+// repeated: "GOTO 100" with nstep 10 + 1, and "False update.prof" holds the
+// inverted trial geometry at time - dt = -2 and the trial geometry after the
+// cut (top at 1 - 0.02) at time + dt = 0.2. The repeated step settles where
+// the trial mass balances the load: on the trial height 1 + d the gradient
+// v,y = d / (1 + d) gives det F = (1 + 2 d) / (1 + d), the trial density
+// 2 (1 + d) / (1 + 2 d) and the element mass 2 (1 + d)^2 / (1 + 2 d), a
+// sixth of it at each top node, so a = -3 (1 + 2 d) / (1 + d)^2 with
+// d = a dt^2 / 6, i.e. d (1 + d)^2 + 0.02 (1 + 2 d) = 0. The listing shows
+// the committed density rho0 / det F = 2 / (1 + d) of the old geometry's
+// gradient: the element's mass 2 kept.
 TEST(DynamicCuts, InvertedElementCutsAndRepeatsTheStep) {
     CutBlock cb = pressed_square(2.0, 0.1);
     CutRun r;
@@ -210,7 +226,7 @@ TEST(DynamicCuts, InvertedElementCutsAndRepeatsTheStep) {
     ASSERT_EQ(block.size(), 6u);
     expect_numbers(block[0], {1, 1, 2.0, 2.0, -0.25}, tol, "step, element, dt, rho0, centre determinant");
     // det F, rho, then the gradient row by row: u,x, u,y, v,x, v,y.
-    expect_numbers(block[1], {1, 3.0, 6.0, 0.0, 0.0, 0.0, 2.0}, tol, "det F, rho, gradient");
+    expect_numbers(block[1], {1, 3.0, 2.0 / 3.0, 0.0, 0.0, 0.0, 2.0}, tol, "det F, rho, gradient");
     const double corners[4][2] = {{0, 0}, {1, 0}, {1, -1}, {0, -1}};
     for (int k = 1; k <= 4; ++k)
         expect_numbers(block[static_cast<std::size_t>(k + 1)], {double(k), corners[k - 1][0], corners[k - 1][1]},
@@ -235,18 +251,20 @@ TEST(DynamicCuts, InvertedElementCutsAndRepeatsTheStep) {
               "0         1.00000         0.98000\n");
 
     // The repeated step, closed with the cut time step.
-    const double d = (-1.0 + std::sqrt(1.0 - 8.0 * 0.02)) / 4.0;
+    double d = -0.02;
+    for (int k = 0; k < 50; ++k)
+        d -= (d * (1.0 + d) * (1.0 + d) + 0.02 * (1.0 + 2.0 * d)) / ((1.0 + d) * (1.0 + 3.0 * d) + 0.04);
+    const double a = -3.0 * (1.0 + 2.0 * d) / ((1.0 + d) * (1.0 + d));
     const auto listing = after(r.result, "step", 11);
     ASSERT_EQ(listing.size(), 11u);
     EXPECT_EQ(listing[1], " dt = .20000E+00");
     expect_numbers(listing[8], {3, 0.0, d}, 1e-9, "displacement of node 3");
     const auto rho = after(r.result, "          -\x83\xCF- ", 1);
     ASSERT_EQ(rho.size(), 1u);
-    expect_numbers(rho[0], {1, 2.0 * (1.0 + d)}, 2e-5, "density");
+    expect_numbers(rho[0], {1, 2.0 / (1.0 + d)}, 2e-5, "density");
     const auto rows = lines_of(r.dir.read("file_node 003.dat"));
     ASSERT_EQ(rows.size(), 2u);
-    expect_numbers(rows[1], {3, 0.2, 0, 0, 0, -3.0 / (1.0 + 2.0 * d), 0.2 * -3.0 / (1.0 + 2.0 * d) / 2.0, d}, 1e-8,
-                   "node history");
+    expect_numbers(rows[1], {3, 0.2, 0, 0, 0, a, 0.2 * a / 2.0, d}, 1e-8, "node history");
     EXPECT_EQ(r.dir.read("AVS2.inp"), "# AVS\n           2\ndata_geom\n");
 }
 
@@ -254,12 +272,12 @@ TEST(DynamicCuts, InvertedElementCutsAndRepeatsTheStep) {
 // kind 3) with theta = 1 and dt = 1.5: the trial update at the start of the
 // first step already moves the top by 1.5, to y = -0.5, and the square
 // turns over (centre determinant -0.125; on the trial geometry v,y =
-// -1.5 / -0.5 = 3, so det F = 4 and the trial density 8). The step is cut
-// to 0.15 at once; its first pass runs with the cut step, the second pass's
-// trial update finds the step still cut and the step is repeated: "False
-// update.prof" holds the inverted geometry at -1.5 and the cut trial
+// -1.5 / -0.5 = 3, so det F = 4 and the trial density 2 / 4). The step is
+// cut to 0.15 at once; its first pass runs with the cut step, the second
+// pass's trial update finds the step still cut and the step is repeated:
+// "False update.prof" holds the inverted geometry at -1.5 and the cut trial
 // geometry (top at 0.85) at 0.15 twice, once per call. The repeated step
-// moves the top by exactly 0.15 and the density becomes 2 (1 - 0.15).
+// moves the top by exactly 0.15 and the density becomes 2 / (1 - 0.15).
 TEST(DynamicCuts, PrescribedVelocityTurnsTheSquareOver) {
     CutBlock cb = pressed_square(1.5, 0.1);
     Block& b = cb.b;
@@ -282,7 +300,7 @@ TEST(DynamicCuts, PrescribedVelocityTurnsTheSquareOver) {
     const auto block = after(r.result, "   falseupdate to row.lt.0", 6);
     ASSERT_EQ(block.size(), 6u);
     EXPECT_EQ(block[0], "    1    1  0.1500000E+01  0.2000000E+01 -0.1250000E+00");
-    expect_numbers(block[1], {1, 4.0, 8.0, 0.0, 0.0, 0.0, 3.0}, 1e-12, "det F, rho, gradient");
+    expect_numbers(block[1], {1, 4.0, 0.5, 0.0, 0.0, 0.0, 3.0}, 1e-12, "det F, rho, gradient");
     EXPECT_EQ(block[4], "    3  0.1000000E+01 -0.5000000E+00");
 
     const std::string cut_block = "                       0.15000\n"
@@ -305,7 +323,7 @@ TEST(DynamicCuts, PrescribedVelocityTurnsTheSquareOver) {
     expect_numbers(listing[8], {3, 0.0, -0.15}, 1e-12, "displacement of node 3");
     const auto rho = after(r.result, "          -\x83\xCF- ", 1);
     ASSERT_EQ(rho.size(), 1u);
-    EXPECT_EQ(rho[0], "         1 0.17000E+01");
+    EXPECT_EQ(rho[0], "         1 0.23529E+01");
     const auto rows = lines_of(r.dir.read("file_node 003.dat"));
     ASSERT_EQ(rows.size(), 2u);
     expect_numbers(rows[1], {3, 0.15, 0, 0, 0, 0, -1.0, -0.15}, 1e-12, "node history");
@@ -325,8 +343,8 @@ std::vector<int> listed_steps(const std::string& result) {
 // v = -0.6, a = -1.2, whose trial increment -0.6 - 0.4 turns it over, and
 // so does the faster step 3. Steps 2 and 3 are cut to 0.1 and repeated, so
 // the run takes two steps more than planned and the output list moves
-// along by value: a listed cut step stays listed, the later entries move one
-// step on.
+// along by value: each cut step is listed, the later entries move one step
+// on, and no step is listed twice.
 TEST(DynamicCuts, OutputListFollowsTheCuts) {
     struct Case {
         std::vector<int> outsteps;
@@ -334,8 +352,9 @@ TEST(DynamicCuts, OutputListFollowsTheCuts) {
     };
     const Case cases[] = {
         {{1, 2, 3}, {1, 2, 3}},  // every step stays listed
-        {{1, 3}, {1}},           // 3 moves to 4 (cut at 2), then to 5 (cut at 3)
-        {{2, 3}, {2, 3}},        // 2 listed and 3 moves to 4; 3 listed again at the cut of step 3
+        {{1, 3}, {1, 2, 3}},     // 3 moves to 4 (cut at 2), then to 5 (cut at 3)
+        {{2, 3}, {2, 3}},        // 3 moves to 4, then to 5
+        {{4, 5}, {2, 3}},        // only the cut steps
     };
     for (const Case& c : cases) {
         CutBlock cb = pressed_square(1.0, 1.15);  // steps end at 1.0, 1.1, 1.2
@@ -410,10 +429,102 @@ TEST(DynamicCuts, TrialCheckCoversTheGaussPoints) {
     ASSERT_EQ(block.size(), 3u);
     expect_numbers(block[0], {1, 1, 0.18, 2.0, (1.0 - t) / 4.0}, tol, "step, element, dt, rho0, centre determinant");
     const double g = -0.0972 / (2.0 * (1.0 - t));
-    expect_numbers(block[1], {1, 1.0 + 2.0 * g, 2.0 * (1.0 + 2.0 * g), g, g, g, g}, tol, "det F, rho, gradient");
+    expect_numbers(block[1], {1, 1.0 + 2.0 * g, 2.0 / (1.0 + 2.0 * g), g, g, g, g}, tol, "det F, rho, gradient");
     expect_numbers(block[2], {1, t, t}, tol, "node 1");
     EXPECT_EQ(count_prefix(r.result, "GOTO 100        11  0.1800000E-01"), 1);
     EXPECT_EQ(listed_steps(r.result), std::vector<int>{1});
+}
+
+// The square pressed at the prescribed velocity 1 with dt = 1.5 (as above)
+// turns over in the full-length trial update of every step, so every step
+// is cut to 0.15 and repeated: the run takes five steps where one was
+// planned. With the output list 2, 4, 6 each cut step is listed, once: its
+// step listing, its history row and its "POWER.d" row.
+TEST(DynamicCuts, EveryStepCutIsListedOnce) {
+    CutBlock cb = pressed_square(1.5, 0.7);
+    Block& b = cb.b;
+    b.icon[4] = 3;
+    b.vals1 = {{3, 0.0, -1.0}, {4, 0.0, -1.0}};
+    b.outsteps = {2, 4, 6};
+    CutRun r;
+    run(r, cb);
+    ASSERT_EQ(r.r.status, 0) << r.r.err << r.result;
+    EXPECT_EQ(count_prefix(r.result, "GOTO 100"), 5);
+    EXPECT_EQ(listed_steps(r.result), (std::vector<int>{1, 2, 3, 4, 5}));
+    const auto nodes = lines_of(r.dir.read("file_node 003.dat"));
+    const auto power = lines_of(r.dir.read("POWER.d"));
+    ASSERT_EQ(nodes.size(), 6u);  // the header (step 1 is listed) and five rows
+    ASSERT_EQ(power.size(), 6u);
+    for (std::size_t k = 1; k <= 5; ++k) {
+        EXPECT_NEAR(numbers(nodes[k])[1], 0.15 * static_cast<double>(k), 1e-12) << nodes[k];
+        EXPECT_NEAR(numbers(nodes[k])[7], -0.15 * static_cast<double>(k), 1e-12) << nodes[k];
+        EXPECT_NEAR(numbers(power[k])[0], 0.15 * static_cast<double>(k), 1e-12) << power[k];
+    }
+}
+
+// The densities of the step listings.
+std::vector<double> listed_densities(const std::string& result) {
+    std::vector<double> rho;
+    const auto ls = lines_of(result);
+    for (std::size_t k = 0; k + 1 < ls.size(); ++k)
+        if (ls[k] == "          -\x83\xCF- ") rho.push_back(numbers(ls[k + 1])[1]);
+    return rho;
+}
+
+// The unit square of density 2 (its top moved at the prescribed velocity 1
+// with its sides free, no strength) compressed by 10 % in one step of 0.1
+// has the density 2 / 0.9 = 2.22: the element keeps its mass 2. Stretched
+// by 10 % it has 2 / 1.1, and over three steps the density follows the
+// height h, 2 / h, at every step.
+TEST(DynamicCuts, DensityKeepsTheMass) {
+    for (const double v : {-1.0, 1.0}) {
+        CutBlock cb = pressed_square(0.1, 0.25);  // three steps
+        Block& b = cb.b;
+        b.icon[4] = 3;
+        b.vals1 = {{3, 0.0, v}, {4, 0.0, v}};
+        b.outsteps = {1, 2, 3};
+        CutRun r;
+        run(r, cb);
+        ASSERT_EQ(r.r.status, 0) << r.r.err << r.result;
+        EXPECT_EQ(r.result.find("GOTO 100"), std::string::npos);
+        const auto rho = listed_densities(r.result);
+        ASSERT_EQ(rho.size(), 3u) << v;
+        for (std::size_t k = 1; k <= 3; ++k) {
+            const double h = 1.0 + 0.1 * v * static_cast<double>(k);
+            EXPECT_NEAR(rho[k - 1], 2.0 / h, 5e-5) << v << " step " << k;  // E12.5
+        }
+        if (v < 0.0) {
+            const auto listing = after(r.result, "          -\x83\xCF- ", 1);
+            ASSERT_EQ(listing.size(), 1u);
+            EXPECT_EQ(listing[0], "         1 0.22222E+01");
+        }
+    }
+}
+
+// With theta = 0.5 the step close moves the nodes eight times as far as the
+// trial update (the end-of-step acceleration is twice the Wilson one, over
+// twice the time): the pressed square (a = -3 at the Wilson point) with
+// dt = 1.2 passes the trial check (its top 0.18 down) but the close would
+// move its top by 1.44, turning it over (det F = -0.44, no sound density).
+// The close cuts the step to 0.12 and the repeat presses the square by
+// about 0.014, with the density 2 / (1 + d) of its kept mass.
+TEST(DynamicCuts, IncrementThatTurnsTheElementOverCutsTheStep) {
+    CutBlock cb = pressed_square(1.2, 0.1);
+    cb.b.wtheta = 0.5;
+    CutRun r;
+    run(r, cb);
+    ASSERT_EQ(r.r.status, 0) << r.r.err << r.result;
+    EXPECT_EQ(r.result.find("falseupdate to row.lt.0"), std::string::npos);
+    EXPECT_EQ(r.result.find("too small(jacob"), std::string::npos);
+    EXPECT_EQ(count_prefix(r.result, "GOTO 100        10  0.1200000E+00"), 1);
+    const auto listing = after(r.result, "step", 11);
+    ASSERT_EQ(listing.size(), 11u);
+    EXPECT_EQ(listing[1], " dt = .12000E+00");
+    const double d = numbers(listing[8])[2];
+    EXPECT_NEAR(d, -0.0144, 0.002);
+    const auto rho = listed_densities(r.result);
+    ASSERT_EQ(rho.size(), 1u);
+    EXPECT_NEAR(rho[0], 2.0 / (1.0 + d), 5e-5);
 }
 
 // Strain softening on a unit square held at its sides (x fixed at every

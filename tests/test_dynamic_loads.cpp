@@ -1,12 +1,14 @@
 // Dynamic step loads, earthquake forces and velocity boundaries run end to
 // end: the seismic coefficients at the Wilson point on a free block, a
 // block on a purely cohesive layer against Newmark's rigid sliding block
-// (above its yield acceleration it slides, below it only creeps), a load
+// (above its yield acceleration it slides, below it only creeps; a pulse
+// slides it as far with cut steps as without), a load
 // growing at "Force dot" that starts the block sliding, a prescribed
 // boundary velocity with the load it carries in "POWER.d", the
 // force-condition tables, and the input these parts reject.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -86,13 +88,14 @@ struct Motion {
 
 // A free block without strength or gravity under earthquake input moves
 // with the ground acceleration turned round: M a = -M k, so a = -k at the
-// Wilson point, where k(s) (1 - theta) + k(s + 1) theta interpolates the
-// records of the step's start and end by step number. The tables hold
-// three records and the run takes five steps: the last record holds from
-// step 3 on (the interpolation of step 3 reads record 4). A record written
-// without a decimal point has ten implied decimals. With a small "Allow dis
-// max value" some steps are cut and repeated with a tenth of the time step:
-// they read the same records (the step number, not the time, selects them).
+// Wilson point, k(t0) (1 - theta) + k(t1) theta from the coefficients of the
+// step's start t0 and end t1, the records belonging to the times 0, 0.1,
+// 0.2 ("Time change") and linear between them. The tables hold three
+// records and the run takes five steps: the last record holds from the end
+// of step 3 on, with one warning. A record written without a decimal point
+// has ten implied decimals. With a small "Allow dis max value" some steps are
+// cut and repeated with a tenth of the time step: they read the coefficients
+// of the time they cover.
 TEST(DynamicLoads, SeismicCoefficientsAtTheWilsonPoint) {
     const double theta = 1.4;
     for (double dismax : {100.0, 0.001}) {
@@ -125,15 +128,23 @@ TEST(DynamicLoads, SeismicCoefficientsAtTheWilsonPoint) {
             ASSERT_EQ(steps, 5);
         }
         ASSERT_GT(steps, 3);
-        auto rec = [](const std::vector<double>& t, int s) { return t[static_cast<std::size_t>(std::min(s, 3) - 1)]; };
+        // The coefficient at the time t, the last record held.
+        auto at = [](const std::vector<double>& r, double t) {
+            const double p = std::min(t / 0.1, 2.0);
+            const std::size_t i = std::min(static_cast<std::size_t>(p + 1e-9), std::size_t{1});
+            return r[i] + (p - static_cast<double>(i)) * (r[i + 1] - r[i]);
+        };
+        auto wilson = [&](const std::vector<double>& r, double t0, double t1) {
+            return at(r, t0) * (1.0 - theta) + at(r, t1) * theta;
+        };
         Motion x, y;
         double t0 = 0.0;
         const auto rows = rows_after_header(run.dir.read("file_node 004.dat"));
         ASSERT_EQ(rows.size(), 3u);
         for (int s = 1; s <= steps; ++s) {
             const double t = std::strtod(prof[6 * static_cast<std::size_t>(s - 1)].c_str(), nullptr);
-            x.step(-(rec(kh, s) * (1.0 - theta) + rec(kh, s + 1) * theta), theta, t - t0);
-            y.step(-(rec(kv, s) * (1.0 - theta) + rec(kv, s + 1) * theta), theta, t - t0);
+            x.step(-wilson(kh, t0, t), theta, t - t0);
+            y.step(-wilson(kv, t0, t), theta, t - t0);
             t0 = t;
             if (s > 3) continue;
             const auto& r = rows[static_cast<std::size_t>(s - 1)];
@@ -151,6 +162,16 @@ TEST(DynamicLoads, SeismicCoefficientsAtTheWilsonPoint) {
         const auto [px, py] = last_profile_xy(run.dir.read("Coordinates_xy.prof"), 4, 4);
         EXPECT_NEAR(px, 1.0 + x.u, 2e-5);
         EXPECT_NEAR(py, 1.0 + y.u, 2e-5);
+        // The run past the tables warns once, on the console and in
+        // "result.d"; the cut run stays within them.
+        const std::string warning =
+            " Warning: time step 3 reaches past the earthquake tables (3 records, one per \"Time change\", in "
+            "\"kh.dat\" and \"kv.dat\"); the last records hold from here on";
+        for (const std::string* text : {&run.r.out, &run.result}) {
+            const auto all = lines_of(*text);
+            EXPECT_EQ(std::count(all.begin(), all.end(), warning), dismax > 1.0 ? 1 : 0);
+            EXPECT_EQ(text->find("past the earthquake tables") == std::string::npos, dismax < 1.0);
+        }
     }
 }
 
@@ -233,6 +254,58 @@ TEST(DynamicLoads, BlockOnCohesiveLayerSlidesLikeNewmarksBlock) {
             }
         }
     }
+}
+
+// The block under a pulse: the coefficient rises from a_y = 0.5 at 0 to 1.5
+// at 0.1, stays there to 0.4 and falls to 0 by 0.5 (one record per "Time
+// change" 0.1, linear between them). Newmark's rigid block slides from the
+// start and until its relative velocity has died away under -a_y: 0.240
+// (integrated here in fine steps). The uncut run follows it closely (the
+// Wilson method with theta = 1 is exact for an acceleration linear over each
+// step). With a small "Allow dis max value" the fast steps are cut to a
+// tenth and the later steps start between the records: they read the
+// coefficients at the time they cover, and the block slides as far. (Read
+// by step number, the cut steps stretched the pulse's records over less
+// time, and the block slid 0.072.)
+TEST(DynamicLoads, PulseSlidesTheBlockAlikeWithAndWithoutCuts) {
+    const double ay = 0.5;
+    std::vector<double> kh(20, 0.0);
+    kh[0] = ay;
+    for (int i = 1; i <= 4; ++i) kh[static_cast<std::size_t>(i)] = 1.5;
+    double newmark = 0.0;
+    {
+        auto k = [&](double t) {
+            const double p = t / 0.1;
+            const std::size_t i = static_cast<std::size_t>(p);
+            return kh[i] + (p - static_cast<double>(i)) * (kh[i + 1] - kh[i]);
+        };
+        double v = 0.0;
+        const double h = 1e-5;
+        for (double t = 0.0; t < 1.5; t += h) {
+            const double a = -(k(t + h / 2.0) - ay);
+            if (v < 0.0 || a < 0.0) v = std::min(0.0, v + a * h);
+            newmark += v * h;
+        }
+    }
+    double slide[2] = {};
+    for (const double dismax : {100.0, 0.02}) {
+        Block b = layered_block();
+        b.icon[3] = 1;
+        b.icon[11] = 1;
+        b.icon[12] = 1;
+        b.wtheta = 1.0;
+        b.dismax = dismax;
+        b.etime = 1.45;
+        b.nstep = 20;
+        BlockRun run;
+        run_block(run, b, table(kh), table(std::vector<double>(20, 0.0)));
+        ASSERT_EQ(run.r.status, 0) << run.r.err << run.result;
+        EXPECT_EQ(run.result.find("GOTO 100") != std::string::npos, dismax < 1.0);
+        slide[dismax < 1.0] = last_profile_xy(run.dir.read("Coordinates_xy.prof"), 9, 8).first - 1.0;
+    }
+    EXPECT_NEAR(slide[1], slide[0], 0.02 * std::abs(slide[0]));
+    for (const double u : slide) EXPECT_NEAR(u, newmark, 0.02 * std::abs(newmark));
+    EXPECT_NEAR(newmark, -0.24, 0.001);
 }
 
 }  // namespace

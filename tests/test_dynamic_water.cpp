@@ -1,9 +1,10 @@
 // Ground water in the dynamic analyses: the seepage step of every time step,
 // the cohesion raised by suction ("c.dat"), the water force, the loads of the
 // boundary pressure heads, the water values of the step close, and the step
-// count, water levels and tables after cut steps.
+// count, water levels, tables and seepage state after cut steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -444,21 +445,23 @@ TEST(DynamicWater, RainFollowsTheSeepageAnalysis) {
 }
 
 // Cut steps with ground water: every cut step adds one step to the step
-// count however often it is cut, the output list of every step follows the
-// count (a seepage table, a c.dat block and a history row for every accepted
-// step), the water levels of a repeated step start again from the step-start
-// copy, so each cut step inserts exactly one level, that of the shortened
-// step interpolated in time, and the runs are byte-identical with 1 and 3
-// threads. Two ways to cut, both in the finite deformation analysis:
+// count however often it is cut, the water levels of a repeated step start
+// again from the step-start copy, so each cut step inserts exactly one
+// level, that of the shortened step interpolated in time, and the runs are
+// byte-identical with 1 and 3 threads. Two ways to cut, both in the finite
+// deformation analysis:
 //  - the displacement limit of the step close (a settling ground under rain
 //    and a rising water level): "GOTO 100" shows the count before it grows,
-//    and the steps past the five rain strengths take no rain, with one
-//    warning;
+//    the steps past the five rain strengths take no rain, with one warning,
+//    and the output list 2, 4, 6 stays as it is: each of those steps gets
+//    one listing, one seepage table and one history row;
 //  - the trial update, where the bottom row of elements of a liquid column
 //    (no strength, no volume penalty) falling freely under gravity would turn
-//    over: the count has grown before "GOTO 100", and the first attempt has
-//    already run its seepage step with the shortened step and re-sampled the
-//    levels, which the repeat must not do again.
+//    over: the count has grown before "GOTO 100", the output list of every
+//    step grows with the count (a seepage table, a c.dat block and a history
+//    row for every accepted step), and the first attempt has already run
+//    its seepage step with the shortened step and re-sampled the levels,
+//    which the repeat must not do again.
 TEST(DynamicWater, CutStepsGrowTheStepCountAndTheTables) {
     for (const bool trial : {false, true}) {
         SCOPED_TRACE(trial ? "trial-update cuts" : "step-close cuts");
@@ -473,6 +476,7 @@ TEST(DynamicWater, CutStepsGrowTheStepCountAndTheTables) {
             m.etime = 0.25;
             m.levels = {1.0, 1.2, 1.4, 1.6, 1.8};
             m.dismax = 2e-5;  // the settling ground passes it from step 2 on
+            m.outstep = {2, 4, 6};
             m.iseep[2] = 1;
             m.rain_edges = {{m.node(0, 4), m.node(1, 4)}, {m.node(1, 4), m.node(2, 4)}};
             m.rain.assign(5, 1e-5);
@@ -545,21 +549,39 @@ TEST(DynamicWater, CutStepsGrowTheStepCountAndTheTables) {
                         5e-7 * std::fabs(planned[static_cast<std::size_t>(i) - 1]))
                 << wl[i];
 
-        // Every accepted step is listed: its seepage table, its history row.
-        const auto tables = read_tables(run.dir.read("fort.17"));
-        ASSERT_EQ(tables.size(), rows.size());
-        for (std::size_t k = 0; k < tables.size(); ++k) {
-            EXPECT_EQ(tables[k].step, static_cast<int>(k) + 1);
-            EXPECT_NEAR(std::stod(tables[k].time), rows[k].time, 1e-10);
+        // The listed steps, each once: their step listings, seepage tables
+        // and history rows.
+        std::vector<int> listed;
+        for (int k = 1; k <= static_cast<int>(rows.size()); ++k)
+            if (trial || k % 2 == 0) listed.push_back(k);
+        if (!trial) {
+            ASSERT_GE(rows.size(), 6u);
+            listed.resize(3);
         }
-        EXPECT_EQ(lines_of(run.dir.read("file_node_Ph 014.dat")).size(), rows.size() + 1);
-        // c.dat: one call per attempt, every one of them with its elements.
+        std::vector<int> listings;
+        const auto result = lines_of(run.dir.read("result.d"));
+        for (std::size_t k = 0; k + 1 < result.size(); ++k)
+            if (result[k] == "step") listings.push_back(std::stoi(result[k + 1]));
+        EXPECT_EQ(listings, listed);
+        const auto tables = read_tables(run.dir.read("fort.17"));
+        ASSERT_EQ(tables.size(), listed.size());
+        for (std::size_t k = 0; k < tables.size(); ++k) {
+            EXPECT_EQ(tables[k].step, listed[k]);
+            EXPECT_NEAR(std::stod(tables[k].time), rows[static_cast<std::size_t>(listed[k]) - 1].time, 1e-10);
+        }
+        // (A run whose first listed step is not step 1 has no history file
+        // opened by name: the rows go to the unit's default file.)
+        if (trial) EXPECT_EQ(lines_of(run.dir.read("file_node_Ph 014.dat")).size(), listed.size() + 1);
+        else EXPECT_EQ(lines_of(run.dir.read("fort.1301")).size(), listed.size());
+        // c.dat: one call per attempt, those of a listed step with its
+        // elements.
         std::vector<int> want, got;
         for (int k = 1; k <= static_cast<int>(rows.size()); ++k)
             for (int a = 0; a <= (cuts.count(k) ? cuts[k] : 0); ++a) want.push_back(k);
         for (const CdatCall& c : read_cdat(run.dir.read("c.dat"))) {
             got.push_back(c.step);
-            EXPECT_EQ(c.records.size(), 8u) << c.step;
+            const bool on_list = std::find(listed.begin(), listed.end(), c.step) != listed.end();
+            EXPECT_EQ(c.records.size(), on_list ? 8u : 0u) << c.step;
         }
         EXPECT_EQ(got, want);
 
@@ -615,4 +637,59 @@ TEST(DynamicWater, BoundaryPressureHeadsLoadTheSurface) {
     EXPECT_EQ(ls[2], "     13         0.00000E+00        -0.49033E+01");
     EXPECT_EQ(ls[3], "     14         0.24517E+01        -0.42464E+01");
     EXPECT_EQ(ls[4], "     15         0.00000E+00        -0.49033E+01");
+}
+
+
+// A repeated step runs its seepage step from the state of the step start.
+// The water table of a ground at rest (hydrostatic at level 1) is raised to
+// 3 at the bottom at time 0, and the water rises fast (ks = 1). The first
+// step is cut by ten and repeated, and its heads at the end of the cut step
+// are those of a run whose time step is the cut one from the start (and
+// which is not cut), to the iteration tolerance and beyond: the repeat
+// advances the water from the step start, not from where the cut attempt
+// left it. Two ways to cut:
+//  - the displacement limit of the step close: the settlement of a step of
+//    0.1 passes "Allow dis max value", one of 0.01 not; the first attempt
+//    has advanced the water by 0.1 (the heads of the repeat would be off by
+//    up to 0.5, 60 % at mid-height);
+//  - the trial update, in the finite deformation analysis of a ground
+//    without strength, whose bottom row a trial step of 1 turns over, one of
+//    0.1 not; the first attempt has advanced the water by the cut step
+//    already (the repeat would double it).
+TEST(DynamicWater, RepeatedStepStartsItsSeepageAgain) {
+    struct Case {
+        bool trial;
+        double dt, top;  // the step as read, the top pressure head after a tenth of it
+    };
+    for (const Case& c : {Case{false, 0.1, -1.8614}, Case{true, 1.0, -1.1054}}) {
+        SCOPED_TRACE(c.trial ? "trial-update cut" : "step-close cut");
+        std::vector<SeepageTable> tables[2];
+        for (const bool cut : {true, false}) {
+            Model m = ground(c.trial ? 5 : -5, 1.0, 5);
+            m.iseep[4] = 0;
+            m.bounds.clear();
+            for (int i = 0; i <= 2; ++i) m.bounds.push_back({m.node(i, 0), 3.0, 1, 0.0});
+            m.mats[0].ks = 1.0;
+            m.dtime = cut ? c.dt : c.dt / 10.0;
+            m.etime = c.dt / 20.0;  // one step
+            m.dismax = c.trial ? 100.0 : 3e-6;
+            if (c.trial) m.coh = m.fai = m.psi = m.penalty = 0.0;
+            WaterRun run;
+            run_model(run, m);
+            ASSERT_EQ(run.r.status, 0) << run.r.err;
+            const std::string result = run.dir.read("result.d");
+            EXPECT_EQ(result.find("GOTO 100") != std::string::npos, cut);
+            EXPECT_EQ(result.find("falseupdate to row.lt.0") != std::string::npos, cut && c.trial);
+            tables[cut] = read_tables(run.dir.read("fort.17"));
+            ASSERT_EQ(tables[cut].size(), 1u);
+            EXPECT_NEAR(std::stod(tables[cut][0].time), c.dt / 10.0, 1e-12);
+        }
+        const auto& a = tables[1][0].rows;
+        const auto& b = tables[0][0].rows;
+        ASSERT_EQ(a.size(), 15u);
+        ASSERT_EQ(b.size(), 15u);
+        for (std::size_t n = 0; n < 15; ++n)
+            EXPECT_NEAR(a[n][0], b[n][0], 1e-6 * std::fabs(b[n][0])) << "node " << n + 1;
+        EXPECT_NEAR(b[13][0], c.top, 1e-3);  // the top has risen from -3
+    }
 }

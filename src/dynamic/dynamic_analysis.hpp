@@ -53,6 +53,10 @@ inline constexpr int kPassCap = 1000;
 // The smallest time step the displacement limit may cut to, as a fraction
 // of the "Time change" as read.
 inline constexpr double kTimeStepFloor = 1e-12;
+// The determinant at or below which an element counts as turned over: the
+// Jacobian threshold of jacob, also applied to det F of a step's increment
+// (the density rho0 / det F has no sound value below it).
+inline constexpr double kTurnedOverDet = 1e-20;
 
 struct DynamicState {
     // ---- per equation (neq) ----
@@ -75,8 +79,9 @@ struct DynamicState {
     FArray1<double> ekw, ekpw, csuc, ev;  // strengths with suction, cohesion with suction, void ratio
     FArray1<double> ese, eph;             // element-centre Se and pressure head of the seepage step
     // ---- tables with one entry per time step ----
-    FArray2<double> khkv;         // earthquake coefficients (kh, kv)
+    FArray2<double> khkv;         // earthquake coefficients (kh, kv), one record per "Time change"
     FArray1<double> wlinet;       // water levels at the start of the step (ground water)
+    FArray1<double> pht, eset, epht;  // nodal heads, element-centre Se and head at the start of the step
     std::vector<int> outstept;    // output-step list at the start of the step
     // ---- nodal load tables (npm x 2: x, y) ----
     FArray2<double> ldtab1;  // F(t + dt) of the increasing load
@@ -106,6 +111,7 @@ struct DynamicState {
     QuadScatter scatter;            // element slots on the deformation pattern
     bool mass_current = false;      // sys.am holds M of the geometry and densities in force
     bool sz_warned = false;         // the "High order" fixed-point warning was given
+    bool quake_warned = false;      // the warning of a time past the earthquake tables was given
     DynamicTimes times;
 
     PlasticInputs plastic(const Model& m) const { return PlasticInputs{m, ekw, ekpw, factor}; }
@@ -162,12 +168,16 @@ void BUILD_FORCE_CONDITION(Model& m, const LoadTables& loads, DynamicState& st, 
 void READ_SEISMIC_TABLES(const Model& m, DynamicState& st, rec::Units& units);
 
 // st.seisf = M a: the consistent mass matrix `mass` of the pass (the trial
-// densities on the trial geometry) times the coefficients of step istep at
-// the Wilson point, kh at every free x equation and kv at every free y
-// equation, kh(s) (1 - theta) + kh(s + 1) theta. A step past the end of the
-// table holds its last record. The driver subtracts it from the forces.
+// densities on the trial geometry) times the coefficients at the Wilson
+// point, kh at every free x equation and kv at every free y equation,
+// k(t) (1 - theta) + k(t + dt) theta with t the elapsed time at the step
+// start. k(t) is read by time: record i belongs to the time (i - 1) "Time
+// change" (as read), linear in between, so an uncut run reads kh(s) and
+// kh(s + 1) at step s and a cut step the time it covers. Past the end of the
+// table the last record holds, with one warning line on the console and in
+// "result.d". The driver subtracts the force from the others.
 void ASSEMBLE_SEISMIC_FORCE(const Model& m, const DeformationSystem& sys, const FArray1<double>& mass,
-                            DynamicState& st);
+                            DynamicState& st, rec::Units& units);
 
 // ---- velocity boundaries (force kinds 3 and 4) ---------------------------------------
 
@@ -205,7 +215,8 @@ double factor_change(double ref, double f);
 // Trial update of an outer pass: the Wilson-point velocity into m.vel, the
 // trial coordinates into m.xy (icon(1) = 5: the start-of-step coordinates
 // moved by the trial displacement over theta dt; -5: the start-of-step
-// coordinates) and the trial densities into st.rho (rho0 det F; -5: rho0).
+// coordinates) and the trial densities into st.rho (rho0 / det F, the mass
+// of the element kept; -5: rho0).
 void APPLY_FALSE_UPDATE(Model& m, DynamicState& st, rec::Units& units);
 
 // Displacement-gradient operator of the quadrilateral at (xi, eta): G times
@@ -226,7 +237,9 @@ void UPDATE_DYNAMIC_ELEMENTS(Model& m, DynamicState& st, rec::Unit& out);
 // ---- step close -----------------------------------------------------------------
 
 // Closes the step (see the top of this file); sets st.icut = 1 and commits
-// nothing when the displacement limit cuts the time step.
+// nothing when the time step is cut: by the displacement limit, or in the
+// finite deformation analysis by an element whose increment turns it over
+// (det F at or below kTurnedOverDet). The committed density is rho0 / det F.
 void WRITE_DYNAMIC_STEP(Model& m, DeformationSystem& sys, const LoadTables& loads, DynamicState& st,
                         rec::Units& units);
 

@@ -91,6 +91,22 @@ void SET_LINE_NODE_FORCES(const Model& m, const LoadTables& loads, const Seepage
     }
 }
 
+void SAVE_SEEPAGE_STEP_START(const Model& m, DynamicState& st) {
+    const SeepageState& s = st.water->state;
+    st.wlinet = s.wline;
+    st.pht = m.ph;
+    st.eset = s.ese;
+    st.epht = s.eph;
+}
+
+void RESTORE_SEEPAGE_STEP_START(Model& m, const DynamicState& st) {
+    SeepageState& s = st.water->state;
+    m.ph = st.pht;
+    s.ese = st.eset;
+    s.eph = st.epht;
+    RESTORE_WATER_LEVELS(m, st, s);
+}
+
 void RESTORE_WATER_LEVELS(const Model& m, const DynamicState& st, SeepageState& s) {
     const long nstep = m.c.nstep > 0 ? m.c.nstep : 0;
     const long kept = st.wlinet.size();

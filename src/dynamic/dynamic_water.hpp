@@ -19,9 +19,10 @@
 // and total head into "AVS.inp", the water level into "Water line and
 // time.d", the seepage tables and histories at listed steps).
 //
-// A repeated (cut) step runs its seepage step again from the heads the first
-// attempt left; only the water-level table returns to its step-start copy,
-// one entry longer for the step the cut adds.
+// A repeated (cut) step runs its seepage step again from the state of the
+// step start: the heads, the element-centre values and the water-level table
+// (one entry longer for the step the cut adds) return to their step-start
+// copies, so the repeat advances the water by its shorter step only.
 #pragma once
 #include "dynamic/dynamic_analysis.hpp"
 #include "seepage/seepage.hpp"
@@ -60,9 +61,20 @@ void UPDATE_UNSATURATED_STRENGTH(const Model& m, DynamicState& st);
 // equation, the sign s that of the value as read (vpres).
 void SET_LINE_NODE_FORCES(const Model& m, const LoadTables& loads, const SeepageState& s, DynamicState& st);
 
-// Repeat of a cut step: the water-level table returns to its step-start copy
-// st.wlinet, with nstep entries (the entries the copy lacks take its last
-// level).
+// Step start of the run and of every step after an accepted one: the
+// step-start copies of the seepage state (st.wlinet, st.pht, st.eset,
+// st.epht) from the water levels, the nodal heads m.ph and the
+// element-centre Se and head.
+void SAVE_SEEPAGE_STEP_START(const Model& m, DynamicState& st);
+
+// Repeat of a cut step: the seepage state returns to its step-start copies
+// (the Gauss-point state of the soil-water model is rebuilt from the heads
+// in every Picard iteration and needs no copy), and the water-level table to
+// st.wlinet with nstep entries (RESTORE_WATER_LEVELS).
+void RESTORE_SEEPAGE_STEP_START(Model& m, const DynamicState& st);
+
+// The water-level table back to its step-start copy st.wlinet, with nstep
+// entries (the entries the copy lacks take its last level).
 void RESTORE_WATER_LEVELS(const Model& m, const DynamicState& st, SeepageState& s);
 
 // The water level of step k for "Water line and time.d": the table's entry,

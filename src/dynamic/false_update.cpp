@@ -23,7 +23,7 @@ namespace {
 
 using rec::Layout;
 
-constexpr double kDetMin = 1e-20;  // the threshold of jacob
+constexpr double kDetMin = kTurnedOverDet;  // the threshold of jacob
 constexpr double kG0 = 0.577350269189626;
 
 // The trial geometry of one element.
@@ -35,7 +35,8 @@ struct TrialElement {
 };
 
 // The trial check: the element turns over when the deformation gradient of
-// the increment has a negative determinant, or when the Jacobian fails (at
+// the increment has a determinant at or below the threshold of jacob (its
+// density would have no sound value), or when the Jacobian fails (at
 // or below the threshold of jacob) at the centre or at a point the pass will
 // evaluate: the fixed 2 x 2 points of the body force and the points of the
 // ngauss rule of the mass and element matrices. So no pass stops in jacob
@@ -58,7 +59,7 @@ bool turns_over(const TrialElement& t, int e, int ngauss, rec::Unit& out, double
             for (int j = 0; j < g.n; ++j)
                 if (g.xi[i] != 0.0 || g.xi[j] != 0.0) check(g.xi[i], g.xi[j]);
     }
-    return t.detF < 0.0 || t.dc <= kDetMin || marked;
+    return t.detF <= kDetMin || t.dc <= kDetMin || marked;
 }
 
 // The "falseupdate to row.lt.0" block of an element that turns over, to
@@ -200,8 +201,10 @@ void APPLY_FALSE_UPDATE(Model& m, DynamicState& st, rec::Units& units) {
                     soften == 1 ? std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2] + g[3] * g[3]) + st.epsa(e) : 0.0;
                 soften_element(m, e, eps);
             }
+            // The element keeps its mass: the density changes inversely
+            // with its area (0 where det F is about 0: turned over).
             t.detF = (1.0 + t.g[0]) * (1.0 + t.g[1]) - t.g[2] * t.g[3];
-            st.rho(e) = st.rho0(e) * t.detF;
+            st.rho(e) = std::abs(t.detF) > kDetMin ? st.rho0(e) / t.detF : 0.0;
             if (turns_over(t, e, m.p.ngauss, out, dt)) {
                 inverted = e;
                 break;

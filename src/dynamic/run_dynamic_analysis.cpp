@@ -78,7 +78,7 @@ void set_up(Model& m, DeformationSystem& sys, const LoadTables& loads, DynamicSt
     if (m.ctl.icon[6] == 1) {
         if (!water) throw RunStop("internal error: a dynamic analysis with ground water without its seepage input", 3);
         st.water = water;
-        st.wlinet = water->state.wline;
+        SAVE_SEEPAGE_STEP_START(m, st);
     }
 
     for (int e = 1; e <= nem; ++e) st.rho0(e) = m.ganma(m.ie(e, 5)) / 9.8;
@@ -123,7 +123,7 @@ void pass_forces(Model& m, DeformationSystem& sys, const LoadTables& loads, Dyna
     }
     // The earthquake force is that same consistent mass times the
     // coefficients of the step.
-    if (m.ctl.icon[12] == 1) ASSEMBLE_SEISMIC_FORCE(m, sys, sys.am, st);
+    if (m.ctl.icon[12] == 1) ASSEMBLE_SEISMIC_FORCE(m, sys, sys.am, st, units);
 }
 
 // One inner iteration up to the change measure: assemble, form, solve.
@@ -304,11 +304,11 @@ void RUN_DYNAMIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, r
             out.write(kGoto, {m.c.nstep, st.dtime});
             st.dtref = st.dtime;
             // With ground water a cut by the step close also makes the step
-            // count grow, and the output list follows it; the water levels
-            // return to their step-start copy, one entry longer.
+            // count grow (the output list only takes its length); the
+            // seepage step starts again from the step start.
             if (st.water) {
-                grow_step_count(m, st);
-                RESTORE_WATER_LEVELS(m, st, st.water->state);
+                grow_step_count_after_close(m, st);
+                RESTORE_SEEPAGE_STEP_START(m, st);
             }
             continue;
         }
@@ -320,7 +320,7 @@ void RUN_DYNAMIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, r
         st.accel.fill(0.0);
         st.dtref = st.dtime = st.dtime_in;
         st.kasoku = st.kasoku_in;
-        if (st.water) st.wlinet = st.water->state.wline;
+        if (st.water) SAVE_SEEPAGE_STEP_START(m, st);
         st.outstept = m.outstep.vec();
         st.nstepa = m.c.nstep;
         if (m.p.etime < st.time) break;

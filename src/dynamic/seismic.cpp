@@ -1,7 +1,9 @@
 // Earthquake input: the horizontal and vertical seismic coefficient
-// histories ("kh.dat", "kv.dat", one value per time step) and the inertia
-// forces they give, the consistent mass matrix times the coefficients
-// interpolated to the Wilson point of the step.
+// histories ("kh.dat", "kv.dat", one value per input time step) and the
+// inertia forces they give, the consistent mass matrix times the
+// coefficients at the Wilson point of the step.
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "dynamic/dynamic_analysis.hpp"
@@ -13,13 +15,34 @@ namespace {
 constexpr int kKhUnit = 22;
 constexpr int kKvUnit = 23;
 
-// The coefficient of step `s` (1-based) in column `col`. The table has one
-// record per time step of the model; a step past its end (the last step
-// reads the record after it, and cuts that add steps push the step counter
-// further) holds the last record.
-double coefficient(const FArray2<double>& khkv, int s, int col) {
-    const int rows = khkv.size1();
-    return khkv(s <= rows ? s : rows, col);
+// A time within this fraction of a record interval of a record's time is
+// that record's time (the elapsed time is a sum of time steps, exact only to
+// rounding).
+constexpr double kRecordSnap = 1e-9;
+
+// The coefficients (kh, kv) at the elapsed time t. Record i (1-based)
+// belongs to the time (i - 1) dt_in, dt_in the "Time change" as read; between
+// records the coefficient is linear in time, and a time on a record takes
+// the record as it stands. Past the last record the last one holds; `past`
+// is set when the time needs a record the table does not have.
+struct Coefficients {
+    double kh = 0.0, kv = 0.0;
+};
+Coefficients coefficients_at(const FArray2<double>& khkv, double t, double dt_in, bool& past) {
+    const long rows = khkv.size1();
+    auto rec = [&](long i, int col) { return khkv(std::clamp(i, 1L, rows), col); };
+    const double p = t / dt_in;  // in record intervals from the first record
+    const double r = std::round(p);
+    if (std::abs(p - r) <= kRecordSnap * std::max(1.0, std::abs(p))) {
+        const long i = static_cast<long>(r) + 1;
+        past = past || i > rows;
+        return {rec(i, 1), rec(i, 2)};
+    }
+    const double f0 = std::floor(p);
+    const long i = static_cast<long>(f0) + 1;
+    const double f = p - f0;
+    past = past || i + 1 > rows;
+    return {rec(i, 1) * (1.0 - f) + rec(i + 1, 1) * f, rec(i, 2) * (1.0 - f) + rec(i + 1, 2) * f};
 }
 
 }  // namespace
@@ -40,18 +63,32 @@ void READ_SEISMIC_TABLES(const Model& m, DynamicState& st, rec::Units& units) {
 }
 
 void ASSEMBLE_SEISMIC_FORCE(const Model& m, const DeformationSystem& sys, const FArray1<double>& mass,
-                            DynamicState& st) {
+                            DynamicState& st, rec::Units& units) {
+    static const rec::Layout kWarn("(1X,A)");
     const int npm = m.c.npm, neq = m.c.neq;
     const double th = m.p.wtheta;
-    const int s = st.istep;
     st.seisf.resize(neq, 0.0);
     st.seisf.fill(0.0);
     if (st.khkv.size1() == 0 || neq == 0) return;
-    // The coefficients at the Wilson point t + theta dt, linear between the
-    // records of the step's start and end (by step number: a cut step reads
-    // the same records as an uncut one).
-    const double kh = coefficient(st.khkv, s, 1) * (1.0 - th) + coefficient(st.khkv, s + 1, 1) * th;
-    const double kv = coefficient(st.khkv, s, 2) * (1.0 - th) + coefficient(st.khkv, s + 1, 2) * th;
+    // The coefficients at the Wilson point t + theta dt, extrapolated from
+    // those of the step's start and end as the Wilson method extrapolates
+    // its loads. The records are read by time, so a cut step reads the
+    // coefficients of the time it covers; a step of the input length starting
+    // on a record reads the records of its start and end as they stand.
+    bool past = false;
+    const Coefficients c0 = coefficients_at(st.khkv, st.time, st.dtime_in, past);
+    const Coefficients c1 = coefficients_at(st.khkv, st.time + st.dtime, st.dtime_in, past);
+    if (past && !st.quake_warned) {
+        st.quake_warned = true;
+        const std::string text = "Warning: time step " + std::to_string(st.istep) +
+                                 " reaches past the earthquake tables (" + std::to_string(st.khkv.size1()) +
+                                 " records, one per \"Time change\", in \"kh.dat\" and \"kv.dat\"); the last "
+                                 "records hold from here on";
+        units.console().write(kWarn, {text});
+        units[iout].write(kWarn, {text});
+    }
+    const double kh = c0.kh * (1.0 - th) + c1.kh * th;
+    const double kv = c0.kv * (1.0 - th) + c1.kv * th;
     FArray1<double> a(neq, 0.0);
     for (int j = 1; j <= npm; ++j) {
         if (const int eq = m.nld(2 * j - 1); eq != 0) a(eq) = kh;

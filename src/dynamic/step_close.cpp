@@ -47,16 +47,51 @@ int node_at_limit(const Model& m, const FArray1<double>& du, double dismax) {
     return 0;
 }
 
-[[noreturn]] void time_step_floor(const Model& m, const DynamicState& st, int node, rec::Units& units) {
+// Node increments by node degree of freedom (0.0 where constrained).
+void scatter_to_dofs(const Model& m, const FArray1<double>& byeq, FArray1<double>& bydof) {
+    bydof.fill(0.0);
+    for (int k = 1; k <= m.c.neq; ++k) bydof(m.nlr(k)) = byeq(k);
+}
+
+// Centre displacement gradient g = (u,x; v,y; u,y; v,x) of the node
+// increments udof of element e on the coordinates xy (a degenerate element
+// stops the run in jacob); returns det F = (1 + u,x)(1 + v,y) - u,y v,x.
+double increment_gradient(const Model& m, const FArray1<double>& xy, const FArray1<double>& udof, int e,
+                          rec::Unit& out, double g[4]) {
+    double x[4], y[4], dinv[2][2], det, G[4][8], u[8];
+    GET_ELEMENT_COORDS(x, y, xy, m.ie, e);
+    jacob(dinv, det, x, y, 0.0, 0.0, e, out);
+    FORM_QUAD_GRADIENT(G, 0.0, 0.0, dinv);
+    GATHER_NODE_DOFS(u, udof, m.ie, e);
+    element_rows(G, 4, u, g);
+    return (1.0 + g[0]) * (1.0 + g[1]) - g[2] * g[3];
+}
+
+// The first element that the increment turns over (0 when none does).
+int element_turned_over(const Model& m, const FArray1<double>& xy, const FArray1<double>& udof, rec::Unit& out) {
+    for (int e = 1; e <= m.c.nem; ++e) {
+        double g[4];
+        if (increment_gradient(m, xy, udof, e, out, g) <= kTurnedOverDet) return e;
+    }
+    return 0;
+}
+
+// The cuts have brought the time step below the floor: a node whose
+// increment stays at the displacement limit, or an element that the
+// increment still turns over.
+[[noreturn]] void time_step_floor(const Model& m, const DynamicState& st, int node, int elem, rec::Units& units) {
     static const Layout L("(A)");
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.7E", st.dtime);
+    const std::string cut = " although the time step has been cut to " + std::string(buf) + ", below " +
+                            value_text(kTimeStepFloor) + " times \"Time change\"";
     const std::string msg =
-        "Dynamic analysis, step " + std::to_string(st.istep) + ": the displacement increment of node " +
-        std::to_string(node) + " stays at or above \"Allow dis max value\" although the time step has been cut to " +
-        buf + ", below " + value_text(kTimeStepFloor) +
-        " times \"Time change\": the motion is not finite (check the loads, the densities and \"Allow dis max "
-        "value\" = " + value_text(m.p.dismax) + ")";
+        node != 0 ? "Dynamic analysis, step " + std::to_string(st.istep) + ": the displacement increment of node " +
+                        std::to_string(node) + " stays at or above \"Allow dis max value\"" + cut +
+                        ": the motion is not finite (check the loads, the densities and \"Allow dis max value\" = " +
+                        value_text(m.p.dismax) + ")"
+                  : "Dynamic analysis, step " + std::to_string(st.istep) + ": the increment of the step still turns "
+                        "element " + std::to_string(elem) + " over" + cut + ": the motion is not finite";
     units[iout].write(L, {msg});
     throw RunStop(msg, 1);
 }
@@ -88,52 +123,47 @@ void WRITE_DYNAMIC_STEP(Model& m, DeformationSystem& sys, const LoadTables& load
     }
 
     // End-of-step motion; the displacement limit cuts the time step by ten
-    // until no node reaches it. The acceleration is the same for every dt.
+    // until no node reaches it, and in the finite deformation analysis until
+    // the increment turns no element over. The acceleration is the same for
+    // every dt.
     const FArray1<double> aw = st.accel;
     FArray1<double> du(neq, 0.0);
+    FArray1<double> vdof(2L * npm, 0.0), udof(2L * npm, 0.0);
     bool cut = false;
     for (;;) {
         end_of_step_motion(st, aw, th, st.dtime, st.accel, m.vel, du);
+        scatter_to_dofs(m, du, udof);
         const int n = node_at_limit(m, du, m.p.dismax);
-        if (n == 0) break;
+        const int e = n == 0 && icon[1] == 5 ? element_turned_over(m, st.xyt, udof, out) : 0;
+        if (n == 0 && e == 0) break;
         st.dtime = st.dtime * 0.1;
         st.icut = 1;
         cut = true;
-        if (st.dtime < kTimeStepFloor * st.dtime_in) time_step_floor(m, st, n, units);
+        if (st.dtime < kTimeStepFloor * st.dtime_in) time_step_floor(m, st, n, e, units);
     }
     if (cut) return;  // nothing is committed; the driver repeats the step
 
-    // Total displacement, and velocity and increment by node dof.
+    // Total displacement, and velocity by node dof.
     for (int n = 1; n <= npm; ++n) {
         const int ex = m.nld(2 * n - 1), ey = m.nld(2 * n);
         if (ex != 0) st.distotal(2 * n - 1) += du(ex);
         if (ey != 0) st.distotal(2 * n) += du(ey);
     }
-    FArray1<double> vdof(2L * npm, 0.0), udof(2L * npm, 0.0);
-    for (int k = 1; k <= neq; ++k) {
-        vdof(m.nlr(k)) = m.vel(k);
-        udof(m.nlr(k)) = du(k);
-    }
+    scatter_to_dofs(m, m.vel, vdof);
     st.time += st.dtime;
 
     // Pass A, on the geometry before this step's move: the density follows
-    // the deformation gradient of the increment (finite deformation), and
-    // strain softening accumulates the strain of the increment and weakens
-    // the yield function with it (both analyses).
+    // the deformation gradient of the increment, the element keeping its
+    // mass (finite deformation), and strain softening accumulates the strain
+    // of the increment and weakens the yield function with it (both
+    // analyses).
     const int soften = std::abs(icon[14]) == 1;
     std::vector<stepout::SofteningValues> sv(static_cast<std::size_t>(soften && nem > 0 ? nem : 0));
     if (icon[1] == 5 || soften) {
         for (int e = 1; e <= nem; ++e) {
-            double x[4], y[4], dinv[2][2], det, G[4][8], u[8], g[4];
-            GET_ELEMENT_COORDS(x, y, st.xyt, m.ie, e);
-            jacob(dinv, det, x, y, 0.0, 0.0, e, out);
-            FORM_QUAD_GRADIENT(G, 0.0, 0.0, dinv);
-            GATHER_NODE_DOFS(u, udof, m.ie, e);
-            element_rows(G, 4, u, g);
-            if (icon[1] == 5) {
-                const double detF = (1.0 + g[0]) * (1.0 + g[1]) - g[2] * g[3];
-                st.rho0(e) = st.rho0(e) * detF;
-            }
+            double g[4];
+            const double detF = increment_gradient(m, st.xyt, udof, e, out, g);
+            if (icon[1] == 5) st.rho0(e) = st.rho0(e) / detF;
             if (soften) {
                 st.epsa(e) += std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2] + g[3] * g[3]);
                 sv[static_cast<std::size_t>(e - 1)] = soften_committed(m, e, st.epsa(e));

@@ -9,16 +9,16 @@ std::vector<int> output_steps_after_cut(const std::vector<int>& old, int nstepa,
     std::vector<int> steps;
     steps.reserve(static_cast<std::size_t>(n));
     const std::size_t used = std::min(old.size(), static_cast<std::size_t>(nstepa > 0 ? nstepa : 0));
-    for (std::size_t k = 0; k < used; ++k) {
-        const int s = old[k];
-        if (s == 0) break;  // the end of the list
-        if (s < istep) {
-            steps.push_back(s);
-            continue;
-        }
-        if (s == istep) steps.push_back(istep);
-        steps.push_back(s + 1);
-    }
+    if (used == 0) return std::vector<int>(static_cast<std::size_t>(n), 0);  // no list, nothing listed
+    // The list proper is its ascending run from the first entry; the zeros
+    // after it end it. (A list that starts with 0 lists nothing, and keeps
+    // that 0 in front.)
+    std::size_t len = 1;
+    while (len < used && old[len] > old[len - 1]) ++len;
+    std::size_t k = 0;
+    for (; k < len && old[k] < istep; ++k) steps.push_back(old[k]);
+    steps.push_back(istep);
+    for (; k < len; ++k) steps.push_back(old[k] + 1);
     steps.resize(static_cast<std::size_t>(n), 0);
     return steps;
 }
@@ -26,6 +26,11 @@ std::vector<int> output_steps_after_cut(const std::vector<int>& old, int nstepa,
 void grow_step_count(Model& m, const DynamicState& st) {
     m.outstep.vec() = output_steps_after_cut(st.outstept, st.nstepa, st.istep);
     m.c.nstep = st.nstepa + 1;
+}
+
+void grow_step_count_after_close(Model& m, const DynamicState& st) {
+    m.c.nstep = st.nstepa + 1;
+    m.outstep.vec().resize(static_cast<std::size_t>(m.c.nstep > 0 ? m.c.nstep : 0), 0);
 }
 
 }  // namespace geo
