@@ -165,9 +165,11 @@ const char* const kUsage =
     "                 [--side-heads HL,HR] [--rain R] [--steps N] [--dt DT]\n"
     "       static with ground water (--analysis 3, -3, 4, -4): --water-table Y\n"
     "                 [--soils ks,Ss,SIs,SIr,Alf,n:...]\n"
+    "       deformation steps (--analysis -3, -4): [--steps N] [--dt DT]\n"
     "       dynamic (--analysis 5 or -5): [--steps N] [--dt DT] [--end-time T] [--output-every K]\n"
     "                 [--output-nodes n1,n2,...] [--output-elements e1,e2,...] [--force-dot F]\n"
-    "                 [--normsr N] [--kasoku W]\n";
+    "                 [--normsr N] [--kasoku W]\n"
+    "                 [--water-table Y [--soils ...] [--side-heads HL,HR] [--rain R]]\n";
 
 [[noreturn]] void bad_option(const std::string& what) {
     input_error("gen_model: " + what + "\n" + kUsage);

@@ -39,8 +39,8 @@ Ground and mesh
   --slope-rows N       element rows of the slope (default: rows as high as
                        those of the ground below)
 
-Loads ("Load 1", the load that a bearing capacity analysis multiplies by its
-load factor)
+Loads (a surface pressure or a pushed footing is "Load 1", the load that a
+bearing capacity analysis multiplies by its load factor; gravity is not)
   --gravity            the soil's own weight, from gamma (default: off)
   --surface-load q --load-from x0 --load-to x1
                        a uniform pressure q (stress, positive pushes down) on
@@ -88,8 +88,9 @@ Rigid-plastic analyses (3, -3, 4, -4)
                        estimate of the velocity (1/P for a pressure strip of
                        total load P, |v| for a prescribed velocity, 10/(P + W)
                        for slope stability with W the weight of the ground),
-                       so the run ends with the ground moved by about half an
-                       element: no element turns over
+                       so that the ground moves by about half an element in
+                       all, far from turning an element over
+
 Ground water
   --water-table Y      level of the water table (length, from the bottom of
                        the ground): heads Y - y below it, suction above it.
@@ -105,7 +106,7 @@ Ground water
                        (length/time), specific storage Ss (1/length),
                        saturated and residual water content SIs and SIr,
                        Alf (1/length) and n (default 1e-5,1e-4,0.43,0.078,
-                       3.6,1.56, a loam in m and s). Static models use only
+                       3.6,1.56, a loamy soil in m and s). Static models use only
                        SIs, SIr, Alf and n
   --side-heads HL,HR   (2, 5, -5) reservoirs at the levels HL and HR (length)
                        against the left and right sides: every side node
