@@ -241,12 +241,12 @@ TEST(GenModel, RefusesRigidPlasticModelsWithoutLoad) {
 
 // The deformation variants move the nodes by velocity x "Time change" in
 // every step. With the old default ("Time change" 0.01 for every model) this
-// footing turned an element over at t = 0.98; the generator's default steps
+// footing turned an element over at t = 0.95; the generator's default steps
 // keep it from that: its 25 steps run to the end and "POWER.d" holds a row
 // per step.
 TEST(GenModel, DeformationDefaultsRunToTheirEnd) {
     TempDir d;
-    ASSERT_EQ(gen(d, "--nx 20 --ny 10 --width 10 --height 5 --layers 30000,0.3,0,0,20 --surface-load 1"
+    ASSERT_EQ(gen(d, "--nx 8 --ny 4 --width 4 --height 2 --layers 30000,0.3,0,0,20 --surface-load 1"
                      " --load-from 0 --load-to 1 --analysis -3"),
               0)
         << d.read("gen.err");
