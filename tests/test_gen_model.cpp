@@ -192,7 +192,7 @@ TEST(GenModel, RejectsBadCommandLines) {
         "--analysis 2 --steps 0",
         "--rain 1e-5",                                  // a seepage option without --analysis 2
         "--steps 3",                                    // time steps of an elastic model
-        "--analysis 3 --output-every 2",                // a dynamic option in a static model
+        "--analysis 1 --output-every 2",                // a dynamic option in an elastic model
         "--analysis 5 --output-nodes 0",                // a node outside the model
         "--analysis -5 --dt 0",
         "--frobnicate 1",
@@ -202,6 +202,116 @@ TEST(GenModel, RejectsBadCommandLines) {
         EXPECT_NE(gen(d, args), 0) << args;
         EXPECT_FALSE(d.exists("2dyouso.dat")) << args;
         EXPECT_NE(d.read("gen.err").find("gen_model"), std::string::npos) << args;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A rigid-plastic model needs a load for its iteration to normalise: the
+// generator refuses one without (status 2, nothing written, a message that
+// names the remedy) and warns about a level ground under gravity alone,
+// which has no collapse mechanism.
+TEST(GenModel, RefusesRigidPlasticModelsWithoutLoad) {
+    struct Case {
+        const char* args;
+        const char* words;
+    };
+    const Case refused[] = {
+        {"--analysis 3", "--surface-load or --prescribed-velocity"},
+        {"--analysis -3 --gravity", "multiplies Load 1"},
+        {"--analysis 4", "--gravity"},
+        {"--analysis -4 --slope 5,45,10", "nothing loads the ground"},
+    };
+    for (const Case& c : refused) {
+        TempDir d;
+        EXPECT_EQ(gen(d, c.args), 2) << c.args;
+        EXPECT_FALSE(d.exists("2dyouso.dat")) << c.args;
+        EXPECT_NE(d.read("gen.err").find(c.words), std::string::npos) << c.args << ": " << d.read("gen.err");
+    }
+    TempDir d;
+    EXPECT_EQ(gen(d, "--analysis 4 --gravity"), 0);
+    EXPECT_NE(d.read("gen.err").find("warning: a level ground under its own weight"), std::string::npos);
+    EXPECT_TRUE(d.exists("2dyouso.dat"));
+    TempDir s;
+    EXPECT_EQ(gen(s, "--analysis 4 --gravity --slope 5,45,10"), 0);
+    EXPECT_EQ(s.read("gen.err"), "");
+}
+
+// The deformation variants move the nodes by velocity x "Time change" in
+// every step. With the old default ("Time change" 0.01 for every model) this
+// footing turned an element over at t = 0.95; the generator's default steps
+// keep it from that: its 25 steps run to the end and "POWER.d" holds a row
+// per step.
+TEST(GenModel, DeformationDefaultsRunToTheirEnd) {
+    TempDir d;
+    ASSERT_EQ(gen(d, "--nx 8 --ny 4 --width 4 --height 2 --layers 30000,0.3,0,0,20 --surface-load 1"
+                     " --load-from 0 --load-to 1 --analysis -3"),
+              0)
+        << d.read("gen.err");
+    const std::vector<std::string> L = lines_of(d.read("2dyouso.dat"));
+    EXPECT_EQ(L.at(11).substr(0, 20), " 1.000E-02 2.450E-01");  // 0.5 m / 50 at a velocity of 1 / (1 kPa x 1 m)
+    ASSERT_EQ(testutil::run_in(d, "'" FEM2D_EXE "' >out.txt 2>err.txt"), 0) << d.read("err.txt");
+    EXPECT_EQ(lines_of(d.read("POWER.d")).size(), 26u);
+    EXPECT_NE(d.read("AVS2.inp").find("26"), std::string::npos);
+
+    // --steps and --dt set them.
+    TempDir e;
+    ASSERT_EQ(gen(e, "--nx 4 --ny 2 --width 4 --height 2 --layers 30000,0.3,0,0,20 --surface-load 1"
+                     " --load-from 0 --load-to 1 --analysis -3 --steps 4 --dt 0.0123456"),
+              0)
+        << e.read("gen.err");
+    EXPECT_EQ(lines_of(e.read("2dyouso.dat")).at(11).substr(0, 20), " 1.235E-02 4.322E-02");
+}
+
+// A dynamic model with ground water: water switched on, the seepage block
+// after the loads and the three side files; the program runs it with one
+// seepage step per time step.
+TEST(GenModel, DynamicModelWithGroundWater) {
+    TempDir d;
+    ASSERT_EQ(gen(d, "--nx 4 --ny 2 --width 4 --height 2 --gravity --analysis -5 --water-table 1 --steps 2"
+                     " --rain 0.00002"),
+              0)
+        << d.read("gen.err");
+    const std::vector<std::string> L = lines_of(d.read("2dyouso.dat"));
+    EXPECT_EQ(L.at(4), "    4         2");  // rain edges, steps
+    EXPECT_EQ(L.at(7).substr(0, 30), "   -5    1    1    0    0    1");
+    const std::vector<std::string> block = {
+        "    0    1    0    0    0    0    0    0    0    0",
+        "   1.00000",
+        "E   1 1.000E-05 1.000E-04 0.000E+00 4.300E-01 7.800E-02 3.600E+00 1.560E+00",
+        "        1.00000     1",
+        "    11   12",
+        "    12   13",
+        "    13   14",
+        "E   14   15",
+    };
+    EXPECT_EQ(std::vector<std::string>(L.end() - static_cast<long>(block.size()), L.end()), block);
+    EXPECT_EQ(d.read("in_rain.dat"), "        0.00002\n        0.00002\n");
+    ASSERT_EQ(testutil::run_in(d, "'" FEM2D_EXE "' >out.txt 2>err.txt"), 0) << d.read("err.txt");
+    EXPECT_EQ(lines_of(d.read("Water line and time.d")).size(), 2u);
+    for (const char* args : {"--analysis 5 --soils 1e-5,1e-4,0.43,0.078,3.6,1.56", "--analysis -5 --rain 0.1"}) {
+        TempDir r;
+        EXPECT_EQ(gen(r, args), 2) << args;
+        EXPECT_NE(r.read("gen.err").find("--water-table"), std::string::npos) << args;
+    }
+}
+
+// --help says what every option does.
+TEST(GenModel, HelpExplainsEveryOption) {
+    TempDir d;
+    ASSERT_EQ(testutil::run_in(d, "'" GEO_TOOLS_DIR "/gen_model' --help >help.txt"), 0);
+    const std::string help = d.read("help.txt");
+    for (const char* opt : {"--nx", "--ny", "--width", "--height", "--layers", "--layer-rows", "--slope ",
+                            "--slope-rows", "--gravity", "--surface-load", "--prescribed-velocity", "--analysis",
+                            "--out", "--penalty", "--tolerance", "--steps", "--dt", "--water-table", "--soils",
+                            "--side-heads", "--rain", "--end-time", "--output-every", "--output-nodes",
+                            "--output-elements", "--force-dot", "--normsr", "--kasoku"}) {
+        // each opens an entry of the list, alone or after another option
+        const bool entry = help.find(std::string("\n  ") + opt) != std::string::npos ||
+                           help.find(std::string(", ") + opt) != std::string::npos;
+        EXPECT_TRUE(entry) << opt;
     }
 }
 

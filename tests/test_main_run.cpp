@@ -2,7 +2,12 @@
 // header, conditions and parameters, the elapsed-time lines and the stops on
 // bad input.
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <regex>
 #include <string>
 #include <vector>
@@ -200,4 +205,59 @@ TEST(MainRun, MissingModelFileNamesFileAndDirectory) {
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find("2dyouso.dat"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(dir.path.filename().string()), std::string::npos) << r.err;
+}
+
+namespace {
+
+// Runs the program in `dir` with standard input on a terminal (a pseudo
+// terminal whose other end this process holds) and output to files; sends
+// `keys` once the run is waiting. Returns the exit status (-1 when the run
+// did not end within 30 s).
+int run_at_terminal(const testutil::TempDir& dir, const std::string& keys) {
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return -2;
+    const std::string out = (dir / "stdout.txt").string(), err = (dir / "stderr.txt").string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(master);
+        if (chdir(dir.path.c_str()) != 0) _exit(125);
+        dup2(slave, STDIN_FILENO);
+        freopen(out.c_str(), "w", stdout);
+        freopen(err.c_str(), "w", stderr);
+        execl(FEM2D_EXE, FEM2D_EXE, static_cast<char*>(nullptr));
+        _exit(126);
+    }
+    close(slave);
+    // The prompt comes after the elapsed time: wait for it, then press Enter.
+    for (int k = 0; k < 300 && dir.read("stderr.txt").find('\n') == std::string::npos; ++k) usleep(100000);
+    if (!keys.empty() && write(master, keys.data(), keys.size()) < 0) return -3;
+    int status = 0;
+    for (int k = 0; k < 300; ++k) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            close(master);
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        usleep(100000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    close(master);
+    return -1;
+}
+
+}  // namespace
+
+// At a terminal the finished run says that it waits for the Enter key and
+// ends when it comes; with standard input at its end it ends at once and
+// writes no prompt (the other runs of the suite).
+TEST(MainRun, PausePromptsAtATerminalOnly) {
+    testutil::TempDir dir;
+    dir.write("2dyouso.dat", ModelText{}.text());
+    EXPECT_EQ(run_at_terminal(dir, "\n"), 0);
+    EXPECT_EQ(dir.read("stderr.txt"), "Press Enter to finish.\n");
+    EXPECT_NE(dir.read("stdout.txt").find("\x8C\x76\x8E\x5A"), std::string::npos);
+
+    auto r = testutil::run_program(dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
 }

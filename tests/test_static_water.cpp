@@ -359,10 +359,7 @@ TEST(WaterRuns, RaisedWaterTableLowersTheSafetyFactor) {
 TEST(WaterRuns, SlopeDeformationVariantWithWater) {
     ModelRun run;
     gen(run.dir, "--nx 10 --ny 2 --width 20 --height 4 --layers 100000,0.3,20,20,20 --gravity --slope 6,45,10 "
-                 "--slope-rows 3 --analysis -4 --tolerance 0.01 --water-table 7");
-    std::vector<std::string> M = lines_of(run.dir.read("2dyouso.dat"));
-    M.at(11).replace(10, 10, "    0.0100");  // End time = Time change
-    run.dir.write("2dyouso.dat", join(M));
+                 "--slope-rows 3 --analysis -4 --tolerance 0.01 --water-table 7 --steps 2");
     run.go();
     ASSERT_EQ(run.r.status, 0) << run.r.err;
     EXPECT_EQ(lines_of(run.dir.read("c.dat")).size(), 20u + 3u * 5u);

@@ -40,7 +40,14 @@
 // results every --output-every steps, and keep histories of the nodes and
 // elements of --output-nodes and --output-elements. A surface load is an
 // increasing load (force kind 1) that grows at --force-dot (0 by default:
-// the load stays at its input value).
+// the load stays at its input value). With --water-table they carry ground
+// water: the seepage block of a seepage model (the options --soils,
+// --side-heads and --rain) follows the loads, and a seepage step runs in
+// every time step.
+//
+// The deformation variants (-3, -4) run --steps steps of --dt; by default
+// 25 steps whose time step moves the ground by a small part of an element
+// (see deformation_time_step).
 //
 // Rigid-plastic analyses (3, -3, 4, -4) need a "Penalty" that holds the
 // plastic volume change small against the plastic stiffness of the
@@ -66,6 +73,7 @@
 #include <vector>
 
 #include "core/stop.hpp"
+#include "gen_model_help.hpp"
 #include "io/units.hpp"
 
 namespace {
@@ -157,9 +165,11 @@ const char* const kUsage =
     "                 [--side-heads HL,HR] [--rain R] [--steps N] [--dt DT]\n"
     "       static with ground water (--analysis 3, -3, 4, -4): --water-table Y\n"
     "                 [--soils ks,Ss,SIs,SIr,Alf,n:...]\n"
+    "       deformation steps (--analysis -3, -4): [--steps N] [--dt DT]\n"
     "       dynamic (--analysis 5 or -5): [--steps N] [--dt DT] [--end-time T] [--output-every K]\n"
     "                 [--output-nodes n1,n2,...] [--output-elements e1,e2,...] [--force-dot F]\n"
-    "                 [--normsr N] [--kasoku W]\n";
+    "                 [--normsr N] [--kasoku W]\n"
+    "                 [--water-table Y [--soils ...] [--side-heads HL,HR] [--rain R]]\n";
 
 [[noreturn]] void bad_option(const std::string& what) {
     input_error("gen_model: " + what + "\n" + kUsage);
@@ -238,7 +248,7 @@ Options parse(int argc, char** argv) {
     for (int k = 1; k < argc; ++k) {
         std::string a = argv[k];
         if (a == "--help" || a == "-h") {
-            std::cout << kUsage;
+            std::cout << kUsage << gen_model_help::kHelp;
             std::exit(0);
         }
         if (a == "--gravity") {
@@ -335,6 +345,40 @@ void check_real(const char* what, double v, int w, int d) {
     }
 }
 
+// A rigid-plastic analysis needs a load for its iteration to normalise:
+// bearing capacity the load its factor multiplies (Load 1), slope stability
+// any load. Without one the run stops after the elastic analysis; refuse the
+// model here. A level ground under its own weight alone cannot fail (no
+// isochoric flow of it does work against gravity): warn.
+void check_rigid_plastic_load(const Options& o) {
+    const int a = std::abs(o.analysis);
+    if (a == 3 && o.load == LoadKind::None)
+        bad_option("--analysis " + std::to_string(o.analysis) +
+                   ": a bearing capacity analysis multiplies Load 1 by its load factor; give it one with "
+                   "--surface-load or --prescribed-velocity");
+    if (a == 4 && o.load == LoadKind::None && !o.gravity)
+        bad_option("--analysis " + std::to_string(o.analysis) +
+                   ": nothing loads the ground; a slope stability analysis needs --gravity (with a --slope) or "
+                   "a surface load");
+    if (a == 4 && o.load == LoadKind::None && !o.slope)
+        std::cerr << "gen_model: warning: a level ground under its own weight has no collapse mechanism, so its "
+                     "safety factor does not settle; add a --slope or a surface load\n";
+}
+
+// Rounds v to `digits` significant digits.
+double round_significant(double v, int digits) {
+    if (!(v > 0.0)) return v;
+    const double scale = std::pow(10.0, digits - 1 - static_cast<int>(std::floor(std::log10(v))));
+    return std::round(v * scale) / scale;
+}
+
+// The largest power 1, 2 or 5 times a power of ten that does not exceed v.
+double round_down_125(double v) {
+    const double e = std::pow(10.0, std::floor(std::log10(v)));
+    const double m = v / e;
+    return (m >= 5.0 ? 5.0 : m >= 2.0 ? 2.0 : 1.0) * e;
+}
+
 // The mesh of the model: nodes, elements, constraints and the loaded strip.
 struct Plan {
     int npm = 0, nem = 0, nbm = 0, nmat = 0;
@@ -346,7 +390,36 @@ struct Plan {
     int nbph = 0, nstep = 1;  // rain-surface edges, time steps
     std::vector<int> outsteps{1};  // output-step list
     double penalty = 0.0;
+    double deform_dt = 0.0;  // "Time change" of a deformation variant (-3, -4)
+    int deform_steps = 0;    // and its number of steps
 };
+
+// Default "Time change" of a deformation variant (-3, -4). The analysis has
+// no time scale: its velocities are scaled so that the loads do unit power,
+// and every step moves the nodes by velocity x "Time change". The velocity
+// of the fastest node is estimated from that normalisation: 1 / P for a
+// pressure strip of total load P (measured: about 1.5 / P under a footing),
+// the prescribed velocity itself, and 10 / (P + W) in slope stability, whose
+// normalisation takes the weight W of the whole ground while only a part of
+// it moves (measured: about 7 / W for a 45 degree slope). The step moves that
+// node by 1/50 of the smallest element edge, rounded down to 1, 2 or 5 times
+// a power of ten.
+double deformation_time_step(const Options& o, const Plan& p, double weight) {
+    double hmin = 0.0;
+    for (const auto& el : p.elems)
+        for (int k = 0; k < 4; ++k) {
+            const auto a = static_cast<std::size_t>(el[k] - 1);
+            const auto b = static_cast<std::size_t>(el[(k + 1) % 4] - 1);
+            const double h = std::hypot(p.x[b] - p.x[a], p.y[b] - p.y[a]);
+            if (hmin == 0.0 || h < hmin) hmin = h;
+        }
+    const double load = o.load == LoadKind::Pressure ? std::fabs(o.q) * (o.to - o.from) : 0.0;
+    double v = 0.0;
+    if (o.load == LoadKind::Velocity) v = std::fabs(o.v);
+    else if (std::abs(o.analysis) == 3) v = 1.0 / load;
+    else v = 10.0 / (load + weight);
+    return round_down_125(hmin / 50.0 / v);
+}
 
 Plan plan_model(const Options& o) {
     if (o.nx < 1 || o.ny < 1) bad_option("--nx and --ny must be at least 1");
@@ -478,18 +551,26 @@ Plan plan_model(const Options& o) {
     if (o.analysis != 1 && o.analysis != 2 && std::abs(o.analysis) != 3 && std::abs(o.analysis) != 4 &&
         std::abs(o.analysis) != 5)
         bad_option("--analysis must be one of 1, 2, 3, -3, 4, -4, 5, -5");
+    check_rigid_plastic_load(o);
     const bool dynamic = std::abs(o.analysis) == 5;
-    if (o.analysis != 2 && o.seepage_options)
-        bad_option("--side-heads and --rain belong to a seepage model (--analysis 2)");
-    if (o.analysis != 2 && !dynamic && (o.have_steps || o.have_dt))
-        bad_option("--steps and --dt belong to a seepage (--analysis 2) or dynamic (--analysis 5, -5) model");
+    const bool deformation = o.analysis == -3 || o.analysis == -4;
+    if (o.analysis != 2 && !dynamic && o.seepage_options)
+        bad_option("--side-heads and --rain belong to a seepage model (--analysis 2) or a dynamic one with "
+                   "ground water (--analysis 5, -5 with --water-table)");
+    if (dynamic && o.water_options && !o.have_water_table)
+        bad_option("--soils in a dynamic model needs --water-table");
+    if (dynamic && o.seepage_options && !o.have_water_table)
+        bad_option("--side-heads and --rain in a dynamic model need --water-table");
+    if (o.analysis != 2 && !dynamic && !deformation && (o.have_steps || o.have_dt))
+        bad_option("--steps and --dt belong to a seepage (--analysis 2), deformation (--analysis -3, -4) or "
+                   "dynamic (--analysis 5, -5) model");
     if (!dynamic && o.dynamic_options)
         bad_option("--end-time, --output-every, --output-nodes, --output-elements, --force-dot, --normsr and "
                    "--kasoku belong to a dynamic model (--analysis 5 or -5)");
     const bool static_analysis = std::abs(o.analysis) == 3 || std::abs(o.analysis) == 4;
-    if (o.water_options && o.analysis != 2 && !static_analysis)
-        bad_option("--soils and --water-table belong to a seepage model (--analysis 2) or a static one with "
-                   "ground water (--analysis 3, -3, 4, -4)");
+    if (o.water_options && o.analysis != 2 && !static_analysis && !dynamic)
+        bad_option("--soils and --water-table belong to a seepage model (--analysis 2) or a static or dynamic "
+                   "one with ground water (--analysis 3, -3, 4, -4, 5, -5)");
     if (static_analysis && o.have_soils && !o.have_water_table)
         bad_option("--soils in a static model needs --water-table");
     if (o.water_options) {
@@ -506,10 +587,7 @@ Plan plan_model(const Options& o) {
             if (!(v.n > 1.0)) bad_option(tag + ": n must be greater than 1");
         }
     }
-    if (o.analysis == 2) {
-        if (o.steps < 1 || o.steps > 999999) bad_option("--steps must lie in 1..999999");
-        if (!(o.dt > 0.0)) bad_option("--dt must be positive");
-        if (!(o.tolerance > 0.0)) bad_option("--tolerance must be positive");
+    if (o.analysis == 2 || (dynamic && o.have_water_table)) {
         if (o.rain < 0.0) bad_option("--rain must not be negative");
         check_real("--water-table", o.water_table, 15, 5);
         check_real("--rain", o.rain, 15, 5);
@@ -519,6 +597,11 @@ Plan plan_model(const Options& o) {
             check_real("--side-heads", o.head_right, 15, 5);
         }
         p.nbph = o.rain > 0.0 ? o.nx : 0;
+    }
+    if (o.analysis == 2) {
+        if (o.steps < 1 || o.steps > 999999) bad_option("--steps must lie in 1..999999");
+        if (!(o.dt > 0.0)) bad_option("--dt must be positive");
+        if (!(o.tolerance > 0.0)) bad_option("--tolerance must be positive");
         p.nstep = o.steps;
         p.outsteps = {p.nstep};
     }
@@ -580,6 +663,12 @@ Plan plan_model(const Options& o) {
     else scale = k * size * (weight + (o.load == LoadKind::Pressure ? std::fabs(o.q) * (o.to - o.from) : 0.0));
     if (!(scale > 0.0)) scale = 1.0;
     p.penalty = o.penalty > 0.0 ? o.penalty : 1.0e3 * scale;
+    if (deformation) {
+        if (o.have_steps && (o.steps < 1 || o.steps > 999)) bad_option("--steps must lie in 1..999 for -3, -4");
+        if (o.have_dt && !(o.dt > 0.0)) bad_option("--dt must be positive");
+        p.deform_steps = o.have_steps ? o.steps : 25;
+        p.deform_dt = o.have_dt ? round_significant(o.dt, 4) : deformation_time_step(o, p, weight);
+    }
     return p;
 }
 
@@ -684,8 +773,11 @@ void write_model(const Options& o, const Plan& p, rec::Unit& f) {
     icon[1] = o.analysis;
     icon[2] = 1;  // Drucker-Prager
     icon[3] = o.gravity ? 1 : 0;
-    const bool static_water = o.have_water_table && o.analysis != 2;
-    icon[6] = static_water ? 1 : 0;
+    // Ground water: a static model reads its heads from the Uw & Se block, a
+    // dynamic one runs a seepage step in every time step.
+    const bool static_water = o.have_water_table && o.analysis != 2 && std::abs(o.analysis) != 5;
+    const bool dynamic_water = o.have_water_table && std::abs(o.analysis) == 5;
+    icon[6] = static_water || dynamic_water ? 1 : 0;
     icon[4] = o.load == LoadKind::Pressure ? 1 : o.load == LoadKind::Velocity ? 3 : 0;
     static const rec::Layout Licon("(10I5)");
     for (int r = 0; r < 3; ++r)
@@ -718,7 +810,14 @@ void write_model(const Options& o, const Plan& p, rec::Unit& f) {
     // A dynamic run ends after its last step (End time a little short of
     // the end of step nstep, so that rounding cannot add a step).
     const double etime = !dynamic ? 1.0 : o.have_end_time ? o.end_time : (p.nstep - 0.5) * o.dt;
-    f.write(seepage ? LdefS : Ldef, {dt, etime, dynamic ? o.force_dot : 0.0, 1.4, 0.1, 0.01});
+    if (p.deform_steps > 0) {
+        // A deformation variant runs its steps while the time has not passed
+        // "End time": half a step short of the last one.
+        static const rec::Layout LdefD("(1P,2E10.3,0P,F10.6,F10.4,F10.6,F10.6)");
+        f.write(LdefD, {p.deform_dt, (p.deform_steps - 0.5) * p.deform_dt, 0.0, 1.4, 0.1, 0.01});
+    } else {
+        f.write(seepage ? LdefS : Ldef, {dt, etime, dynamic ? o.force_dot : 0.0, 1.4, 0.1, 0.01});
+    }
     // ---- segmentation (echo only) ----
     static const rec::Layout Lseg("(F10.1,I10)");
     f.write(Lseg, {0.0, 0});
@@ -782,7 +881,7 @@ void write_model(const Options& o, const Plan& p, rec::Unit& f) {
         for (std::size_t k = 0; k < ns; ++k) f.write(Lval, {flag(k + 1 == ns), p.strip[k], 0.0, val});
     }
 
-    if (seepage) write_seepage_block(o, p, f);
+    if (seepage || dynamic_water) write_seepage_block(o, p, f);
     if (static_water) write_uw_se_block(o, p, f);
 }
 
@@ -792,7 +891,7 @@ int run(int argc, char** argv) {
     rec::Units units;
     rec::Unit& f = units.open(1, o.out, rec::Status::Replace);
     write_model(o, p, f);
-    if (o.analysis == 2) write_side_files(o, p, units);
+    if (o.analysis == 2 || (std::abs(o.analysis) == 5 && o.have_water_table)) write_side_files(o, p, units);
     units.flush_all();
     std::cout << "gen_model: wrote " << o.out << ": npm " << p.npm << ", nem " << p.nem << ", nbm "
               << p.nbm << ", nmat " << p.nmat;

@@ -2,6 +2,7 @@
 #include "app/run.hpp"
 
 #include <omp.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -66,8 +67,12 @@ void write_elapsed(rec::Unit& u, double seconds) {
 }
 
 // Waits for the Enter key; returns at once when standard input is at its end.
+// At a terminal one prompt line says so (on standard error, where it shows
+// even when the console output goes to a file), so that a finished run does
+// not look hung.
 void pause_for_enter() {
     std::fflush(stdout);
+    if (isatty(STDIN_FILENO)) std::fputs("Press Enter to finish.\n", stderr);
     int ch;
     while ((ch = std::getchar()) != EOF && ch != '\n') {
     }
