@@ -167,14 +167,6 @@ void solve_iteration(Model& m, DeformationSystem& sys, const LoadTables& loads, 
     throw RunStop(msg, 1);
 }
 
-std::string iteration_label(const DynamicState& st) {
-    static const Layout L("(\" *STEP\",I8,\" Non-L1\",I4,\" Non-L2\",I7)");
-    std::string s;
-    rec::format_records(s, L, {st.istep, st.nonl1, st.nonl2});
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-    return s.substr(1);
-}
-
 // The relaxation weights of the step are halved (down to the floor of the
 // settling rule), with a line saying so; false at the floor.
 bool lower_weights(const Model& m, DynamicState& st, rec::Units& units) {
@@ -183,7 +175,9 @@ bool lower_weights(const Model& m, DynamicState& st, rec::Units& units) {
     st.kasoku = w.kasoku;
     st.sfrate = w.sfrate;
     st.halvings = w.halvings;
-    write_weights_halved(units, iteration_label(st), w, velocity_boundary(m.ctl));
+    const std::string where = "step " + std::to_string(st.istep) + ", Non-L1 " + std::to_string(st.nonl1) +
+                              ", Non-L2 " + std::to_string(st.nonl2);
+    write_weights_halved(units, where, w, velocity_boundary(m.ctl));
     return true;
 }
 
@@ -305,7 +299,7 @@ void RUN_DYNAMIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, r
                         tm.other += now() - t0;
                         break;
                     }
-                    if (v == Verdict::Swing && lower_weights(m, st, units)) settle.restart();
+                    if (v == Verdict::Swing && lower_weights(m, st, units)) settle.weights_halved();
                     if (v == Verdict::NoProgress) stop_no_progress(st, units);
                 }
                 const double w = st.kasoku;

@@ -12,8 +12,8 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 }  // namespace
 
-void ChangeSeries::clear() {
-    before_ = n_ > 0 ? at(0) : 0.0;
+void ChangeSeries::clear(bool keep_last) {
+    before_ = keep_last && n_ > 0 ? at(0) : 0.0;
     n_ = 0;
 }
 
@@ -145,8 +145,18 @@ Verdict SettleTest::observe(const Observation& o) {
 }
 
 void SettleTest::restart() {
-    factor_.clear();
-    field_.clear();
+    factor_.clear(false);
+    field_.clear(false);
+    forget();
+}
+
+void SettleTest::weights_halved() {
+    factor_.clear(true);
+    field_.clear(true);
+    forget();
+}
+
+void SettleTest::forget() {
     at_zero_ = false;
     best_factor_ = best_field_ = kInf;
     since_ = 0;

@@ -48,10 +48,10 @@ struct SettleRule {
 // The recent changes of one measure of an iteration, in percent.
 class ChangeSeries {
 public:
-    // Forgets the changes; the latest is kept as the reference of the jump
-    // test, so that an iteration that goes on diverging after the weights
-    // were halved is seen at once.
-    void clear();
+    // Forgets the changes; with `keep_last` the latest is kept as the
+    // reference of the jump test, so that an iteration that goes on
+    // diverging after the weights were halved is seen at once.
+    void clear(bool keep_last);
     void push(double v);
     int size() const { return n_ < SettleRule::kWindow ? n_ : SettleRule::kWindow; }
     // The k-th latest change (0 = the latest), with its sign.
@@ -100,9 +100,12 @@ class SettleTest {
 public:
     explicit SettleTest(double tolerance) : tol_(tolerance) {}
     Verdict observe(const Observation& o);
-    // Forget the history (after the relaxation weights changed, or for the
-    // next loop of the same quantities); the factor's size is kept.
+    // Forget the history for the next loop of the same quantities (the
+    // factor's size is kept).
     void restart();
+    // Forget the history after the relaxation weights were halved; the
+    // latest changes stay the reference of the jump test.
+    void weights_halved();
     // The last observation settled with the factor at 0: it has fallen to
     // the rounding level of the largest size it had (a relative change
     // stays at 100 % on the way to 0). The caller takes it as 0.
@@ -113,6 +116,7 @@ public:
 
 private:
     bool settled(const ChangeSeries& s, double weight, bool signed_measure, double& rem) const;
+    void forget();
 
     double tol_;
     ChangeSeries factor_, field_;
@@ -141,8 +145,8 @@ struct RelaxWeights {
 };
 
 // One line to the console and to "result.d": the weights were halved, where
-// (`where`, e.g. "* it. no   23") and to what; `with_sfrate` when the
-// iteration relaxes a factor too.
+// (`where`, e.g. "it. no 23") and to what; `with_sfrate` when the iteration
+// relaxes a factor too.
 void write_weights_halved(rec::Units& units, const std::string& where, const RelaxWeights& w, bool with_sfrate);
 
 }  // namespace geo

@@ -28,14 +28,6 @@ bool velocity_controlled(const Controls& ctl) {
     return k4 == 3 || k4 == 4;
 }
 
-std::string it_label(int it) {
-    static const Layout L("(\"* it. no\",I5)");
-    std::string s;
-    rec::format_records(s, L, {it});
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-    return s;
-}
-
 void write_iteration_line(rec::Units& units, const Model& m, const StaticState& st) {
     static const Layout Lmag("(1X,\"* it. no\",I5,\" Loading magnitude\",1P,E15.7,1X,\" diff.(%)\",1P,E15.7)");
     static const Layout Lload("(1X,\"* it. no\",I5,\" Load factor\",1P,E15.7,1X,\" diff.(%)\",1P,E15.7)");
@@ -265,8 +257,8 @@ double RUN_STATIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, 
             converged = unsettled = true;
         }
         if (verdict == Verdict::Swing && st.weights.halve()) {
-            write_weights_halved(units, it_label(st.it), st.weights, true);
-            settle.restart();
+            write_weights_halved(units, "it. no " + std::to_string(st.it), st.weights, true);
+            settle.weights_halved();
         }
         if (verdict == Verdict::NoProgress) stop_no_progress(units, m, st);
         if (!converged) {
