@@ -285,6 +285,7 @@ void RUN_DYNAMIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, r
                     o.has_factor = vb;
                     o.factor = st.factor;
                     o.factor_change = sign * st.diff;
+                    o.field_up = up;
                     o.field_change = field;
                     o.weight = st.kasoku;
                     const Verdict v = settle.observe(o);

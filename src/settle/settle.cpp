@@ -83,10 +83,10 @@ bool ChangeSeries::flips() const {
     return true;
 }
 
-bool SettleTest::settled(const ChangeSeries& s, double weight, bool signed_measure, double& rem) const {
+bool SettleTest::settled(const ChangeSeries& s, double v, double weight, bool signed_measure, double& rem) const {
     rem = kInf;
     if (s.size() == 0) return false;
-    const double v = std::abs(s.last());
+    v = std::abs(v);
     if (v > tol_) return false;
     if (v <= SettleRule::kNoise * tol_) {
         rem = v;
@@ -109,18 +109,20 @@ Verdict SettleTest::observe(const Observation& o) {
         factor_.push(o.factor_change);
         peak_ = std::max(peak_, std::abs(o.factor));
     }
-    field_.push(o.field_change);
+    field_.push(o.field_up);
     double rem = kInf;
     bool ok = false;
     if (o.has_factor) {
         // A factor that has fallen to the rounding level of its own size
         // is settled at 0, where a relative change stays at 100 %.
         const bool zero = std::abs(o.factor) <= 1e-2 * SettleRule::kNoise * tol_ * peak_;
-        ok = (zero || settled(factor_, 1.0, true, rem)) && o.weight * o.field_change <= tol_;
+        ok = (zero || settled(factor_, o.factor_change, 1.0, true, rem)) && o.weight * o.field_change <= tol_;
         if (zero) rem = 0.0;
         at_zero_ = ok && zero;
     } else {
-        ok = settled(field_, o.weight, false, rem);
+        // The rate comes from the field's absolute changes: its relative
+        // change jumps where the field itself passes near 0.
+        ok = settled(field_, o.field_change, o.weight, false, rem);
     }
     remaining_ = rem;
     if (ok) return Verdict::Settled;
@@ -129,15 +131,15 @@ Verdict SettleTest::observe(const Observation& o) {
                        (o.field_change > tol_ && field_.grows());
     if (swing) return Verdict::Swing;
 
-    // Progress: the factor's change or the field's change has halved since
-    // the last progress.
+    // Progress: the factor's change or the field's (absolute) change has
+    // halved since the last progress.
     bool progress = false;
     if (o.has_factor && std::abs(o.factor_change) < 0.5 * best_factor_) {
         best_factor_ = std::abs(o.factor_change);
         progress = true;
     }
-    if (o.field_change < 0.5 * best_field_) {
-        best_field_ = o.field_change;
+    if (o.field_up < 0.5 * best_field_) {
+        best_field_ = o.field_up;
         progress = true;
     }
     since_ = progress ? 0 : since_ + 1;

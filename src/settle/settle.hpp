@@ -84,9 +84,11 @@ struct Observation {
     bool has_factor = false;     // the iteration relaxes a factor
     double factor = 0.0;         // the factor after its update
     double factor_change = 0.0;  // its change, 100 (new - old) / |new|, with its sign
-    // The change of the field: the relative norm of the new solution
-    // against the relaxed field it came from (the unrelaxed residual); the
-    // relaxed field moves by `weight` times it.
+    // The change of the field: the norm of the new solution less the
+    // relaxed field it came from (the unrelaxed residual; the relaxed field
+    // moves by `weight` times it), as it stands and relative to the norm of
+    // that field, in percent (relative_change gives both).
+    double field_up = 0.0;
     double field_change = 0.0;
     double weight = 1.0;
 };
@@ -115,7 +117,9 @@ public:
     double remaining() const { return remaining_; }
 
 private:
-    bool settled(const ChangeSeries& s, double weight, bool signed_measure, double& rem) const;
+    // Whether a measure whose latest change (in percent) is v has settled;
+    // its rate comes from the series s.
+    bool settled(const ChangeSeries& s, double v, double weight, bool signed_measure, double& rem) const;
     void forget();
 
     double tol_;

@@ -241,8 +241,7 @@ double RUN_STATIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, 
             o.has_factor = true;
             o.factor = st.factor;
             o.factor_change = change;
-            double up;
-            relative_change(st.u, m.vel, up, o.field_change);
+            relative_change(st.u, m.vel, o.field_up, o.field_change);
             o.weight = st.weights.kasoku;
             verdict = settle.observe(o);
         }
