@@ -298,6 +298,9 @@ TEST(WaterRuns, SuctionRaisesTheCohesion) {
     run.go();
     ASSERT_EQ(run.r.status, 1) << run.r.err;
     EXPECT_NE(run.r.err.find("the load factor does not settle"), std::string::npos) << run.r.err;
+    EXPECT_NE(run.r.err.find("try a smaller \"Safety factor rate\" and \"Kasoku coefficient\""), std::string::npos);
+    EXPECT_NE(run.result.find("the load factor does not settle"), std::string::npos);
+    EXPECT_EQ(run.result.find("\n   Load factor\n"), std::string::npos) << "no factor is reported";
 
     // Se and h as the model gives them.
     std::vector<double> se, hd;
