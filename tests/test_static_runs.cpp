@@ -340,4 +340,31 @@ TEST(StaticRuns, FrictionalSlopeSettlesAtAnyWeight) {
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(f[k], 1.26135, 1e-3 * 1.26135) << weights[k];
 }
 
+// "Linear" strength down whose pieces switch from one iteration to the
+// next: the strengths of the elements under the footing change with their
+// I1, the load factor alternates between two values 0.05 to 0.1 % apart
+// while it drifts, and the iteration never settles (the plain test of the
+// change stopped it after 12 iterations at 181, far from anything). The run
+// ends with status 1 and a message naming the remedy, and lists no factor.
+TEST(StaticRuns, CyclingLinearStrengthDownStops) {
+    ModelRun run;
+    gen(run.dir, "--nx 4 --ny 2 --width 4 --height 2 --layers 10000,0.3,0,10,1 --surface-load 1 --load-from 0 "
+                 "--load-to 1 --analysis 3");
+    std::vector<std::string> L = lines_of(run.dir.read("2dyouso.dat"));
+    put(L, kIcon2, 15, field5(2));
+    // a, b, c, residual of the friction angle, the potential angle and the
+    // cohesion.
+    L.at(13) = "     1  1       30.0000000000      -20.0000000000       -5.0000000000        5.0000000000";
+    L.at(14) = "     1  2       30.0000000000      -20.0000000000       -5.0000000000        5.0000000000";
+    L.at(15) = "E    1  3        2.0000000000      -20.0000000000       -5.0000000000        0.5000000000";
+    run.dir.write("2dyouso.dat", join(L));
+    run.go();
+    EXPECT_EQ(run.r.status, 1) << run.r.err;
+    EXPECT_NE(run.r.err.find("the load factor does not settle"), std::string::npos) << run.r.err;
+    EXPECT_NE(run.r.err.find("under \"Linear\" strength down the elements can switch between the pieces"),
+              std::string::npos);
+    EXPECT_NE(run.result.find(" The iteration swings at it. no "), std::string::npos);
+    EXPECT_EQ(run.result.find("\n   Load factor\n"), std::string::npos) << "no factor is reported";
+}
+
 }  // namespace
