@@ -91,7 +91,7 @@ struct DynamicState {
     int nstepa = 0;   // nstep after the last accepted step
     double time = 0.0;       // elapsed time
     double dtime = 0.0;      // "Time change" in force (reduced by cuts)
-    double kasoku = 0.0;     // "Kasoku coefficient" in force (halved by diverging passes)
+    double kasoku = 0.0;     // "Kasoku coefficient" in force (halved by swings and diverging passes)
     double dtref = 0.0;      // reference time step of the trial update
     double dtime_in = 0.0;   // "Time change" as read
     double kasoku_in = 0.0;  // "Kasoku coefficient" as read

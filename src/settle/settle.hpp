@@ -6,22 +6,22 @@
 // contracts at q = 1 - w (1 - rho) per iteration. A step d then leaves about
 // d q / (1 - q) to go, so with q near 1 a step well within the tolerance can
 // stand far from the end, and two values of a swing that happen to agree say
-// nothing at all. The rule therefore watches every measure of the iteration
-// over a window of iterations:
-// - settled: every measure's latest change is within the tolerance, and so
-//   is the distance still to go, estimated from the observed rate of
-//   contraction (or the measure has come down to rounding noise);
+// nothing at all. The rule therefore watches the iteration over a window of
+// its last eight changes:
+// - settled: the result's change is within the tolerance, and so is the
+//   distance still to go, estimated from the observed rate of contraction
+//   (or the change has come down to rounding noise); with a factor, the
+//   step of the velocity field must be within the tolerance too;
 // - swing: the factor's change alternates in sign over four iterations
-//   without halving its size, or a measure has grown in each of the last
-//   three iterations to at least twice its size: the relaxation weights are
-//   too large for this model and are halved, down to a floor;
-// - no progress: neither the factor's change nor the field's has halved
-//   over a window of iterations: the run stops with a message naming the
-//   remedy.
+//   without halving its size, or a change grows in one direction (in each
+//   of three iterations, to twice its size and past everything before it
+//   in the window, or tenfold in one): the relaxation weights are too large
+//   for this model and are halved, down to 1/16 of the values read;
+// - no progress: neither the factor's change nor the field's has halved in
+//   500 iterations: the run stops with a message naming the remedy.
 #pragma once
 #include <array>
 #include <limits>
-
 #include <string>
 
 #include "core/farray.hpp"
