@@ -129,7 +129,7 @@ std::string remedies(const Model& m) {
                     "rate\", or a finer or coarser mesh";
     if (m.ctl.icon[14] == 2)
         r += "; under \"Linear\" strength down the elements can switch between the pieces of the law from one "
-             "iteration to the next (check that the law's pieces join)";
+             "iteration to the next";
     return r;
 }
 
