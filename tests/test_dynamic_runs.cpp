@@ -372,6 +372,37 @@ TEST(DynamicRun, PassCapStopsAStepThatDoesNotSettle) {
     EXPECT_EQ(count_prefix(run.result, " *STEP       1 Non-L1"), 1000);
 }
 
+// A ground column of 16 x 8 elements (c = 5, phi = 20) at rest under
+// gravity, at the relaxation weight 0.2: once its accelerations have become
+// small the inner iteration of the second step grows by a third in every
+// iteration and then cycles for ever at a change of 167 %. The rule halves
+// the weight when the growth shows, with a line saying so, and every pass
+// settles within a few hundred iterations; the column stays where it is.
+TEST(DynamicRun, GrowingInnerIterationHalvesItsWeightAndSettles) {
+    testutil::TempDir dir;
+    ASSERT_EQ(testutil::run_in(dir, "'" GEO_TOOLS_DIR "/gen_model' --nx 16 --ny 8 --layers 20000,0.3,18,20,5 "
+                                    "--gravity --analysis 5 --steps 4 --kasoku 0.2 >gen.out 2>gen.err"),
+              0)
+        << dir.read("gen.err");
+    const auto r = testutil::run_program(dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string result = dir.read("result.d");
+    EXPECT_GE(count_prefix(result, " The iteration swings at step "), 1);
+    EXPECT_NE(result.find("relaxation weight halved to \"Kasoku coefficient\"  1.000E-01"), std::string::npos);
+    int passes = 0;
+    for (const auto& l : lines(result)) {
+        if (l.rfind(" *STEP", 0) != 0) continue;
+        ++passes;
+        EXPECT_LE(std::stoi(l.substr(l.find("Non-L2") + 6, 7)), 300) << l;
+    }
+    EXPECT_GE(passes, 8);
+    // The node coordinates of the last step are those of the first.
+    const auto prof = lines(dir.read("Coordinates_xy.prof"));
+    const std::size_t block = 2 + 153;  // time, node count, nodes
+    ASSERT_EQ(prof.size(), 4 * block);
+    for (std::size_t k = 2; k < block; ++k) EXPECT_EQ(prof[3 * block + k], prof[k]) << k;
+}
+
 // Input the dynamic analysis cannot run stops before the elastic analysis
 // with status 2 and a message naming the record and what is wrong.
 TEST(DynamicRun, RejectedInput) {

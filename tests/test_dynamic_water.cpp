@@ -661,7 +661,7 @@ TEST(DynamicWater, RepeatedStepStartsItsSeepageAgain) {
         bool trial;
         double dt, top;  // the step as read, the top pressure head after a tenth of it
     };
-    for (const Case& c : {Case{false, 0.1, -1.8614}, Case{true, 1.0, -1.1054}}) {
+    for (const Case& c : {Case{false, 0.1, -2.0657}, Case{true, 1.0, -1.1777}}) {
         SCOPED_TRACE(c.trial ? "trial-update cut" : "step-close cut");
         std::vector<SeepageTable> tables[2];
         for (const bool cut : {true, false}) {
@@ -670,6 +670,9 @@ TEST(DynamicWater, RepeatedStepStartsItsSeepageAgain) {
             m.bounds.clear();
             for (int i = 0; i <= 2; ++i) m.bounds.push_back({m.node(i, 0), 3.0, 1, 0.0});
             m.mats[0].ks = 1.0;
+            // A weight at which the first attempt does not swing: a halved
+            // weight would also weight the seepage step of the repeat.
+            m.kasoku = 0.1;
             m.dtime = cut ? c.dt : c.dt / 10.0;
             m.etime = c.dt / 20.0;  // one step
             m.dismax = c.trial ? 100.0 : 3e-6;

@@ -160,7 +160,7 @@ TEST(GenModel, WritesDynamicModels) {
     EXPECT_EQ(L.at(6), "         2");       // listed every second step and at the last
     EXPECT_EQ(L.at(7), "E        3");
     EXPECT_EQ(L.at(8).substr(0, 20), "   -5    1    1    1");
-    EXPECT_EQ(L.at(11).substr(0, 20), "    0.2000  0.001000");  // kasoku, normsr
+    EXPECT_EQ(L.at(11).substr(0, 20), "    0.1000  0.001000");  // kasoku, normsr
     EXPECT_EQ(L.at(12), "  0.010000    0.0250  5.000000    1.4000  0.100000  0.010000");
     EXPECT_EQ(L.at(14).substr(0, 9), "     1  1");  // strength-down table, then the lists
     EXPECT_EQ(L.at(17), "   15");

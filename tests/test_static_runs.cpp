@@ -284,9 +284,13 @@ TEST(StaticRuns, ExamplesGiveTheirDocumentedFactors) {
         const char* heading;
         double lo, hi;
     };
+    // Within 0.05 % of the values the iterations settle at (long runs at
+    // smaller weights and tolerances agree on them to 1e-5): 2.5 % above
+    // Prandtl's (2 + pi) c, c = 20, and the stability number 5.42 of the
+    // 45 degree slope (Taylor's charts: about 5.5).
     const Ex examples[] = {
-        {"bearing", "Load factor", kPrandtl * 20.0, 1.04 * kPrandtl * 20.0},  // (2 + pi) c, c = 20
-        {"slope", "Safety factor", 5.3 * 40.0 / 180.0, 5.6 * 40.0 / 180.0},   // N c / (gamma H)
+        {"bearing", "Load factor", 105.379 * (1.0 - 5e-4), 105.379 * (1.0 + 5e-4)},
+        {"slope", "Safety factor", 1.20542 * (1.0 - 5e-4), 1.20542 * (1.0 + 5e-4)},
     };
     for (const Ex& ex : examples) {
         ModelRun run;
@@ -300,6 +304,67 @@ TEST(StaticRuns, ExamplesGiveTheirDocumentedFactors) {
         EXPECT_GT(v, ex.lo) << ex.name;
         EXPECT_LT(v, ex.hi) << ex.name;
     }
+}
+
+// A 45 degree slope with c = 10, phi = 30 (the generator's slope of
+// 60 x 10 m with a 10 m slope, on a mesh of 20 x 4 + 4 rows): at the
+// relaxation weights 0.2 its iteration swings between two values without
+// end; at 0.1 and 0.05 the plain test of the change stops 2.8 % and 5.5 %
+// above where the iteration settles. Each run now settles at the same
+// factor, the swinging one after halving its weights, with a line saying so.
+TEST(StaticRuns, FrictionalSlopeSettlesAtAnyWeight) {
+    double f[3];
+    const double weights[3] = {0.2, 0.1, 0.05};
+    for (int k = 0; k < 3; ++k) {
+        ModelRun run;
+        gen(run.dir, "--nx 20 --ny 4 --width 60 --height 10 --layers 20000,0.3,18,30,10 --gravity "
+                     "--slope 10,45,30 --slope-rows 4 --analysis 4");
+        std::vector<std::string> L = lines_of(run.dir.read("2dyouso.dat"));
+        char w[16];
+        std::snprintf(w, sizeof w, "%10.4f", weights[k]);
+        put(L, kMain, 0, w);   // "Kasoku coefficient"
+        put(L, kMain, 20, w);  // "Safety factor rate"
+        run.dir.write("2dyouso.dat", join(L));
+        run.go();
+        ASSERT_EQ(run.r.status, 0) << weights[k] << run.r.err;
+        f[k] = final_value(run.result, "Safety factor");
+        const bool halved = run.result.find(" The iteration swings at it. no ") != std::string::npos &&
+                            run.r.out.find(" The iteration swings at it. no ") != std::string::npos;
+        if (k == 0) {
+            EXPECT_TRUE(halved);
+            EXPECT_NE(run.result.find("relaxation weights halved to \"Kasoku coefficient\"  1.000E-01 and "
+                                      "\"Safety factor rate\"  1.000E-01"),
+                      std::string::npos);
+        }
+    }
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(f[k], 1.26135, 1e-3 * 1.26135) << weights[k];
+}
+
+// "Linear" strength down whose pieces switch from one iteration to the
+// next: the strengths of the elements under the footing change with their
+// I1, the load factor alternates between two values 0.05 to 0.1 % apart
+// while it drifts, and the iteration never settles (the plain test of the
+// change stopped it after 12 iterations at 181, far from anything). The run
+// ends with status 1 and a message naming the remedy, and lists no factor.
+TEST(StaticRuns, CyclingLinearStrengthDownStops) {
+    ModelRun run;
+    gen(run.dir, "--nx 4 --ny 2 --width 4 --height 2 --layers 10000,0.3,0,10,1 --surface-load 1 --load-from 0 "
+                 "--load-to 1 --analysis 3");
+    std::vector<std::string> L = lines_of(run.dir.read("2dyouso.dat"));
+    put(L, kIcon2, 15, field5(2));
+    // a, b, c, residual of the friction angle, the potential angle and the
+    // cohesion.
+    L.at(13) = "     1  1       30.0000000000      -20.0000000000       -5.0000000000        5.0000000000";
+    L.at(14) = "     1  2       30.0000000000      -20.0000000000       -5.0000000000        5.0000000000";
+    L.at(15) = "E    1  3        2.0000000000      -20.0000000000       -5.0000000000        0.5000000000";
+    run.dir.write("2dyouso.dat", join(L));
+    run.go();
+    EXPECT_EQ(run.r.status, 1) << run.r.err;
+    EXPECT_NE(run.r.err.find("the load factor does not settle"), std::string::npos) << run.r.err;
+    EXPECT_NE(run.r.err.find("under \"Linear\" strength down the elements can switch between the pieces"),
+              std::string::npos);
+    EXPECT_NE(run.result.find(" The iteration swings at it. no "), std::string::npos);
+    EXPECT_EQ(run.result.find("\n   Load factor\n"), std::string::npos) << "no factor is reported";
 }
 
 }  // namespace

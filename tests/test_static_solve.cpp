@@ -131,6 +131,45 @@ TEST(StaticSolve, RankOnePenaltyMatchesDenseFormulation) {
     }
 }
 
+// The factor estimate is the multiplier of the normalised load. The solve
+// has it without cancellation, s = p (1 - l.y) / (1 + p l.z); the
+// expression -p (l.u - 1) equals it in exact arithmetic but loses digits as
+// the penalty grows (l.u - 1 ~ 1/p, and the rounding of u is multiplied by
+// p). At the penalty of the model both agree; at a penalty 1e10 times
+// larger the expression has lost most of its digits.
+TEST(StaticSolve, FactorIsTheMultiplierOfTheSolve) {
+    for (int icon1 : {3, 4}) {
+        Model m = small_ground(4, 3, icon1);
+        const int neq = m.c.neq;
+        for (int i = 1; i <= neq; ++i) {
+            m.bodyf(i) = (i % 2 == 0) ? -1.8 : 0.0;
+            m.load2(i) = (i % 5 == 0) ? 0.3 : 0.0;
+        }
+        for (int i = neq - 9; i <= neq; i += 2) m.load1(i + 1) = -1.0;
+        const double p0 = m.p.penalty;
+        std::vector<double> mult, expr;
+        for (double scale : {1.0, 1e10}) {
+            m.p.penalty = p0 * scale;
+            DeformationSystem sys;
+            BUILD_DEFORMATION_PATTERN(m, sys);
+            sys.ad.resize(sys.nnz, 0.0);
+            rec::Units units;
+            QuadScatter scatter(m, sys);
+            FArray1<double> none;
+            ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(PlasticInputs{m, none, none, 1.0}, m.vel, sys, scatter,
+                                                 units.console());
+            PowerPenalty pp;
+            ADD_POWER_PENALTY(m, pp);
+            FArray1<double> u;
+            mult.push_back(solve_with_power_penalty(units, sys, m.ctl, pp, u));
+            expr.push_back(CALC_FACTOR_UPDATE(m, u, 0.0));
+        }
+        EXPECT_NEAR(mult[0], expr[0], 1e-9 * std::abs(mult[0])) << icon1;
+        EXPECT_GT(mult[1], 0.0) << icon1;
+        EXPECT_GT(std::abs(expr[1] - mult[1]), 1e-5 * std::abs(mult[1])) << icon1;
+    }
+}
+
 // The element loop gives the same matrix with the slot table as with the
 // search of every entry, and the same for any thread count.
 TEST(StaticSolve, ContinuumMatrixIndependentOfScatterAndThreads) {

@@ -276,7 +276,10 @@ TEST(WaterRuns, SaturatedColumnUnderHydrostaticHead) {
 // friction angle of 20 the K(poten) table follows, from c' - Se s tan(psi).
 // The header lines match with their trailing blanks missing or with text
 // past column 60; a line that differs in one character is skipped. (All of
-// it is set-up: a loose tolerance ends the iteration early.)
+// it is set-up. The iteration of this 2 x 4 non-associated column does not
+// settle: its load factor wanders between about 1e3 and 5e4 at any
+// relaxation weight, and the run ends with status 1 and no factor after
+// the set-up has been written.)
 TEST(WaterRuns, SuctionRaisesTheCohesion) {
     ModelRun run;
     gen(run.dir, "--nx 2 --ny 4 --width 1 --height 2 --layers 10000,0.3,18,20,10 --gravity --surface-load 1 "
@@ -293,7 +296,11 @@ TEST(WaterRuns, SuctionRaisesTheCohesion) {
     M.insert(M.begin() + static_cast<long>(hs), "Uw & Se of the column");
     run.dir.write("2dyouso.dat", join(M));
     run.go();
-    ASSERT_EQ(run.r.status, 0) << run.r.err;
+    ASSERT_EQ(run.r.status, 1) << run.r.err;
+    EXPECT_NE(run.r.err.find("the load factor does not settle"), std::string::npos) << run.r.err;
+    EXPECT_NE(run.r.err.find("try a smaller \"Safety factor rate\" and \"Kasoku coefficient\""), std::string::npos);
+    EXPECT_NE(run.result.find("the load factor does not settle"), std::string::npos);
+    EXPECT_EQ(run.result.find("\n   Load factor\n"), std::string::npos) << "no factor is reported";
 
     // Se and h as the model gives them.
     std::vector<double> se, hd;

@@ -149,9 +149,13 @@ struct Options {
 // "Norm of strain rate" and "Kasoku coefficient" of a dynamic model: a
 // strain-rate floor near the rates of a ground that is about to move, and a
 // relaxation weight that lets the secant iteration settle where parts of the
-// ground stay nearly rigid.
+// ground stay nearly rigid (at 0.2 the inner iteration of a ground near rest
+// swings once its accelerations have become small).
 constexpr double kDynamicNormsr = 1.0e-3;
-constexpr double kDynamicKasoku = 0.2;
+constexpr double kDynamicKasoku = 0.1;
+// Relaxation weights of a rigid-plastic model whose soil has friction (see
+// write_model).
+constexpr double kFrictionalRelax = 0.1;
 
 const char* const kUsage =
     "usage: gen_model [--nx N] [--ny N] [--width W] [--height H]\n"
@@ -170,6 +174,18 @@ const char* const kUsage =
     "                 [--output-nodes n1,n2,...] [--output-elements e1,e2,...] [--force-dot F]\n"
     "                 [--normsr N] [--kasoku W]\n"
     "                 [--water-table Y [--soils ...] [--side-heads HL,HR] [--rain R]]\n";
+
+const char* const kRelaxationHelp =
+    "relaxation and convergence settings written:\n"
+    "  \"Non-linear converge\" is --tolerance T (0.1 %): an analysis stops when its factor, and the\n"
+    "    distance still to go estimated from its rate, have settled to within T, and so has the\n"
+    "    velocity field.\n"
+    "  rigid-plastic (--analysis 3, -3, 4, -4): \"Kasoku coefficient\" and \"Safety factor rate\" 0.5\n"
+    "    for frictionless soils, 0.1 when a layer has friction: at 0.2 or more the secant iteration of\n"
+    "    a frictional soil can swing between two values (the analysis then halves the weights itself);\n"
+    "    at 0.1 the generated slopes and footings settle without a swing.\n"
+    "  dynamic (--analysis 5, -5): \"Kasoku coefficient\" 0.1 (--kasoku W): at 0.2 the inner\n"
+    "    iteration of a ground near rest swings once its accelerations have become small.\n";
 
 [[noreturn]] void bad_option(const std::string& what) {
     input_error("gen_model: " + what + "\n" + kUsage);
@@ -248,7 +264,7 @@ Options parse(int argc, char** argv) {
     for (int k = 1; k < argc; ++k) {
         std::string a = argv[k];
         if (a == "--help" || a == "-h") {
-            std::cout << kUsage << gen_model_help::kHelp;
+            std::cout << kUsage << gen_model_help::kHelp << kRelaxationHelp;
             std::exit(0);
         }
         if (a == "--gravity") {
@@ -793,11 +809,12 @@ void write_model(const Options& o, const Plan& p, rec::Unit& f) {
     // Relaxation weights ("Kasoku coefficient", "Safety factor rate"): 0.5
     // settles a frictionless soil quickly, but with friction the secant
     // iteration of the rigid-plastic analyses can swing between two values
-    // (or never settle) at 0.5; 0.2 brings it down steadily.
+    // at 0.5 and still at 0.2 (a 45 degree slope with c = 10, phi = 30, a
+    // footing on phi = 30); 0.1 brings it down steadily.
     bool friction = false;
     for (const Layer& l : o.layers) friction = friction || l.phi > 0.0;
     const bool rigid_plastic = std::abs(o.analysis) == 3 || std::abs(o.analysis) == 4;
-    const double relax = rigid_plastic && friction ? 0.2 : 0.5;
+    const double relax = rigid_plastic && friction ? kFrictionalRelax : 0.5;
     const bool dyn = std::abs(o.analysis) == 5;
     const double kasoku = !dyn ? relax : o.kasoku > 0.0 ? o.kasoku : kDynamicKasoku;
     const double normsr = !dyn ? 1.0e-6 : o.normsr > 0.0 ? o.normsr : kDynamicNormsr;

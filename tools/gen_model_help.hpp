@@ -78,7 +78,8 @@ Rigid-plastic analyses (3, -3, 4, -4)
   Relaxation weights ("Kasoku coefficient" for the velocities, "Safety factor
   rate" for the factor) and the strain-rate floor ("Norm of strain rate") are
   set by gen_model for the analysis and the soil: weights 0.5 for
-  frictionless soils and 0.2 when a layer has friction; floor 1e-6 /time.
+  frictionless soils and 0.1 when a layer has friction (the reasons are at
+  the end of this help); floor 1e-6 /time.
   --steps N, --dt DT   (-3, -4) deformation steps and their "Time change"
                        (time). The analysis has no time scale of its own: its
                        velocity field is scaled so that the loads do unit
@@ -137,7 +138,7 @@ Dynamic analyses (5, -5)
                        keeps the ground that does not yield stiff (1/time;
                        default 1e-3)
   --kasoku W           "Kasoku coefficient", the relaxation weight of the
-                       accelerations (default 0.2)
+                       accelerations (default 0.1)
   Earthquake input ("kh.dat", "kv.dat") is not written by gen_model: see
   examples/newmark.
 

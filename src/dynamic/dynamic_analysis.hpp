@@ -96,10 +96,13 @@ struct DynamicState {
     int nstepa = 0;   // nstep after the last accepted step
     double time = 0.0;       // elapsed time
     double dtime = 0.0;      // "Time change" in force (reduced by cuts)
-    double kasoku = 0.0;     // "Kasoku coefficient" in force (halved by diverging passes)
+    double kasoku = 0.0;     // "Kasoku coefficient" in force (halved by swings and diverging passes)
     double dtref = 0.0;      // reference time step of the trial update
     double dtime_in = 0.0;   // "Time change" as read
     double kasoku_in = 0.0;  // "Kasoku coefficient" as read
+    double sfrate = 0.0;     // "Safety factor rate" in force (velocity boundaries; halved with kasoku)
+    int halvings = 0;        // halvings of the relaxation weights in this step
+    bool unsettled = false;  // an inner loop was accepted at the iteration cap
     double factor = 1.0;     // loading magnitude of the velocity-boundary kinds (1.0 otherwise)
     double factor_iter = 1.0;  // factor after the previous inner iteration
     double factor_pass = 1.0;  // factor at the end of the previous pass

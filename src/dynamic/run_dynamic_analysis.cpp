@@ -11,6 +11,7 @@
 #include "dynamic/dynamic_water.hpp"
 #include "dynamic/step_count.hpp"
 #include "dynamic/strain_softening.hpp"
+#include "settle/settle.hpp"
 #include "static/static_analysis.hpp"
 #include "static/water.hpp"
 
@@ -22,21 +23,6 @@ using rec::Layout;
 
 double now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// The relative change of a vector against its reference, in percent:
-// 100 sum |x - ref| / sum |ref|. An unchanged vector has changed by 0 %,
-// also when the reference is 0 (an unloaded or fully fixed model, whose
-// accelerations are 0 in every iteration).
-void change_measure(const FArray1<double>& x, const FArray1<double>& ref, double& up, double& diff) {
-    double s = 0.0, r = 0.0;
-    const long n = x.size();
-    for (long i = 1; i <= n; ++i) {
-        s += std::abs(x(i) - ref(i));
-        r += std::abs(ref(i));
-    }
-    up = s;
-    diff = s == 0.0 ? 0.0 : 100.0 * s / r;
 }
 
 void write_step_line(rec::Unit& u, const DynamicState& st) {
@@ -71,6 +57,7 @@ void set_up(Model& m, DeformationSystem& sys, const LoadTables& loads, DynamicSt
     st.ihist = 0;
     st.dtime = st.dtime_in = st.dtref = m.p.dtime;
     st.kasoku = st.kasoku_in = m.p.kasoku;
+    st.sfrate = m.p.sfrate;
     st.nstepa = m.c.nstep;
     st.outstept = m.outstep.vec();
     st.time = 0.0;
@@ -180,6 +167,45 @@ void solve_iteration(Model& m, DeformationSystem& sys, const LoadTables& loads, 
     throw RunStop(msg, 1);
 }
 
+// The relaxation weights of the step are halved (down to the floor of the
+// settling rule), with a line saying so; false at the floor.
+bool lower_weights(const Model& m, DynamicState& st, rec::Units& units) {
+    RelaxWeights w{st.kasoku, st.sfrate, st.halvings};
+    if (!w.halve()) return false;
+    st.kasoku = w.kasoku;
+    st.sfrate = w.sfrate;
+    st.halvings = w.halvings;
+    const std::string where = "step " + std::to_string(st.istep) + ", Non-L1 " + std::to_string(st.nonl1) +
+                              ", Non-L2 " + std::to_string(st.nonl2);
+    write_weights_halved(units, where, w, velocity_boundary(m.ctl));
+    return true;
+}
+
+// The inner loop makes no progress: the run ends without accepting the step.
+[[noreturn]] void stop_no_progress(const DynamicState& st, rec::Units& units) {
+    static const Layout L("(A)");
+    const std::string msg =
+        "Dynamic analysis, step " + std::to_string(st.istep) + ", Non-L1 " + std::to_string(st.nonl1) +
+        ", Non-L2 " + std::to_string(st.nonl2) + ": the nonlinear iteration does not settle: its change has not "
+        "halved in " + std::to_string(SettleRule::kProgressWindow) + " iterations" +
+        (RelaxWeights{0, 0, st.halvings}.at_floor() ? " at the lowest relaxation weights" : "") +
+        " (try a smaller \"Kasoku coefficient\" or \"Time change\", a larger \"Norm of strain rate\", or a "
+        "finer or coarser mesh)";
+    units[iout].write(L, {msg});
+    throw RunStop(msg, 1);
+}
+
+// The inner loop reached the iteration cap: the step goes on with a state
+// that has not settled, and the run will end with a non-zero status.
+void warn_iteration_cap(DynamicState& st, rec::Units& units) {
+    static const Layout L("(A)");
+    const std::string w = "warning: the iteration reached its cap of " + std::to_string(Params::itmax) +
+                          " iterations without settling; the last estimate is used but is not converged";
+    units[iout].write(L, {w});
+    units.console().write(L, {w});
+    st.unsettled = true;
+}
+
 }  // namespace
 
 void RUN_DYNAMIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, rec::Units& units,
@@ -215,6 +241,7 @@ void RUN_DYNAMIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, r
         if (st.water) ADVANCE_DYNAMIC_SEEPAGE(m, loads, st, units);
 
         bool repeat = false;
+        SettleTest settle(m.p.nlconv);
         for (;;) {
             // ---- outer pass ----
             st.icut = 0;
@@ -231,10 +258,13 @@ void RUN_DYNAMIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, r
             tm.pass += now() - tp;
             ++tm.passes;
 
+            settle.restart();
             for (;;) {
                 // ---- inner iteration ----
                 solve_iteration(m, sys, loads, st, units);
                 const double t0 = now();
+                double up = 0.0, field = 0.0;
+                if (st.nonl2 != 1) relative_change(st.accel, st.acco, up, field);
                 if (st.nonl2 == 1) {
                     st.up = st.diff = 0.0;
                 } else if (vb) {
@@ -242,13 +272,36 @@ void RUN_DYNAMIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, r
                     st.up = st.factor;
                     st.diff = factor_change(st.factor_iter, st.factor);
                 } else {
-                    change_measure(st.accel, st.acco, st.up, st.diff);
+                    st.up = up;
+                    st.diff = field;
                 }
+                const double sign = st.factor < st.factor_iter ? -1.0 : 1.0;
                 st.factor_iter = st.factor;
                 write_step_line(con, st);
-                if (st.nonl2 != 1 && (st.diff <= m.p.nlconv || st.nonl2 > Params::itmax)) {
-                    tm.other += now() - t0;
-                    break;
+                if (st.nonl2 != 1) {
+                    // The shared settling rule: the loading magnitude (velocity
+                    // boundaries) and the acceleration field.
+                    Observation o;
+                    o.has_factor = vb;
+                    o.factor = st.factor;
+                    o.factor_change = sign * st.diff;
+                    o.field_up = up;
+                    o.field_change = field;
+                    o.weight = st.kasoku;
+                    const Verdict v = settle.observe(o);
+                    bool done = v == Verdict::Settled;
+                    // A loading magnitude at the rounding level of its size is 0.
+                    if (done && settle.at_zero()) st.factor = st.factor_iter = 0.0;
+                    if (!done && st.nonl2 > Params::itmax) {
+                        warn_iteration_cap(st, units);
+                        done = true;
+                    }
+                    if (done) {
+                        tm.other += now() - t0;
+                        break;
+                    }
+                    if (v == Verdict::Swing && lower_weights(m, st, units)) settle.weights_halved();
+                    if (v == Verdict::NoProgress) stop_no_progress(st, units);
                 }
                 const double w = st.kasoku;
                 for (int i = 1; i <= neq; ++i) {
@@ -272,7 +325,7 @@ void RUN_DYNAMIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, r
                 st.up = st.factor;
                 st.diff = factor_change(st.factor_pass, st.factor);
             } else {
-                change_measure(st.accel, st.accp, st.up, st.diff);
+                relative_change(st.accel, st.accp, st.up, st.diff);
             }
             write_step_line(con, st);
             write_step_line(out, st);
@@ -280,7 +333,7 @@ void RUN_DYNAMIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, r
             if (st.nonl1 >= kPassCap) pass_cap(st, units);
             // A pass that moved the acceleration by its own size or more
             // halves the relaxation weight for the rest of the step.
-            if (st.diff >= 100.0) st.kasoku = 0.5 * st.kasoku;
+            if (st.diff >= 100.0) lower_weights(m, st, units);
             const double w = st.kasoku;
             for (int i = 1; i <= neq; ++i) {
                 st.accel(i) = w * st.accel(i) + (1.0 - w) * st.acco(i);
@@ -320,6 +373,8 @@ void RUN_DYNAMIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, r
         st.accel.fill(0.0);
         st.dtref = st.dtime = st.dtime_in;
         st.kasoku = st.kasoku_in;
+        st.sfrate = m.p.sfrate;
+        st.halvings = 0;
         if (st.water) SAVE_SEEPAGE_STEP_START(m, st);
         st.outstept = m.outstep.vec();
         st.nstepa = m.c.nstep;
@@ -332,6 +387,10 @@ void RUN_DYNAMIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, r
     st.history.flush();
     if (times) *times = tm;
     con.write(kText, {"Dynamic Analysis End"});
+    if (st.unsettled)
+        throw RunStop("Dynamic analysis: a nonlinear iteration was accepted at the iteration cap of " +
+                          std::to_string(Params::itmax) + " iterations without settling",
+                      1);
 }
 
 }  // namespace geo

@@ -60,7 +60,7 @@ void ITERATION_LOADING_MAGNITUDE(const Model& m, const DeformationSystem& sys, c
     // gives K v + M a at the Wilson point.
     for (int i = 1; i <= neq; ++i) st.vellm(i) = st.vt(i) + c * st.at(i);
     const double x = CALC_LOADING_MAGNITUDE(m, sys, loads, m.xy, st.accel, st.vellm);
-    st.factor = m.p.sfrate * x + (1.0 - m.p.sfrate) * st.factor;
+    st.factor = st.sfrate * x + (1.0 - st.sfrate) * st.factor;
 }
 
 double factor_change(double ref, double f) {

@@ -27,8 +27,8 @@ void ADD_POWER_PENALTY(const Model& m, PowerPenalty& pp) {
     }
 }
 
-void solve_with_power_penalty(rec::Units& units, DeformationSystem& sys, const Controls& ctl,
-                              const PowerPenalty& pp, FArray1<double>& u) {
+double solve_with_power_penalty(rec::Units& units, DeformationSystem& sys, const Controls& ctl,
+                                const PowerPenalty& pp, FArray1<double>& u) {
     const int neq = static_cast<int>(pp.l.size());
     // The rank-one term p l l^T would couple every pair of loaded equations
     // (under gravity: all of them) and make the factor dense. Instead the
@@ -53,6 +53,10 @@ void solve_with_power_penalty(rec::Units& units, DeformationSystem& sys, const C
     const double s = pp.penalty * (1.0 - ly) / (1.0 + pp.penalty * lz);
     u.resize(neq, 0.0);
     for (int i = 1; i <= neq; ++i) u(i) = y(i) + z(i) * s;
+    // s is the multiplier of the normalised load: -penalty (l.u - 1) in
+    // exact arithmetic, without the cancellation of l.u against 1 that
+    // leaves few digits at large penalties.
+    return s;
 }
 
 double CALC_FACTOR_UPDATE(const Model& m, const FArray1<double>& u, double x) {

@@ -17,6 +17,7 @@
 #include "io/units.hpp"
 #include "loads/loads.hpp"
 #include "model/model.hpp"
+#include "settle/settle.hpp"
 #include "sparse/deformation_system.hpp"
 #include "static/centre_state.hpp"
 #include "static/plastic_matrix.hpp"
@@ -31,6 +32,9 @@ struct StaticState {
     double time = 0.0;     // elapsed time of the deformation variants
     double previous = 1.0; // the factor after the preceding iteration's update
     double diff = 0.0;     // relative change of the factor in percent
+    // Relaxation weights in force: "Kasoku coefficient" for the velocities,
+    // "Safety factor rate" for the factor, halved when the iteration swings.
+    RelaxWeights weights;
 
     FArray1<double> sj2o;  // copy of sj2 before the last element update
     // Per-element water arrays (ground water in the static analysis).
@@ -111,11 +115,16 @@ void ADD_POWER_PENALTY(const Model& m, PowerPenalty& pp);
 // Solves (K + penalty l l^T) u = penalty l + g, K = sys.ad (consumed), by
 // the Sherman-Morrison formula on one factorization of the sparse K:
 // K y = g, K z = l, u = y + z penalty (1 - l.y) / (1 + penalty l.z).
-// The pattern keeps the element couplings only.
-void solve_with_power_penalty(rec::Units& units, DeformationSystem& sys, const Controls& ctl,
-                              const PowerPenalty& pp, FArray1<double>& u);
+// The pattern keeps the element couplings only. Returns the multiplier of
+// the normalised load, s = penalty (1 - l.y) / (1 + penalty l.z), which
+// equals CALC_FACTOR_UPDATE of u in exact arithmetic and keeps its digits at
+// any penalty.
+double solve_with_power_penalty(rec::Units& units, DeformationSystem& sys, const Controls& ctl,
+                                const PowerPenalty& pp, FArray1<double>& u);
 
-// x = -penalty (sum l u - 1), the multiplier of the normalised load.
+// x = -penalty (sum l u - 1), the multiplier of the normalised load. At
+// large penalties l.u - 1 cancels to few digits: the driver takes the
+// multiplier of the solve instead.
 double CALC_FACTOR_UPDATE(const Model& m, const FArray1<double>& u, double x);
 
 // Load per unit length along the loaded node line of Load 1 under prescribed

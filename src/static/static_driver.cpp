@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/stop.hpp"
+#include "settle/settle.hpp"
 #include "static/static_analysis.hpp"
 #include "static/static_output.hpp"
 #include "static/structures.hpp"
@@ -80,8 +81,10 @@ double solve_iteration(Model& m, DeformationSystem& sys, LoadTables& loads, Stat
     }
     PowerPenalty pp;
     ADD_POWER_PENALTY(m, pp);
-    solve_with_power_penalty(units, sys, m.ctl, pp, st.u);
-    return CALC_FACTOR_UPDATE(m, st.u, 0.0);
+    // The multiplier of the normalised load, as the rank-one solve has it.
+    const double x = solve_with_power_penalty(units, sys, m.ctl, pp, st.u);
+    const int k1 = std::abs(m.ctl.icon[1]);
+    return k1 == 3 || k1 == 4 ? x : 0.0;
 }
 
 // A velocity-controlled model whose prescribed motion meets no resistance
@@ -113,6 +116,35 @@ void check_resistance(StaticState& st, bool none) {
         input_error("2dyouso.dat: the prescribed velocities meet no resistance: the loading magnitude along the "
                     "loaded line of Load 1 is 0 in two successive iterations, so the model carries no load "
                     "(check that the prescribed nodes belong to elements and are not all constrained)");
+}
+
+std::string factor_name(const Model& m) {
+    if (velocity_controlled(m.ctl)) return "loading magnitude";
+    return std::abs(m.ctl.icon[1]) == 3 ? "load factor" : "safety factor";
+}
+
+// The remedies of an iteration that does not settle.
+std::string remedies(const Model& m) {
+    std::string r = "try a smaller \"Safety factor rate\" and \"Kasoku coefficient\", a larger \"Norm of strain "
+                    "rate\", or a finer or coarser mesh";
+    if (m.ctl.icon[14] == 2)
+        r += "; under \"Linear\" strength down the elements can switch between the pieces of the law from one "
+             "iteration to the next";
+    return r;
+}
+
+// No progress over the window of the settling rule: the run ends without a
+// result.
+[[noreturn]] void stop_no_progress(rec::Units& units, const Model& m, const StaticState& st) {
+    static const Layout L("(A)");
+    const std::string msg =
+        "Static analysis, it. no " + std::to_string(st.it) + ": the " + factor_name(m) +
+        " does not settle: its change and the change of the velocity field have not halved in " +
+        std::to_string(SettleRule::kProgressWindow) + " iterations" +
+        (st.weights.at_floor() ? " at the lowest relaxation weights" : "") + "; no " + factor_name(m) +
+        " is reported (" + remedies(m) + ")";
+    units[iout].write(L, {msg});
+    throw RunStop(msg, 1);
 }
 
 void write_final_value(rec::Units& units, const Model& m, double factor) {
@@ -155,6 +187,10 @@ double RUN_STATIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, 
     units.console().write(Ltext, {"Static Analysis Start"});
     st.factor = 1.0;
     st.it = 1;
+    st.weights.kasoku = m.p.kasoku;
+    st.weights.sfrate = m.p.sfrate;
+    SettleTest settle(m.p.nlconv);
+    bool unsettled = false;  // accepted at the iteration cap
     // The pattern is the same in every iteration: keep the solver's analysis
     // and the element slots.
     sys.keep_analysis = true;
@@ -188,28 +224,48 @@ double RUN_STATIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, 
         ++tm.iterations;
         if (vk) check_resistance(st, no_resistance(m, sys, loads, st.u, x));
 
-        const double a = m.p.sfrate;
+        const double a = st.weights.sfrate;
         const double before = st.factor;
         if (std::abs(icon[1]) == 3) st.factor = a * x + (1.0 - a) * st.factor;
         else st.factor = (a * x + 1.0 - a) * st.factor;
-        st.diff = st.it == 1 ? 0.0 : 100.0 * std::abs(before - st.factor) / std::abs(st.factor);
+        const double change = st.it == 1 ? 0.0 : 100.0 * (st.factor - before) / std::abs(st.factor);
+        st.diff = std::abs(change);
         st.previous = st.factor;
         write_iteration_line(units, m, st);
 
-        const bool converged = st.it != 1 && (st.diff <= m.p.nlconv || st.it > Params::itmax);
-        if (converged && st.it > Params::itmax) {
+        // The factor and the velocity field must both have settled; the
+        // first iteration never has.
+        Verdict verdict = Verdict::Going;
+        if (st.it != 1) {
+            Observation o;
+            o.has_factor = true;
+            o.factor = st.factor;
+            o.factor_change = change;
+            relative_change(st.u, m.vel, o.field_up, o.field_change);
+            o.weight = st.weights.kasoku;
+            verdict = settle.observe(o);
+        }
+        bool converged = verdict == Verdict::Settled;
+        if (converged && settle.at_zero()) st.factor = 0.0;
+        if (!converged && st.it > Params::itmax) {
             static const Layout Lcap("(A)");
             const std::string w = "warning: the iteration reached its cap of " + std::to_string(Params::itmax) +
-                                  " iterations without meeting \"Non-linear converge\"; the last estimate is used";
+                                  " iterations without settling; the last estimate is used but is not converged";
             out.write(Lcap, {w});
             units.console().write(Lcap, {w});
+            converged = unsettled = true;
         }
+        if (verdict == Verdict::Swing && st.weights.halve()) {
+            write_weights_halved(units, "it. no " + std::to_string(st.it), st.weights, true);
+            settle.weights_halved();
+        }
+        if (verdict == Verdict::NoProgress) stop_no_progress(units, m, st);
         if (!converged) {
             if (vk) sys.adk = FArray1<double>();
             const double t3 = now();
             if (icon[8] != 1) UPDATE_STATIC_ELEMENTS(m, st, st.u, units);
             tm.update += now() - t3;
-            const double w = m.p.kasoku;
+            const double w = st.weights.kasoku;
             for (int i = 1; i <= neq; ++i)
                 m.vel(i) = st.it == 1 ? 0.5 * (st.u(i) + m.vel(i)) : w * st.u(i) + (1.0 - w) * m.vel(i);
             ++st.it;
@@ -221,6 +277,9 @@ double RUN_STATIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, 
             // configuration until the time passes "End time".
             WRITE_STATIC_STEP(m, st, sys, loads, units);
             ++st.step;
+            // The next step settles on its own: the velocities have moved
+            // to the new configuration.
+            settle.restart();
             if (vk) sys.adk = FArray1<double>();
             tm.other += now() - t0;
             if (st.time <= m.p.etime) continue;
@@ -241,6 +300,10 @@ double RUN_STATIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, 
     tm.other -= tm.assembly + tm.analysis + tm.factorization + tm.solution + tm.update;
     if (times) *times = tm;
     units.console().write(Ltext, {"Static Analysis End"});
+    if (unsettled)
+        throw RunStop("Static analysis: the " + factor_name(m) + " was accepted at the iteration cap of " +
+                          std::to_string(Params::itmax) + " iterations without settling (" + remedies(m) + ")",
+                      1);
     return st.factor;
 }
 

@@ -1,0 +1,156 @@
+// When a relaxed fixed-point iteration has settled, when it swings, and when
+// it has stopped making progress: one rule for the static analysis and for
+// the inner loop of the dynamic analysis.
+//
+// A relaxed iteration y <- y + w (G(y) - y) of a map G with local rate rho
+// contracts at q = 1 - w (1 - rho) per iteration. A step d then leaves about
+// d q / (1 - q) to go, so with q near 1 a step well within the tolerance can
+// stand far from the end, and two values of a swing that happen to agree say
+// nothing at all. The rule therefore watches the iteration over a window of
+// its last eight changes:
+// - settled: the result's change is within the tolerance, and so is the
+//   distance still to go, estimated from the observed rate of contraction
+//   (or the change has come down to rounding noise); with a factor, the
+//   step of the velocity field must be within the tolerance too;
+// - swing: the factor's change alternates in sign over four iterations
+//   without halving its size, or a change grows in one direction (in each
+//   of three iterations, to twice its size and past everything before it
+//   in the window, or tenfold in one): the relaxation weights are too large
+//   for this model and are halved, down to 1/16 of the values read;
+// - no progress: neither the factor's change nor the field's has halved in
+//   500 iterations: the run stops with a message naming the remedy.
+#pragma once
+#include <array>
+#include <limits>
+#include <string>
+
+#include "core/farray.hpp"
+#include "io/units.hpp"
+
+namespace geo {
+
+struct SettleRule {
+    // Changes kept for the rate of contraction and the swing tests.
+    static constexpr int kWindow = 8;
+    // Iterations without progress (no measure's change halving) that end
+    // the run.
+    static constexpr int kProgressWindow = 500;
+    // Halvings of the relaxation weights: the floor is 1/16 of the values as
+    // read.
+    static constexpr int kMaxHalvings = 4;
+    // A change this many times the one before is a jump (divergence).
+    static constexpr double kJump = 10.0;
+    // A measure whose change has come down to this fraction of the
+    // tolerance is rounding noise: settled whatever its rate.
+    static constexpr double kNoise = 1e-3;
+};
+
+// The recent changes of one measure of an iteration, in percent.
+class ChangeSeries {
+public:
+    // Forgets the changes; with `keep_last` the latest is kept as the
+    // reference of the jump test, so that an iteration that goes on
+    // diverging after the weights were halved is seen at once.
+    void clear(bool keep_last);
+    void push(double v);
+    int size() const { return n_ < SettleRule::kWindow ? n_ : SettleRule::kWindow; }
+    // The k-th latest change (0 = the latest), with its sign.
+    double at(int k) const;
+    double last() const { return at(0); }
+    // Observed rate of contraction per iteration (of the sizes of the
+    // changes); infinity when fewer than three changes are known.
+    double rate() const;
+    // The last four changes alternate in sign and have not halved their
+    // size over two iterations.
+    bool alternates() const;
+    // The change has grown in one direction: in each of the last three
+    // iterations, to at least twice its size three iterations before and
+    // past every earlier change in the window, or by kJump in the last one.
+    bool grows() const;
+    // Every change in the window (at least three) has the opposite sign of
+    // the one before.
+    bool flips() const;
+
+private:
+    std::array<double, SettleRule::kWindow> v_{};
+    int n_ = 0;          // changes pushed since the last clear
+    double before_ = 0;  // the latest change before the last clear (0: none)
+};
+
+enum class Verdict { Going, Settled, Swing, NoProgress };
+
+// What one iteration measured. Changes in percent.
+struct Observation {
+    bool has_factor = false;     // the iteration relaxes a factor
+    double factor = 0.0;         // the factor after its update
+    double factor_change = 0.0;  // its change, 100 (new - old) / |new|, with its sign
+    // The change of the field: the norm of the new solution less the
+    // relaxed field it came from (the unrelaxed residual; the relaxed field
+    // moves by `weight` times it), as it stands and relative to the norm of
+    // that field, in percent (relative_change gives both).
+    double field_up = 0.0;
+    double field_change = 0.0;
+    double weight = 1.0;
+};
+
+// The test of the iterations of one loop, fed one observation at a time.
+// With a factor, the factor is the result: its distance still to go
+// decides, and the field's step (weight times its change) must be within
+// the tolerance too, so that two values of a swing that happen to agree do
+// not count. Without a factor the field is the result.
+class SettleTest {
+public:
+    explicit SettleTest(double tolerance) : tol_(tolerance) {}
+    Verdict observe(const Observation& o);
+    // Forget the history for the next loop of the same quantities (the
+    // factor's size is kept).
+    void restart();
+    // Forget the history after the relaxation weights were halved; the
+    // latest changes stay the reference of the jump test.
+    void weights_halved();
+    // The last observation settled with the factor at 0: it has fallen to
+    // the rounding level of the largest size it had (a relative change
+    // stays at 100 % on the way to 0). The caller takes it as 0.
+    bool at_zero() const { return at_zero_; }
+    // The estimated distance still to go of the last observation, in
+    // percent; infinity when not known.
+    double remaining() const { return remaining_; }
+
+private:
+    // Whether a measure whose latest change (in percent) is v has settled;
+    // its rate comes from the series s.
+    bool settled(const ChangeSeries& s, double v, double weight, bool signed_measure, double& rem) const;
+    void forget();
+
+    double tol_;
+    ChangeSeries factor_, field_;
+    double peak_ = 0.0;  // largest size of the factor observed
+    bool at_zero_ = false;
+    double best_factor_ = std::numeric_limits<double>::infinity();
+    double best_field_ = std::numeric_limits<double>::infinity();
+    int since_ = 0;
+    double remaining_ = std::numeric_limits<double>::infinity();
+};
+
+// The relative change of a field against its reference: up = sum |x - ref|,
+// diff = 100 up / sum |ref| in percent. An unchanged field has changed by
+// 0 %, also when the reference is 0 (an unloaded or fully fixed model).
+void relative_change(const FArray1<double>& x, const FArray1<double>& ref, double& up, double& diff);
+
+// The relaxation weights of an iteration and how often they were halved.
+struct RelaxWeights {
+    double kasoku = 0.0;   // "Kasoku coefficient": velocities, accelerations
+    double sfrate = 0.0;   // "Safety factor rate": the factor
+    int halvings = 0;
+    bool at_floor() const { return halvings >= SettleRule::kMaxHalvings; }
+    // Halves both weights unless they stand at their floor; true when they
+    // were halved.
+    bool halve();
+};
+
+// One line to the console and to "result.d": the weights were halved, where
+// (`where`, e.g. "it. no 23") and to what; `with_sfrate` when the iteration
+// relaxes a factor too.
+void write_weights_halved(rec::Units& units, const std::string& where, const RelaxWeights& w, bool with_sfrate);
+
+}  // namespace geo
