@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/stop.hpp"
 #include "seepage/rain_water_line.hpp"
@@ -23,12 +24,15 @@ double now() {
 struct Work {
     FArray1<double> hc, hp, hf, hnew, hw;  // coefficient, previous iterate, flux-balance, new, Wilson heads
     FArray1<double> S, Fg, R, q, rhs, free_rhs;
+    FArray1<double> r;                     // rain share of every node in this step (inflow negative)
+    HeldSurface held;                      // surface nodes the switches hold at head 0 in this step
     FArray2<double> second;                // boundary head and flag at the end of the next step
     FArray1<double> se_new, he_new, ye;    // element-centre Se and head of the new heads, elevation
     FArray2<double> v;                     // element-centre Darcy velocity
     explicit Work(const Model& m) {
         const int npm = m.c.npm;
-        for (auto* v : {&hc, &hp, &hf, &hnew, &hw, &S, &Fg, &R, &q, &rhs}) v->resize(npm, 0.0);
+        for (auto* v : {&hc, &hp, &hf, &hnew, &hw, &S, &Fg, &R, &q, &rhs, &r}) v->resize(npm, 0.0);
+        held.clear(npm);
         second.resize(npm, 2, 0.0);
         se_new.resize(m.c.nem, 0.0);
         he_new.resize(m.c.nem, 0.0);
@@ -49,15 +53,32 @@ void release(FArray2<double>& hb, int a) {
 
 // After an iteration that has not converged: rain-surface nodes that are not
 // prescribed now become head-0 nodes when ponded (h >= 0) or, with rain, when
-// their rain flux is an outflow; the others are kept free.
-void switch_surface(const Model& m, FArray2<double>& hb, const FArray1<double>& hnew, const FArray1<double>* R) {
+// their rain flux is an outflow; the others are kept free. The nodes it holds
+// are marked in `held`.
+void switch_surface(const Model& m, FArray2<double>& hb, const FArray1<double>& hnew, const FArray1<double>* R,
+                    HeldSurface& held) {
     for (int k = 1; k <= m.c.nbph; ++k)
         for (int c = 1; c <= 2; ++c) {
             const int a = m.rsnode(k, c);
             if (hb(a, 2) != 0.0) continue;
-            if (hnew(a) >= 0.0 || (R && (*R)(a) > 0.0)) prescribe_zero(hb, a);
-            else release(hb, a);
+            if (hnew(a) >= 0.0 || (R && (*R)(a) > 0.0)) {
+                prescribe_zero(hb, a);
+                held.now[a] = 1;
+            } else {
+                release(hb, a);
+            }
         }
+}
+
+// Whether the rain switch would hold a node that is free now.
+bool switch_would_hold(const Model& m, const FArray2<double>& hb, const FArray1<double>& hnew,
+                       const FArray1<double>& R) {
+    for (int k = 1; k <= m.c.nbph; ++k)
+        for (int c = 1; c <= 2; ++c) {
+            const int a = m.rsnode(k, c);
+            if (hb(a, 2) == 0.0 && (hnew(a) >= 0.0 || R(a) > 0.0)) return true;
+        }
+    return false;
 }
 
 // Stops when a free node's equation holds no nonzero value: the compression
@@ -147,6 +168,8 @@ void RUN_SEEPAGE_FLOW(Model& m, const FArray1<double>& xy, SeepageState& s, Seep
             }
         }
         const double rain = iseep[2] == 1 ? rain_of_step(m, s, pass.istep, units) : 0.0;
+        if (iseep[2] == 1) CALC_RAIN_FLUX(m, xy, rain, w.r);
+        w.held.clear(npm);
 
         for (;;) {
             double t0 = now();
@@ -165,8 +188,13 @@ void RUN_SEEPAGE_FLOW(Model& m, const FArray1<double>& xy, SeepageState& s, Seep
             double t2 = now();
             s.times.assembly += t2 - t1;
 
+            // Rain: held surface nodes that draw more than their rain go back
+            // to it, then every rain node takes its share or, ponded, what the
+            // soil takes there.
+            int released = 0;
             if (iseep[2] == 1) {
                 CALC_NODAL_FLUX_BALANCE(sys, s.index, w.Fg, w.S, w.q, w.hf, m.ph);
+                released = release_unponded_nodes(sys, w.r, w.q, w.hf, w.held, s.hb);
                 LIMIT_RAIN_FLUX(m, xy, rain, w.q, w.hf, s.hb, w.R);
             }
             BUILD_SEEPAGE_RHS(w.Fg, w.S, w.R, w.rhs);
@@ -220,7 +248,12 @@ void RUN_SEEPAGE_FLOW(Model& m, const FArray1<double>& xy, SeepageState& s, Seep
                 stop_with(units, "Seepage flow, step " + std::to_string(pass.istep) + ", iteration " +
                                      std::to_string(it) + ": the residual error is not a finite number; "
                                      "the heads cannot be trusted");
-            if (it != 1 && err <= m.p.nlconv) {
+            // With rain a step has settled only when its set of held surface
+            // nodes no longer changes (no node released before this solve, none
+            // to hold after it).
+            const bool settled =
+                iseep[2] != 1 || (released == 0 && !switch_would_hold(m, s.hb, w.hnew, w.R));
+            if (it != 1 && err <= m.p.nlconv && settled) {
                 s.times.update += now() - t4;
                 break;
             }
@@ -231,8 +264,8 @@ void RUN_SEEPAGE_FLOW(Model& m, const FArray1<double>& xy, SeepageState& s, Seep
                                      std::to_string(kSeepageIterationCap) + " Picard iterations (residual error " +
                                      b + ")");
             }
-            if (iseep[2] == 1) switch_surface(m, s.hb, w.hnew, &w.R);
-            if (iseep[6] == 1) switch_surface(m, s.hb, w.hnew, nullptr);
+            if (iseep[2] == 1) switch_surface(m, s.hb, w.hnew, &w.R, w.held);
+            if (iseep[6] == 1) switch_surface(m, s.hb, w.hnew, nullptr, w.held);
 
             // Coefficient head for the next iteration: relaxed towards the
             // head of the previous time level.

@@ -103,7 +103,11 @@ struct SeepagePass {
 // pressure head of the heads extrapolated to the Wilson point (free nodes
 // wtheta h(n+1) - (wtheta - 1) h(n)).
 // Rain (iseep(2) = 1) takes m.rain(istep) (0.0 past the table, with one
-// warning); the water level (iseep(4) = 1) s.wline(istep) and s.wline(next)
+// warning). A rain-surface node whose head reaches 0 is held at head 0 (the
+// surface ponds); a held node goes back to its rain when the held head draws
+// more water into the ground than the rain brings there (at most
+// kMaxRainReleases times a step), and with rain a step has converged only
+// when its set of held nodes no longer changes. The water level (iseep(4) = 1) s.wline(istep) and s.wline(next)
 // (the last level past the table). A cut dynamic step (pass.dtime !=
 // pass.dtime_in) expects m.c.nstep raised by one and s.wline holding the
 // levels as they were at the start of the step: it re-samples s.wline for the
