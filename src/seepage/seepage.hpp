@@ -147,8 +147,9 @@ void CALC_ELEMENT_VELOCITY(const Model& m, const FArray1<double>& xy, const FArr
 // `time`. At istep = 1 the history files are created (with their headings)
 // and both tables start with "NPM & NEM" and the two counts; a run whose
 // first listed step is later writes the history records to the units' default
-// files. A node or element listed twice has one file; numbers above 9999 are
-// written in full in the file name.
+// files, one unit per list entry ("fort.1301", "fort.1302", ...). A node or
+// element listed twice has one named file (one row per step); numbers above
+// 9999 are written in full in the file name.
 void WRITE_SEEPAGE_RESULTS(const Model& m, const FArray1<double>& xy, const FArray1<double>& h,
                            const FArray1<double>& se, const FArray1<double>& he, const FArray1<double>& ye,
                            const FArray2<double>& v, double time, int istep, rec::Units& units);
