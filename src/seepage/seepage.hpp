@@ -174,9 +174,10 @@ void CALC_ELEMENT_SE(const Model& m, const FArray1<double>& hA, const FArray1<do
 // Stops with a message naming the file and record on: a number out of range
 // in a list, a rain-surface list that does not hold exactly nbph records, a
 // material used by an element without a seepage record or with n <= 1,
-// Alf <= 0 or SIs <= SIr, a time step "Time change" <= 0, "Change pressure
-// head" without a reference node of kind 5, a side file that is missing or
-// shorter than the records asked of it.
+// Alf < 0, SIr < 0, SIs > 1 or SIs < SIr, a weight omega outside (0, 1], a
+// time step "Time change" <= 0, "Change pressure head" without a reference
+// node of kind 5, a side file that is missing or shorter than the records
+// asked of it.
 void READ_SEEPAGE_DATA(Model& m, SeepageState& s, rec::Units& units);
 
 }  // namespace geo
