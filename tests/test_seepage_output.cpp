@@ -158,3 +158,27 @@ TEST(SeepageOutput, LongListsRepeatedEntriesAndLargeNumbers) {
     EXPECT_EQ(std::count(el.begin(), el.end(), '\n'), 2) << el;
     EXPECT_FALSE(dir.exists("file_node_Ph****.dat"));
 }
+
+// A boundary head of 1E+300 keeps the heads finite but makes the speed of
+// the flow overflow: the run stops (status 1) naming the quantity, the step
+// and the head that causes it, and no Infinity reaches the tables.
+TEST(SeepageOutput, ValueThatIsNotFiniteStopsBeforeTheTables) {
+    Model m = Model::grid(1, 1, 1.0, 2.0);
+    m.iseep = {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    m.bounds = {{1, 1e300, 0, 0.0}, {2, 0.0, 0, 0.0}};
+    m.outnode = {3};
+    testutil::TempDir dir;
+    m.write(dir);
+    auto r = seepage_test::run(dir);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("Seepage flow, step 1: the flow velocity of element 1 is infinite"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("\nMost likely cause: the pressure head 1E+300 at node 1, which can only come from the "
+                         "input: a boundary head (seepage boundary list)"),
+              std::string::npos)
+        << r.err;
+    for (const char* f : {"fort.16", "fort.17", "file_node_Ph 003.dat"}) {
+        EXPECT_EQ(dir.read(f).find("Inf"), std::string::npos) << f;
+        EXPECT_EQ(dir.read(f).find("NSTEP"), std::string::npos) << f;
+    }
+}

@@ -118,7 +118,9 @@ struct SeepagePass {
 // s.held, for the last few sets of prescribed nodes; release_solver(sys) and
 // clearing s.held free them (the destructors do in any case).
 // Stops with a message on: an iteration count past the cap, a residual that
-// is not a number, a free node whose equation is empty.
+// is not a number, a free node whose equation is empty, an element-centre
+// head that is not finite; standard error gets, after the message, the input
+// that most likely causes the stop (seepage/seepage_stops.hpp).
 void RUN_SEEPAGE_FLOW(Model& m, const FArray1<double>& xy, SeepageState& s, SeepageSystem& sys,
                       SeepagePass& pass, rec::Units& units);
 
@@ -149,7 +151,8 @@ void CALC_ELEMENT_VELOCITY(const Model& m, const FArray1<double>& xy, const FArr
 // first listed step is later writes the history records to the units' default
 // files, one unit per list entry ("fort.1301", "fort.1302", ...). A node or
 // element listed twice has one named file (one row per step); numbers above
-// 9999 are written in full in the file name.
+// 9999 are written in full in the file name. A value of the step that is not
+// a finite number stops the run before anything of the step is written.
 void WRITE_SEEPAGE_RESULTS(const Model& m, const FArray1<double>& xy, const FArray1<double>& h,
                            const FArray1<double>& se, const FArray1<double>& he, const FArray1<double>& ye,
                            const FArray2<double>& v, double time, int istep, rec::Units& units);

@@ -7,6 +7,7 @@
 
 #include "io/number_format.hpp"
 #include "seepage/seepage.hpp"
+#include "seepage/seepage_stops.hpp"
 
 namespace geo {
 
@@ -83,6 +84,12 @@ void WRITE_SEEPAGE_RESULTS(const Model& m, const FArray1<double>& xy, const FArr
     static const Layout kElemHist("(I5,F20.10,3X,I5,5E30.15)");
 
     const int npm = m.c.npm, nem = m.c.nem;
+    // Every value of the step is a finite number, or nothing of it is written.
+    auto speed = [&](int e) { return std::sqrt(v(e, 1) * v(e, 1) + v(e, 2) * v(e, 2)); };
+    check_finite_seepage(npm, [&](int i) { return h(i) + xy(2L * i); }, "hydraulic head", "node", istep, h);
+    check_finite_seepage(nem, [&](int e) { return se(e); }, "Se", "element", istep, h);
+    check_finite_seepage(nem, [&](int e) { return he(e) + ye(e); }, "hydraulic head", "element", istep, h);
+    check_finite_seepage(nem, speed, "flow velocity", "element", istep, h);
     const std::vector<int> nunit = history_units(units, m.outnode, 0, kNodePrefix, istep == 1);
     const std::vector<int> eunit = history_units(units, m.outelem, 1, kElemPrefix, istep == 1);
     rec::Unit& nodes = units[und];
@@ -115,7 +122,7 @@ void WRITE_SEEPAGE_RESULTS(const Model& m, const FArray1<double>& xy, const FArr
     elems.write(kStep, {istep, time});
     elems.write(kElemHead);
     for (int e = 1; e <= nem; ++e)
-        elems.write(kElem, {e, se(e), he(e), ye(e), he(e) + ye(e), std::sqrt(v(e, 1) * v(e, 1) + v(e, 2) * v(e, 2))});
+        elems.write(kElem, {e, se(e), he(e), ye(e), he(e) + ye(e), speed(e)});
     elems.write(kEmpty);
 
     for (int k = 1; k <= m.outnode.size(); ++k) {
@@ -131,8 +138,7 @@ void WRITE_SEEPAGE_RESULTS(const Model& m, const FArray1<double>& xy, const FArr
         rec::Unit& f = units[eunit[k]];
         const int e = m.outelem(k);
         if (istep == 1) f.write(kElemHistHead);
-        f.write(kElemHist, {istep, time, e, se(e), he(e), ye(e), he(e) + ye(e),
-                            std::sqrt(v(e, 1) * v(e, 1) + v(e, 2) * v(e, 2))});
+        f.write(kElemHist, {istep, time, e, se(e), he(e), ye(e), he(e) + ye(e), speed(e)});
     }
 }
 
