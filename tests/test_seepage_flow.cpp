@@ -6,8 +6,11 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "core/stop.hpp"
+#include "seepage/seepage_stops.hpp"
 #include "seepage_harness.hpp"
 #include "seepage_model_file.hpp"
 #include "test_util.hpp"
@@ -119,9 +122,84 @@ TEST(SeepageFlow, IterationCapStopsTheRun) {
     EXPECT_EQ(s.status(), 1);
     EXPECT_NE(std::string(s.what()).find("step 1: no convergence in 1000 Picard iterations"), std::string::npos)
         << s.what();
+    // The likely input follows on standard error only.
+    EXPECT_NE(std::string(s.what()).find(")\nMost likely cause: \"Non-linear converge\" is -1 (MAIN PARAMETER): a "
+                                         "negative tolerance is never met"),
+              std::string::npos)
+        << s.what();
     const std::string listing = dir.read("fort.13");
     EXPECT_NE(listing.find(" * step    1* it. no 1000 Residual error"), std::string::npos);
     EXPECT_NE(listing.find("no convergence in 1000 Picard iterations"), std::string::npos);
+    EXPECT_EQ(listing.find("Most likely cause"), std::string::npos);
+}
+
+// What the stop at the iteration cap names as the likely input, from the
+// residual errors of the step: the tolerance when it cannot be met or lies
+// below what the arithmetic reaches, else the relaxation of the soil-water
+// state.
+TEST(SeepageFlow, IterationCapNamesTheLikelyInput) {
+    Ground g(1, 1, 1.0, 1.0, kLoam);
+    struct Case {
+        double tol;
+        std::vector<double> errors;
+        const char* cause;
+    };
+    std::vector<double> stalled(1000, 3e-14), swinging(1000, 0.0);
+    stalled[0] = 0.0;
+    for (std::size_t k = 1; k < swinging.size(); ++k) swinging[k] = k % 2 ? 2e-3 : 3e-4;
+    const Case cases[] = {
+        {0.0, stalled, "\"Non-linear converge\" is 0 (MAIN PARAMETER): a tolerance of 0 is met only by an "
+                       "iteration that repeats the previous heads exactly"},
+        {1e-15, stalled, "\"Non-linear converge\" = 1E-15 (MAIN PARAMETER) is below what the arithmetic reaches "
+                         "for this model: the residual error has stopped falling at about 3E-14"},
+        {1e-4, swinging, "the soil-water state does not settle at this time step: the residual error still swings "
+                         "between 0.0003 and 0.002 (tolerance \"Non-linear converge\" = 0.0001); a smaller "
+                         "\"Kasoku coefficient\" (now 0.5"},
+    };
+    for (const Case& c : cases) {
+        g.m.p.nlconv = c.tol;
+        const std::string why = no_convergence_cause(g.m, c.errors, 60.0, 0.5);
+        EXPECT_EQ(why.rfind("Most likely cause: ", 0), 0u) << why;
+        EXPECT_NE(why.find(c.cause), std::string::npos) << why;
+    }
+}
+
+// A free node whose equation is empty stops the run (status 2), and the
+// message names the input that most likely empties it: a soil that neither
+// conducts nor stores, a van Genuchten n so large that the soil dries out
+// completely above a suction of 1/Alf, a sink that has drained the ground.
+TEST(SeepageFlow, EmptyEquationNamesTheLikelyInput) {
+    struct Case {
+        Soil soil;
+        double h0;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {Soil{0.0, 0.0, 0.43, 0.08, 0.036, 1.56}, 1.0,
+         "Most likely cause: seepage material 1 has ks = 0 and Ss = 0 (seepage material list)"},
+        {Soil{1e-5, 1e-4, 0.4, 0.05, 1.0, 1e300}, -2.0,
+         "Most likely cause: seepage material 1 has n = 1E+300 (seepage material list): with so large an n the van "
+         "Genuchten curve is a step"},
+        {Soil{1e-5, 1e-4, 0.4, 0.05, 1.0, 2.0, 0.5}, -1.0,
+         "Most likely cause: the sink Sink = 0.5 of seepage material 1 (seepage material list) takes out more "
+         "water than the ground can bring to it"},
+    };
+    for (const Case& c : cases) {
+        Ground g(1, 5, 1.0, 5.0, c.soil);
+        g.fix(1, 0.0);
+        g.fix(2, 0.0);
+        for (int n = 3; n <= g.m.c.npm; ++n) g.m.ph(n) = c.h0;
+        g.steps(5, 3600.0);
+        testutil::TempDir dir;
+        RunStop s = run_to_stop(g, dir);
+        EXPECT_EQ(s.status(), 2) << c.cause;
+        const std::string what = s.what();
+        EXPECT_NE(what.find("has an empty seepage equation: it belongs to no element, or its elements conduct and "
+                            "store no water there"),
+                  std::string::npos)
+            << what;
+        EXPECT_NE(what.find(std::string("so its head cannot be solved\n") + c.cause), std::string::npos) << what;
+    }
 }
 
 // Heads that are not numbers stop the run instead of iterating forever.
@@ -136,6 +214,10 @@ TEST(SeepageFlow, NonFiniteResidualStopsTheRun) {
     RunStop s = run_to_stop(g, dir);
     EXPECT_NE(s.status(), 0);
     EXPECT_NE(std::string(s.what()).find("not a finite number"), std::string::npos) << s.what();
+    EXPECT_NE(std::string(s.what()).find("Most likely cause: the pressure head Infinity at node 5 at the start of "
+                                         "the step"),
+              std::string::npos)
+        << s.what();
 }
 
 // Every node prescribed: nothing is solved, the heads are the prescribed
@@ -268,6 +350,7 @@ TEST(SeepageFlow, NodeOutsideTheMeshStops) {
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_NE(r.err.find("Seepage flow, step 1: node 10 (coefficient head"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("has an empty seepage equation"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\nMost likely cause: node 10 is a corner of no element"), std::string::npos) << r.err;
 }
 
 // The one-step mode of the dynamic analysis: one step, istep and kout as

@@ -2,6 +2,7 @@
 // ("fort.13") byte for byte, and the stops on bad seepage input.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -207,10 +208,22 @@ TEST(SeepageInput, BadInputStopsWithAClearMessage) {
         {"n = 1", [](Model& m) { m.mats[1].n = 1.0; }, nullptr, nullptr,
          {"(seepage material list): seepage material 2 (used by element 2) has n = 1; the van Genuchten n "
           "must be greater than 1"}},
-        {"Alf = 0", [](Model& m) { m.mats[0].Alf = 0.0; }, nullptr, nullptr,
-         {"seepage material 1 (used by element 1) has Alf = 0; the van Genuchten alpha must be positive"}},
-        {"SIs = SIr", [](Model& m) { m.mats[0].SIr = 0.4; }, nullptr, nullptr,
-         {"has SIs = 0.4 and SIr = 0.4; the saturated water content must exceed the residual one"}},
+        {"Alf < 0", [](Model& m) { m.mats[0].Alf = -0.5; }, nullptr, nullptr,
+         {"\"2dyouso.dat\", record ", " (seepage material list): seepage material 1 (used by element 1) has "
+          "Alf = -0.5; the van Genuchten alpha must be 0 or more"}},
+        {"SIr < SIs", [](Model& m) { m.mats[0].SIr = 0.45; }, nullptr, nullptr,
+         {"has SIs = 0.4 and SIr = 0.45; the saturated water content must not be below the residual one "
+          "(0 <= SIr <= SIs <= 1)"}},
+        {"SIr < 0", [](Model& m) { m.mats[1].SIr = -0.05; }, nullptr, nullptr,
+         {"seepage material 2 (used by element 2) has SIr = -0.05; the residual water content must lie in "
+          "0..SIs"}},
+        {"SIs > 1", [](Model& m) { m.mats[1].SIs = 1.2; }, nullptr, nullptr,
+         {"seepage material 2 (used by element 2) has SIs = 1.2; the saturated water content must lie in "
+          "SIr..1"}},
+        {"omega = 0", [](Model& m) { m.omega = 0.0; }, nullptr, nullptr,
+         {"(the seepage weight omega): omega = 0; the weight of the new time level must lie in (0, 1]"}},
+        {"omega > 1", [](Model& m) { m.omega = 1.5; }, nullptr, nullptr,
+         {"(the seepage weight omega): omega = 1.5; the weight of the new time level must lie in (0, 1]"}},
         {"time step 0", [](Model& m) { m.dtime = 0.0; }, nullptr, nullptr,
          {"\"Time change\" is 0; the seepage analysis needs a positive time step"}},
         {"no reference node", [](Model& m) { m.bounds[0] = {1, 0.5, 1, 0.0}; }, nullptr, nullptr,
@@ -272,3 +285,54 @@ TEST(SeepageInput, UnusedMaterialIsNotChecked) {
 }
 
 }  // namespace
+
+namespace {
+
+// Columns of the records of a seepage table ("fort.16" or "fort.17"): the
+// value in field `field` (0-based, 30 columns after the 5-column number) of
+// every record of the last step.
+std::vector<double> last_step_column(const std::string& table, int field) {
+    std::vector<double> out;
+    for (const std::string& line : testutil::lines_of(table)) {
+        if (line == "   NSTEP & TIME") out.clear();
+        else if ((line.size() == 95 || line.size() == 155) && std::isdigit(static_cast<unsigned char>(line[4])))
+            out.push_back(std::stod(line.substr(5 + 30 * field, 30)));
+    }
+    return out;
+}
+
+}  // namespace
+
+// Two soils without capacity run: Alf = 0 (Se = 1 at every head, so the
+// conductivity is ks throughout) and SIs = SIr (no water to give up). A
+// column between a head of 0 at the bottom and -1 at the top in the first
+// soil carries steady flow with the pressure head linear in the elevation;
+// both give finite tables.
+TEST(SeepageInput, SoilsWithoutCapacityRun) {
+    for (int soil = 0; soil < 2; ++soil) {
+        testutil::TempDir dir;
+        Model m = Model::grid(1, 4, 1.0, 4.0);
+        m.mats[0] = soil == 0 ? seepage_test::SoilMat{1e-3, 0.0, 0.0, 0.4, 0.1, 0.0, 2.0}
+                              : seepage_test::SoilMat{1e-3, 0.0, 0.0, 0.3, 0.3, 1.0, 2.0};
+        m.iseep = {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        m.bounds = {{1, 0.0, 0, 0.0}, {2, 0.0, 0, 0.0}, {9, -1.0, 0, 0.0}, {10, -1.0, 0, 0.0}};
+        m.wline_c = -2.0;
+        m.wline_mode = 0;
+        m.nstep = 2;
+        m.outstep = {1, 2};
+        m.write(dir);
+        auto r = seepage_test::run(dir);
+        ASSERT_EQ(r.status, 0) << soil << "\n" << r.err;
+        for (const char* f : {"fort.16", "fort.17"}) {
+            const std::string t = dir.read(f);
+            EXPECT_EQ(t.find("NaN"), std::string::npos) << soil << " " << f;
+            EXPECT_EQ(t.find("Inf"), std::string::npos) << soil << " " << f;
+        }
+        const std::vector<double> h = last_step_column(dir.read("fort.17"), 0);
+        ASSERT_EQ(h.size(), 10u);
+        if (soil == 0) {
+            for (int k = 0; k < 10; ++k) EXPECT_NEAR(h[k], -0.25 * (k / 2), 1e-12) << k + 1;
+            for (double se : last_step_column(dir.read("fort.16"), 0)) EXPECT_EQ(se, 1.0);
+        }
+    }
+}

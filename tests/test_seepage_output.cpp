@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "seepage_model_file.hpp"
 
@@ -81,22 +83,47 @@ TEST(SeepageOutput, TablesAndHistoriesByteExact) {
 }
 
 // A first listed step after step 1: no history file is created and the
-// tables carry no "NPM & NEM" record.
+// tables carry no "NPM & NEM" record; every entry of the output lists writes
+// its rows to its own unit's default file, a repeated entry included (nodes
+// 7, 7, 23: "fort.1301", "fort.1302", "fort.1303").
 TEST(SeepageOutput, FirstListedStepAfterStepOne) {
-    Model m = Model::grid(1, 1, 1.0, 2.0);
+    Model m = Model::grid(4, 5, 4.0, 5.0);
     m.iseep = {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     m.bounds = {{1, 3.0, 0, 0.0}, {2, 3.0, 0, 0.0}};
-    m.nstep = 2;
-    m.outstep = {2};
-    m.outnode = {3};
+    m.nstep = 3;
+    m.outstep = {2, 3};
+    m.outnode = {7, 7, 23};
+    m.outelem = {4, 4};
     testutil::TempDir dir;
     m.write(dir);
     auto r = seepage_test::run(dir);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_FALSE(dir.exists("file_node_Ph 003.dat"));
-    EXPECT_TRUE(dir.exists("fort.1301"));  // the history rows go to the unit's default file
+    EXPECT_FALSE(dir.exists("file_node_Ph 007.dat"));
+    EXPECT_FALSE(dir.exists("file_element_Se & Ph 004.dat"));
+    const std::pair<const char*, const char*> files[] = {
+        {"fort.1301", "    7"}, {"fort.1302", "    7"}, {"fort.1303", "   23"}, {"fort.1401", "    4"}, {"fort.1402", "    4"}};
+    for (const auto& [f, number] : files) {
+        const std::vector<std::string> rows = testutil::lines_of(dir.read(f));
+        ASSERT_EQ(rows.size(), 2u) << f;
+        EXPECT_EQ(rows[0].substr(0, 5), "    2") << f;
+        EXPECT_EQ(rows[1].substr(0, 5), "    3") << f;
+        EXPECT_EQ(rows[0].substr(28, 5), number) << f;
+    }
+    EXPECT_EQ(dir.read("fort.1301"), dir.read("fort.1302"));
     EXPECT_EQ(dir.read("fort.17").rfind("   NSTEP & TIME\n            2", 0), 0u);
     EXPECT_EQ(dir.read("fort.16").rfind("   NSTEP & TIME\n            2", 0), 0u);
+
+    // Step 1 listed: the named files, one per node or element.
+    m.outstep = {1, 3};
+    testutil::TempDir dir1;
+    m.write(dir1);
+    r = seepage_test::run(dir1);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(testutil::lines_of(dir1.read("file_node_Ph 007.dat")).size(), 3u);
+    EXPECT_EQ(testutil::lines_of(dir1.read("file_node_Ph 023.dat")).size(), 3u);
+    EXPECT_EQ(testutil::lines_of(dir1.read("file_element_Se & Ph 004.dat")).size(), 3u);
+    for (const char* f : {"fort.1301", "fort.1302", "fort.1303", "fort.1401", "fort.1402"})
+        EXPECT_FALSE(dir1.exists(f)) << f;
 }
 
 // More than a hundred listed nodes, a node listed twice and a five-digit
@@ -130,4 +157,28 @@ TEST(SeepageOutput, LongListsRepeatedEntriesAndLargeNumbers) {
     const std::string el = dir.read("file_element_Se & Ph 007.dat");
     EXPECT_EQ(std::count(el.begin(), el.end(), '\n'), 2) << el;
     EXPECT_FALSE(dir.exists("file_node_Ph****.dat"));
+}
+
+// A boundary head of 1E+300 keeps the heads finite but makes the speed of
+// the flow overflow: the run stops (status 1) naming the quantity, the step
+// and the head that causes it, and no Infinity reaches the tables.
+TEST(SeepageOutput, ValueThatIsNotFiniteStopsBeforeTheTables) {
+    Model m = Model::grid(1, 1, 1.0, 2.0);
+    m.iseep = {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    m.bounds = {{1, 1e300, 0, 0.0}, {2, 0.0, 0, 0.0}};
+    m.outnode = {3};
+    testutil::TempDir dir;
+    m.write(dir);
+    auto r = seepage_test::run(dir);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("Seepage flow, step 1: the flow velocity of element 1 is infinite"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("\nMost likely cause: the pressure head 1E+300 at node 1, which can only come from the "
+                         "input: a boundary head (seepage boundary list)"),
+              std::string::npos)
+        << r.err;
+    for (const char* f : {"fort.16", "fort.17", "file_node_Ph 003.dat"}) {
+        EXPECT_EQ(dir.read(f).find("Inf"), std::string::npos) << f;
+        EXPECT_EQ(dir.read(f).find("NSTEP"), std::string::npos) << f;
+    }
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "seepage/rain_water_line.hpp"
@@ -117,6 +118,103 @@ TEST(SeepageRain, RainAboveTheConductivityPondsTheSurface) {
     // The ponded set of prescribed nodes returns every step: its solver
     // analysis is kept, not redone.
     EXPECT_LE(g.s.times.analyses, 3);
+}
+
+namespace {
+
+// Water content of the soil model at pressure head h (storage Ss h above 0).
+double theta(const Soil& s, double h) {
+    const double se = h > 0.0 ? 1.0 : std::pow(std::pow(s.Alf * -h, s.n) + 1.0, -(1.0 - 1.0 / s.n));
+    return s.SIr + (s.SIs - s.SIr) * se + (h > 0.0 ? s.Ss * h : 0.0);
+}
+
+// Water held by a one-element-wide column per unit width, from the heads of
+// its left edge (linear between nodes), integrated finely enough that the
+// sum is exact to far below the tolerances here.
+double column_water(const Ground& g, const Soil& soil, const std::vector<double>& h) {
+    double w = 0.0;
+    for (int j = 0; j < g.ny; ++j) {
+        const double h0 = h[g.node(0, j)], h1 = h[g.node(0, j + 1)];
+        const double dy = g.y(g.node(0, j + 1)) - g.y(g.node(0, j));
+        const int k = 400;
+        for (int p = 0; p < k; ++p) w += theta(soil, h0 + (p + 0.5) / k * (h1 - h0)) * dy / k;
+    }
+    return w;
+}
+
+// The heads of every step listed in the node table "fort.17" (index: node).
+std::vector<std::vector<double>> node_table_heads(const std::string& table) {
+    std::vector<std::vector<double>> steps;
+    for (const std::string& line : testutil::lines_of(table)) {
+        if (line == "   NSTEP & TIME") steps.emplace_back(1, 0.0);
+        else if (!steps.empty() && line.size() == 95) steps.back().push_back(std::stod(line.substr(5, 30)));
+    }
+    return steps;
+}
+
+// A dry column (h = -2 m, no boundary head, no flow at the bottom) under a
+// steady rain, every step listed; returns the water stored after each step
+// over the rain that has fallen by then, and the surface head of each step.
+struct Storage {
+    std::vector<double> ratio, top;
+};
+Storage dry_column_under_rain(double rain_over_ks, double dt, int nstep) {
+    const Soil soil{1e-5, 1e-4, 0.4, 0.05, 1.0, 2.0};
+    Ground g(1, 20, 0.1, 1.0, soil);
+    g.m.ph.fill(-2.0);
+    g.m.p.nlconv = 1e-8;
+    g.steps(nstep, dt);
+    for (int k = 1; k <= nstep; ++k) g.m.outstep(k) = k;
+    g.rain_on_top(rain_over_ks * soil.ks);
+    std::vector<double> h0(g.m.c.npm + 1, -2.0);
+    testutil::TempDir dir;
+    g.run(dir.path);
+    const auto steps = node_table_heads(dir.read("fort.17"));
+    EXPECT_EQ(static_cast<int>(steps.size()), nstep);
+    Storage out;
+    const double before = column_water(g, soil, h0);
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        const double rain = rain_over_ks * soil.ks * dt * static_cast<double>(k + 1);
+        out.ratio.push_back((column_water(g, soil, steps[k]) - before) / rain);
+        out.top.push_back(steps[k][g.node(0, 20)]);
+    }
+    return out;
+}
+
+}  // namespace
+
+// Rain at 28 % of the saturated conductivity on a dry column: the soil takes
+// all of it, so the column must store the rain that has fallen. In the first
+// iteration of a step the surface, seen through the dry soil's conductivity,
+// overshoots to a positive head and the switch holds it at 0; the held head
+// then draws water into the dry soil below, and a surface that stays held
+// stores about twice the rain of the step. Held surface nodes that draw more
+// than their rain go back to it. What is left is the error of the storage
+// term in head form (within a per cent here; a few per cent on coarser steps).
+TEST(SeepageRain, DryColumnStoresTheRainThatFell) {
+    const Storage hour = dry_column_under_rain(0.28, 3600.0, 4);
+    ASSERT_EQ(hour.ratio.size(), 4u);
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_NEAR(hour.ratio[k], 1.0, 0.07) << "after step " << k + 1 << " of 1 h";
+        EXPECT_LT(hour.top[k], 0.0) << "after step " << k + 1 << " of 1 h";
+    }
+    EXPECT_NEAR(hour.ratio[3], 1.0, 0.025);
+    const Storage quarter = dry_column_under_rain(0.28, 900.0, 16);
+    for (std::size_t k = 0; k < quarter.ratio.size(); ++k)
+        EXPECT_NEAR(quarter.ratio[k], 1.0, 0.01) << "after step " << k + 1 << " of 0.25 h";
+}
+
+// Rain at three times the saturated conductivity on the same dry column
+// ponds: the surface ends every step held at head 0, and the column takes
+// in what the soil conducts, less than the rain.
+TEST(SeepageRain, DryColumnUnderHeavyRainPonds) {
+    const Storage s = dry_column_under_rain(3.0, 3600.0, 3);
+    ASSERT_EQ(s.ratio.size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(s.top[k], 0.0) << k + 1;
+        EXPECT_LT(s.ratio[k], 1.0) << k + 1;
+        EXPECT_GT(s.ratio[k], 0.2) << k + 1;
+    }
 }
 
 // The water level, measured from the reference node of kind 5 at the bottom,

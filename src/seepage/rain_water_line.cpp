@@ -91,6 +91,29 @@ void LIMIT_RAIN_FLUX(const Model& m, const FArray1<double>& xy, double rain, con
     }
 }
 
+int release_unponded_nodes(const SeepageSystem& sys, const FArray1<double>& r, const FArray1<double>& q,
+                           const FArray1<double>& hf, HeldSurface& held, FArray2<double>& hb) {
+    int released = 0;
+    for (int i = 1; i <= r.size(); ++i) {
+        if (!held.now[i] || held.releases[i] >= kMaxRainReleases || hb(i, 2) == 0.0 || r(i) > 0.0) continue;
+        // q(i) holds -A(i,i) hf(i), and the held head is 0 (hf(i) is not 0
+        // only right after the switch, which saw the node at h >= 0).
+        double diag = 0.0;
+        for (int k = sys.ias(i); k < sys.ias(i + 1); ++k)
+            if (sys.jas(k) == i) {
+                diag = sys.aks(k);
+                break;
+            }
+        const double drawn = q(i) + diag * hf(i);
+        if (!(drawn < r(i))) continue;
+        for (int c = 1; c <= 4; ++c) hb(i, c) = 0.0;
+        held.now[i] = 0;
+        ++held.releases[i];
+        ++released;
+    }
+    return released;
+}
+
 void UPDATE_WATER_LINE_HEADS(const Model& m, const FArray1<double>& xy, SeepageState& s, FArray2<double>& second,
                              const SeepagePass& pass, int it, FArray1<double>& ph, FArray1<double>& hc,
                              FArray1<double>& hp, FArray1<double>& hf, rec::Units& units) {

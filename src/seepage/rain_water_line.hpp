@@ -2,6 +2,8 @@
 // rain on the rain surface, limited at ponded nodes by what the soil takes
 // there, and boundary heads that follow a water level read per time step.
 #pragma once
+#include <vector>
+
 #include "io/units.hpp"
 #include "model/model.hpp"
 #include "seepage/seepage.hpp"
@@ -31,6 +33,35 @@ double rain_of_step(const Model& m, SeepageState& s, int istep, rec::Units& unit
 // and its boundary head hb(i,1) becomes 0. Other nodes keep R as it is.
 void LIMIT_RAIN_FLUX(const Model& m, const FArray1<double>& xy, double rain, const FArray1<double>& q,
                      const FArray1<double>& hf, FArray2<double>& hb, FArray1<double>& R);
+
+// The surface nodes that the rain and free-surface switches of the driver
+// hold at head 0 in the current time step.
+struct HeldSurface {
+    std::vector<char> now;      // per node (1-based): held by a switch now
+    std::vector<int> releases;  // per node: times released in this step
+    void clear(int npm) {
+        now.assign(static_cast<std::size_t>(npm) + 1, 0);
+        releases.assign(static_cast<std::size_t>(npm) + 1, 0);
+    }
+};
+
+// A node may go back to its rain this many times in one step; after that a
+// switch that holds it again holds it for the rest of the step. (Where the
+// iteration of a dry surface under its rain flux does not settle, the surface
+// head swings across 0 from one iteration to the next, and the node would
+// change sides for ever.)
+inline constexpr int kMaxRainReleases = 8;
+
+// The other direction of the rain switch: a surface node that a switch holds
+// at head 0 goes back to its rain share r when the held head draws more water
+// into the ground than the rain brings there, that is when the balance flux of
+// the node at head 0 (q of CALC_NODAL_FLUX_BALANCE at hf, with the node's own
+// head taken as 0; A = sys.aks) is below r, inflow being negative: the surface
+// is not ponded and the soil takes all the rain. A node whose share is an
+// outflow (r > 0) stays held. Released nodes get a row of zeros in hb;
+// returns their number.
+int release_unponded_nodes(const SeepageSystem& sys, const FArray1<double>& r, const FArray1<double>& q,
+                           const FArray1<double>& hf, HeldSurface& held, FArray2<double>& hb);
 
 // Boundary heads of the step from the water level (iseep(4) = 1): the
 // second-level table (npm x 2: head at the end of the next step and its

@@ -38,8 +38,10 @@ std::string num(double v) {
     return b;
 }
 
-// Every material that an element uses needs a seepage record with a usable
-// van Genuchten soil: n > 1 (m = 1 - 1/n), Alf > 0 and SIs > SIr.
+// Every material that an element uses needs a seepage record with a soil the
+// van Genuchten-Mualem model can take: n > 1 (mv = 1 - 1/n), Alf >= 0 and
+// 0 <= SIr <= SIs <= 1. Alf = 0 (Se = 1 at every head) and SIs = SIr are soils
+// without capacity: the formulas stay finite.
 void check_seepage_materials(const Model& m, const rec::Unit& in, const std::vector<long>& record) {
     const int nmat = m.c.nmat;
     std::vector<int> user(static_cast<std::size_t>(nmat > 0 ? nmat : 0) + 1, 0);
@@ -51,20 +53,21 @@ void check_seepage_materials(const Model& m, const rec::Unit& in, const std::vec
         if (!user[mat]) continue;
         const std::string who =
             "seepage material " + std::to_string(mat) + " (used by element " + std::to_string(user[mat]) + ")";
+        auto bad = [&](const std::string& what) { bad_record_at(in, record[mat], kMatList, who + " has " + what); };
         if (record[mat] == 0)
             input_error("\"" + in.name() + "\" (" + kMatList + "): material " + std::to_string(mat) +
                         " is used by element " + std::to_string(user[mat]) +
                         " but has no record in the seepage material list");
-        if (!(m.n(mat) > 1.0))
-            bad_record_at(in, record[mat], kMatList,
-                          who + " has n = " + num(m.n(mat)) + "; the van Genuchten n must be greater than 1");
-        if (!(m.Alf(mat) > 0.0))
-            bad_record_at(in, record[mat], kMatList,
-                          who + " has Alf = " + num(m.Alf(mat)) + "; the van Genuchten alpha must be positive");
-        if (!(m.SIs(mat) > m.SIr(mat)))
-            bad_record_at(in, record[mat], kMatList,
-                          who + " has SIs = " + num(m.SIs(mat)) + " and SIr = " + num(m.SIr(mat)) +
-                              "; the saturated water content must exceed the residual one");
+        if (!(m.n(mat) > 1.0)) bad("n = " + num(m.n(mat)) + "; the van Genuchten n must be greater than 1");
+        if (!(m.Alf(mat) >= 0.0))
+            bad("Alf = " + num(m.Alf(mat)) + "; the van Genuchten alpha must be 0 or more");
+        if (!(m.SIr(mat) >= 0.0))
+            bad("SIr = " + num(m.SIr(mat)) + "; the residual water content must lie in 0..SIs");
+        if (!(m.SIs(mat) <= 1.0))
+            bad("SIs = " + num(m.SIs(mat)) + "; the saturated water content must lie in SIr..1");
+        if (!(m.SIs(mat) >= m.SIr(mat)))
+            bad("SIs = " + num(m.SIs(mat)) + " and SIr = " + num(m.SIr(mat)) +
+                "; the saturated water content must not be below the residual one (0 <= SIr <= SIs <= 1)");
     }
 }
 
@@ -121,6 +124,10 @@ void READ_SEEPAGE_DATA(Model& m, SeepageState& s, rec::Units& units) {
     static const Layout kOmegaEcho("(2X,'omega = ',3X,F10.5)");
     out.write(kOtherHead);
     out.write(kOmegaEcho, {m.p.omega});
+    // The weight of the new time level: 1 fully implicit, 0.5 Crank-Nicolson.
+    if (!(m.p.omega > 0.0 && m.p.omega <= 1.0))
+        bad_record(in, "the seepage weight omega",
+                   "omega = " + num(m.p.omega) + "; the weight of the new time level must lie in (0, 1]");
 
     static const Layout kMatHead("(/,/,3X,'Material Conditions'/3X,'------------------'/"
                                  "3X,'No',7X,'ks',11X,'Ss',9X,'Sink',10X,'SIs',10X,'SIr',10X,'Alf',11X,'n')");

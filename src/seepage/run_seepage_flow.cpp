@@ -4,10 +4,12 @@
 #include <cmath>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/stop.hpp"
 #include "seepage/rain_water_line.hpp"
 #include "seepage/seepage.hpp"
+#include "seepage/seepage_stops.hpp"
 
 namespace geo {
 
@@ -23,12 +25,15 @@ double now() {
 struct Work {
     FArray1<double> hc, hp, hf, hnew, hw;  // coefficient, previous iterate, flux-balance, new, Wilson heads
     FArray1<double> S, Fg, R, q, rhs, free_rhs;
+    FArray1<double> r;                     // rain share of every node in this step (inflow negative)
+    HeldSurface held;                      // surface nodes the switches hold at head 0 in this step
     FArray2<double> second;                // boundary head and flag at the end of the next step
     FArray1<double> se_new, he_new, ye;    // element-centre Se and head of the new heads, elevation
     FArray2<double> v;                     // element-centre Darcy velocity
     explicit Work(const Model& m) {
         const int npm = m.c.npm;
-        for (auto* v : {&hc, &hp, &hf, &hnew, &hw, &S, &Fg, &R, &q, &rhs}) v->resize(npm, 0.0);
+        for (auto* v : {&hc, &hp, &hf, &hnew, &hw, &S, &Fg, &R, &q, &rhs, &r}) v->resize(npm, 0.0);
+        held.clear(npm);
         second.resize(npm, 2, 0.0);
         se_new.resize(m.c.nem, 0.0);
         he_new.resize(m.c.nem, 0.0);
@@ -49,20 +54,38 @@ void release(FArray2<double>& hb, int a) {
 
 // After an iteration that has not converged: rain-surface nodes that are not
 // prescribed now become head-0 nodes when ponded (h >= 0) or, with rain, when
-// their rain flux is an outflow; the others are kept free.
-void switch_surface(const Model& m, FArray2<double>& hb, const FArray1<double>& hnew, const FArray1<double>* R) {
+// their rain flux is an outflow; the others are kept free. The nodes it holds
+// are marked in `held`.
+void switch_surface(const Model& m, FArray2<double>& hb, const FArray1<double>& hnew, const FArray1<double>* R,
+                    HeldSurface& held) {
     for (int k = 1; k <= m.c.nbph; ++k)
         for (int c = 1; c <= 2; ++c) {
             const int a = m.rsnode(k, c);
             if (hb(a, 2) != 0.0) continue;
-            if (hnew(a) >= 0.0 || (R && (*R)(a) > 0.0)) prescribe_zero(hb, a);
-            else release(hb, a);
+            if (hnew(a) >= 0.0 || (R && (*R)(a) > 0.0)) {
+                prescribe_zero(hb, a);
+                held.now[a] = 1;
+            } else {
+                release(hb, a);
+            }
         }
+}
+
+// Whether the rain switch would hold a node that is free now.
+bool switch_would_hold(const Model& m, const FArray2<double>& hb, const FArray1<double>& hnew,
+                       const FArray1<double>& R) {
+    for (int k = 1; k <= m.c.nbph; ++k)
+        for (int c = 1; c <= 2; ++c) {
+            const int a = m.rsnode(k, c);
+            if (hb(a, 2) == 0.0 && (hnew(a) >= 0.0 || R(a) > 0.0)) return true;
+        }
+    return false;
 }
 
 // Stops when a free node's equation holds no nonzero value: the compression
 // of the solve would drop it and the solution would land on the wrong nodes.
-void check_free_rows(const SeepageSystem& sys, const FArray2<double>& hb, const FArray1<double>& hc, int istep) {
+void check_free_rows(const Model& m, const SeepageSystem& sys, const FArray2<double>& hb, const FArray1<double>& hc,
+                     int istep) {
     const int* ia = sys.ias.data();
     const double* a = sys.aks.data();
     for (int i = 1; i <= sys.npm; ++i) {
@@ -75,7 +98,8 @@ void check_free_rows(const SeepageSystem& sys, const FArray2<double>& hb, const 
             input_error("Seepage flow, step " + std::to_string(istep) + ": node " + std::to_string(i) +
                         " (coefficient head " + h + ") has an empty seepage equation: it belongs to no "
                         "element, or its elements conduct and store no water there (ks = 0 and Ss = 0, or "
-                        "a head so low that k and the capacity vanish), so its head cannot be solved");
+                        "a head so low that k and the capacity vanish), so its head cannot be solved\n" +
+                        empty_equation_cause(m, i, hc(i)));
         }
     }
 }
@@ -103,10 +127,19 @@ void select_analysis(SeepageState& s, SeepageSystem& sys) {
     s.current_known = true;
 }
 
-[[noreturn]] void stop_with(rec::Units& units, const std::string& msg) {
+// The message goes to the seepage listing; on standard error the
+// explanation follows it on a line of its own.
+[[noreturn]] void stop_with(rec::Units& units, const std::string& msg, const std::string& explanation) {
     static const Layout kText("(1X,A)");
     units[isout].write(kText, {msg});
-    throw RunStop(msg, 1);
+    throw RunStop(msg + "\n" + explanation, 1);
+}
+
+// The first node whose head is not a finite number (0 when none).
+int first_not_finite(const FArray1<double>& h) {
+    for (int i = 1; i <= h.size(); ++i)
+        if (!std::isfinite(h(i))) return i;
+    return 0;
 }
 
 }  // namespace
@@ -147,6 +180,9 @@ void RUN_SEEPAGE_FLOW(Model& m, const FArray1<double>& xy, SeepageState& s, Seep
             }
         }
         const double rain = iseep[2] == 1 ? rain_of_step(m, s, pass.istep, units) : 0.0;
+        if (iseep[2] == 1) CALC_RAIN_FLUX(m, xy, rain, w.r);
+        w.held.clear(npm);
+        std::vector<double> errors;  // residual error of every iteration of the step
 
         for (;;) {
             double t0 = now();
@@ -165,8 +201,13 @@ void RUN_SEEPAGE_FLOW(Model& m, const FArray1<double>& xy, SeepageState& s, Seep
             double t2 = now();
             s.times.assembly += t2 - t1;
 
+            // Rain: held surface nodes that draw more than their rain go back
+            // to it, then every rain node takes its share or, ponded, what the
+            // soil takes there.
+            int released = 0;
             if (iseep[2] == 1) {
                 CALC_NODAL_FLUX_BALANCE(sys, s.index, w.Fg, w.S, w.q, w.hf, m.ph);
+                released = release_unponded_nodes(sys, w.r, w.q, w.hf, w.held, s.hb);
                 LIMIT_RAIN_FLUX(m, xy, rain, w.q, w.hf, s.hb, w.R);
             }
             BUILD_SEEPAGE_RHS(w.Fg, w.S, w.R, w.rhs);
@@ -176,7 +217,7 @@ void RUN_SEEPAGE_FLOW(Model& m, const FArray1<double>& xy, SeepageState& s, Seep
             w.free_rhs.resize(nfree, 0.0);
             for (int i = 1, k = 0; i <= npm; ++i)
                 if (s.hb(i, 2) == 0.0) w.free_rhs(++k) = w.rhs(i);
-            check_free_rows(sys, s.hb, w.hc, pass.istep);
+            check_free_rows(m, sys, s.hb, w.hc, pass.istep);
             double t3 = now();
             s.times.rhs += t3 - t2;
 
@@ -216,23 +257,36 @@ void RUN_SEEPAGE_FLOW(Model& m, const FArray1<double>& xy, SeepageState& s, Seep
             units.console().write(kIter, {pass.istep, it, err});
             listing.write(kIter, {pass.istep, it, err});
             ++s.times.iterations;
-            if (!std::isfinite(err))
-                stop_with(units, "Seepage flow, step " + std::to_string(pass.istep) + ", iteration " +
-                                     std::to_string(it) + ": the residual error is not a finite number; "
-                                     "the heads cannot be trusted");
-            if (it != 1 && err <= m.p.nlconv) {
+            errors.push_back(err);
+            if (!std::isfinite(err)) {
+                const int bad = first_not_finite(w.hnew);
+                stop_with(units,
+                          "Seepage flow, step " + std::to_string(pass.istep) + ", iteration " + std::to_string(it) +
+                              ": the residual error is not a finite number; the heads cannot be trusted",
+                          (bad ? "The pressure head of node " + std::to_string(bad) + " is " +
+                                     (std::isnan(w.hnew(bad)) ? "not a number" : "infinite") + ". "
+                               : std::string()) +
+                              not_finite_cause(w.hnew, &m.ph));
+            }
+            // With rain a step has settled only when its set of held surface
+            // nodes no longer changes (no node released before this solve, none
+            // to hold after it).
+            const bool settled =
+                iseep[2] != 1 || (released == 0 && !switch_would_hold(m, s.hb, w.hnew, w.R));
+            if (it != 1 && err <= m.p.nlconv && settled) {
                 s.times.update += now() - t4;
                 break;
             }
             if (it >= kSeepageIterationCap) {
                 char b[32];
                 std::snprintf(b, sizeof b, "%.7E", err);
-                stop_with(units, "Seepage flow, step " + std::to_string(pass.istep) + ": no convergence in " +
-                                     std::to_string(kSeepageIterationCap) + " Picard iterations (residual error " +
-                                     b + ")");
+                stop_with(units,
+                          "Seepage flow, step " + std::to_string(pass.istep) + ": no convergence in " +
+                              std::to_string(kSeepageIterationCap) + " Picard iterations (residual error " + b + ")",
+                          no_convergence_cause(m, errors, pass.dtime, pass.kasoku));
             }
-            if (iseep[2] == 1) switch_surface(m, s.hb, w.hnew, &w.R);
-            if (iseep[6] == 1) switch_surface(m, s.hb, w.hnew, nullptr);
+            if (iseep[2] == 1) switch_surface(m, s.hb, w.hnew, &w.R, w.held);
+            if (iseep[6] == 1) switch_surface(m, s.hb, w.hnew, nullptr, w.held);
 
             // Coefficient head for the next iteration: relaxed towards the
             // head of the previous time level.
@@ -261,6 +315,11 @@ void RUN_SEEPAGE_FLOW(Model& m, const FArray1<double>& xy, SeepageState& s, Seep
         for (int i = 1; i <= npm; ++i)
             if (s.hb(i, 2) != 0.0) w.hw(i) = th * s.hb(i, 1) - (th - 1.0) * w.second(i, 1);
         CALC_ELEMENT_SE(m, w.hnew, w.hw, s.ese, s.eph, w.se_new, w.he_new);
+        check_finite_seepage(m.c.nem, [&](int e) { return w.he_new(e); }, "element-centre pressure head", "element",
+                             pass.istep, w.hnew);
+        if (!seepage_run)  // handed to the dynamic analysis
+            check_finite_seepage(m.c.nem, [&](int e) { return s.eph(e); },
+                                 "element-centre pressure head at the Wilson point", "element", pass.istep, w.hnew);
 
         if (seepage_run && pass.kout <= m.outstep.size() && pass.istep == m.outstep(pass.kout)) {
             CALC_ELEMENT_ELEVATION(m, xy, w.ye);

@@ -103,7 +103,11 @@ struct SeepagePass {
 // pressure head of the heads extrapolated to the Wilson point (free nodes
 // wtheta h(n+1) - (wtheta - 1) h(n)).
 // Rain (iseep(2) = 1) takes m.rain(istep) (0.0 past the table, with one
-// warning); the water level (iseep(4) = 1) s.wline(istep) and s.wline(next)
+// warning). A rain-surface node whose head reaches 0 is held at head 0 (the
+// surface ponds); a held node goes back to its rain when the held head draws
+// more water into the ground than the rain brings there (at most
+// kMaxRainReleases times a step), and with rain a step has converged only
+// when its set of held nodes no longer changes. The water level (iseep(4) = 1) s.wline(istep) and s.wline(next)
 // (the last level past the table). A cut dynamic step (pass.dtime !=
 // pass.dtime_in) expects m.c.nstep raised by one and s.wline holding the
 // levels as they were at the start of the step: it re-samples s.wline for the
@@ -114,7 +118,9 @@ struct SeepagePass {
 // s.held, for the last few sets of prescribed nodes; release_solver(sys) and
 // clearing s.held free them (the destructors do in any case).
 // Stops with a message on: an iteration count past the cap, a residual that
-// is not a number, a free node whose equation is empty.
+// is not a number, a free node whose equation is empty, an element-centre
+// head that is not finite; standard error gets, after the message, the input
+// that most likely causes the stop (seepage/seepage_stops.hpp).
 void RUN_SEEPAGE_FLOW(Model& m, const FArray1<double>& xy, SeepageState& s, SeepageSystem& sys,
                       SeepagePass& pass, rec::Units& units);
 
@@ -143,8 +149,10 @@ void CALC_ELEMENT_VELOCITY(const Model& m, const FArray1<double>& xy, const FArr
 // `time`. At istep = 1 the history files are created (with their headings)
 // and both tables start with "NPM & NEM" and the two counts; a run whose
 // first listed step is later writes the history records to the units' default
-// files. A node or element listed twice has one file; numbers above 9999 are
-// written in full in the file name.
+// files, one unit per list entry ("fort.1301", "fort.1302", ...). A node or
+// element listed twice has one named file (one row per step); numbers above
+// 9999 are written in full in the file name. A value of the step that is not
+// a finite number stops the run before anything of the step is written.
 void WRITE_SEEPAGE_RESULTS(const Model& m, const FArray1<double>& xy, const FArray1<double>& h,
                            const FArray1<double>& se, const FArray1<double>& he, const FArray1<double>& ye,
                            const FArray2<double>& v, double time, int istep, rec::Units& units);
@@ -169,9 +177,10 @@ void CALC_ELEMENT_SE(const Model& m, const FArray1<double>& hA, const FArray1<do
 // Stops with a message naming the file and record on: a number out of range
 // in a list, a rain-surface list that does not hold exactly nbph records, a
 // material used by an element without a seepage record or with n <= 1,
-// Alf <= 0 or SIs <= SIr, a time step "Time change" <= 0, "Change pressure
-// head" without a reference node of kind 5, a side file that is missing or
-// shorter than the records asked of it.
+// Alf < 0, SIr < 0, SIs > 1 or SIs < SIr, a weight omega outside (0, 1], a
+// time step "Time change" <= 0, "Change pressure head" without a reference
+// node of kind 5, a side file that is missing or shorter than the records
+// asked of it.
 void READ_SEEPAGE_DATA(Model& m, SeepageState& s, rec::Units& units);
 
 }  // namespace geo

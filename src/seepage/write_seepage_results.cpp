@@ -7,12 +7,16 @@
 
 #include "io/number_format.hpp"
 #include "seepage/seepage.hpp"
+#include "seepage/seepage_stops.hpp"
 
 namespace geo {
 
 namespace {
 
 using rec::Layout;
+
+const char* const kNodePrefix = "file_node_Ph";
+const char* const kElemPrefix = "file_element_Se & Ph";
 
 // "file_node_Ph" + the node number as I4.3 + ".dat": four columns with at
 // least three digits (node 7 gives " 007"); a number of five digits or more
@@ -35,15 +39,22 @@ int seepage_history_unit(int family, int k) {
 
 namespace {
 
-std::vector<int> history_units(const FArray1<int>& list, int family) {
-    // One stream per file: an entry that repeats an earlier one shares its unit.
-    std::vector<int> units(static_cast<std::size_t>(list.size()) + 1, 0);
+// The unit of every entry of an output list: 1300 + k (1400 + k) for entry
+// k. An entry that repeats an earlier one is written through the earlier
+// entry's unit (negative here) when that unit holds the named history file,
+// so a node listed twice gets one file with one row per step; when step 1 was
+// not listed no named file was opened, and every entry keeps its own unit.
+std::vector<int> history_units(rec::Units& units, const FArray1<int>& list, int family, const char* prefix,
+                               bool opening) {
+    std::vector<int> out(static_cast<std::size_t>(list.size()) + 1, 0);
     std::map<int, int> first;
     for (int k = 1; k <= list.size(); ++k) {
-        auto [it, fresh] = first.emplace(list(k), seepage_history_unit(family, k));
-        units[k] = fresh ? it->second : -it->second;  // negative: written through the first entry
+        const int own = seepage_history_unit(family, k);
+        auto [it, fresh] = first.emplace(list(k), own);
+        out[k] = own;
+        if (!fresh && (opening || units[it->second].name() == history_name(prefix, list(k)))) out[k] = -it->second;
     }
-    return units;
+    return out;
 }
 
 }  // namespace
@@ -73,18 +84,24 @@ void WRITE_SEEPAGE_RESULTS(const Model& m, const FArray1<double>& xy, const FArr
     static const Layout kElemHist("(I5,F20.10,3X,I5,5E30.15)");
 
     const int npm = m.c.npm, nem = m.c.nem;
-    const std::vector<int> nunit = history_units(m.outnode, 0);
-    const std::vector<int> eunit = history_units(m.outelem, 1);
+    // Every value of the step is a finite number, or nothing of it is written.
+    auto speed = [&](int e) { return std::sqrt(v(e, 1) * v(e, 1) + v(e, 2) * v(e, 2)); };
+    check_finite_seepage(npm, [&](int i) { return h(i) + xy(2L * i); }, "hydraulic head", "node", istep, h);
+    check_finite_seepage(nem, [&](int e) { return se(e); }, "Se", "element", istep, h);
+    check_finite_seepage(nem, [&](int e) { return he(e) + ye(e); }, "hydraulic head", "element", istep, h);
+    check_finite_seepage(nem, speed, "flow velocity", "element", istep, h);
+    const std::vector<int> nunit = history_units(units, m.outnode, 0, kNodePrefix, istep == 1);
+    const std::vector<int> eunit = history_units(units, m.outelem, 1, kElemPrefix, istep == 1);
     rec::Unit& nodes = units[und];
     rec::Unit& elems = units[uel];
 
     if (istep == 1) {
         for (int k = 1; k <= m.outnode.size(); ++k)
             if (nunit[k] > 0)
-                units.open(nunit[k], history_name("file_node_Ph", m.outnode(k)), rec::Status::Replace);
+                units.open(nunit[k], history_name(kNodePrefix, m.outnode(k)), rec::Status::Replace);
         for (int k = 1; k <= m.outelem.size(); ++k)
             if (eunit[k] > 0)
-                units.open(eunit[k], history_name("file_element_Se & Ph", m.outelem(k)), rec::Status::Replace);
+                units.open(eunit[k], history_name(kElemPrefix, m.outelem(k)), rec::Status::Replace);
         nodes.write(kNpmNem);
         nodes.write(kCounts, {npm, nem});
     }
@@ -105,7 +122,7 @@ void WRITE_SEEPAGE_RESULTS(const Model& m, const FArray1<double>& xy, const FArr
     elems.write(kStep, {istep, time});
     elems.write(kElemHead);
     for (int e = 1; e <= nem; ++e)
-        elems.write(kElem, {e, se(e), he(e), ye(e), he(e) + ye(e), std::sqrt(v(e, 1) * v(e, 1) + v(e, 2) * v(e, 2))});
+        elems.write(kElem, {e, se(e), he(e), ye(e), he(e) + ye(e), speed(e)});
     elems.write(kEmpty);
 
     for (int k = 1; k <= m.outnode.size(); ++k) {
@@ -121,8 +138,7 @@ void WRITE_SEEPAGE_RESULTS(const Model& m, const FArray1<double>& xy, const FArr
         rec::Unit& f = units[eunit[k]];
         const int e = m.outelem(k);
         if (istep == 1) f.write(kElemHistHead);
-        f.write(kElemHist, {istep, time, e, se(e), he(e), ye(e), he(e) + ye(e),
-                            std::sqrt(v(e, 1) * v(e, 1) + v(e, 2) * v(e, 2))});
+        f.write(kElemHist, {istep, time, e, se(e), he(e), ye(e), he(e) + ye(e), speed(e)});
     }
 }
 
