@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "core/interrupt.hpp"
 #include "core/stop.hpp"
 #include "io/number_format.hpp"
 
@@ -168,6 +169,8 @@ void Unit::put_formatted(std::string_view records) {
 }
 
 void Unit::put_text(std::string_view text) {
+    // Every record is a safe point at which a Ctrl-C stops the run.
+    check_interrupt();
     if (append_on_flush_ == 0 && !out_) {
         // A unit opened "unknown" keeps its old contents until written; the
         // first record replaces them, as a sequential file does.
@@ -336,6 +339,18 @@ std::string_view Unit::take_record() {
     ipos_ = e < ibuf_.size() ? e + 1 : e;
     ++recno_;
     return rec;
+}
+
+long Unit::unread_records() const {
+    long n = 0;
+    std::size_t p = ipos_;
+    while (p < ibuf_.size()) {
+        std::size_t e = ibuf_.find('\n', p);
+        if (e == std::string::npos) e = ibuf_.size();
+        if (ibuf_.find_first_not_of(" \t\r", p) < e) ++n;
+        p = e + 1;
+    }
+    return n;
 }
 
 std::string_view Unit::next_record(const Layout& layout) {
@@ -618,6 +633,8 @@ Unit& Units::connect(int n, const std::string& name, Status status) {
     if (it != units_.end() && it->second->name() == name) return *it->second;
     return open(n, name, status);
 }
+
+bool Units::is_open(int n) const { return units_.count(n) != 0; }
 
 Unit& Units::operator[](int n) {
     auto it = units_.find(n);

@@ -34,6 +34,7 @@ void write_iteration_line(rec::Units& units, const Model& m, const StaticState& 
     const Layout& L = velocity_controlled(m.ctl) ? Lmag : (std::abs(m.ctl.icon[1]) == 3 ? Lload : Lsafe);
     units[iout].write(L, {st.it, st.factor, st.diff});
     units.console().write(L, {st.it, st.factor, st.diff});
+    units[iout].flush();  // the listing on disk follows the iterations
 }
 
 // "Linear" strength down starts every element from the strengths of its
@@ -159,10 +160,12 @@ double RUN_STATIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, 
     // and the element slots.
     sys.keep_analysis = true;
     st.scatter.build(m, sys);
+    set_rigid_plastic_solve_context(m, sys);
 
     StaticTimes tm;
     for (;;) {
         const double t0 = now();
+        sys.context.stage = "static analysis, iteration " + std::to_string(st.it);
         sys.ad = FArray1<double>();
         sys.ad.resize(sys.nnz, 0.0);
         // Continuum (none in a beam-only model), joints, beams, edge
@@ -192,6 +195,7 @@ double RUN_STATIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, 
         const double before = st.factor;
         if (std::abs(icon[1]) == 3) st.factor = a * x + (1.0 - a) * st.factor;
         else st.factor = (a * x + 1.0 - a) * st.factor;
+        check_factor(m, st.factor, st.it);
         st.diff = st.it == 1 ? 0.0 : 100.0 * std::abs(before - st.factor) / std::abs(st.factor);
         st.previous = st.factor;
         write_iteration_line(units, m, st);
