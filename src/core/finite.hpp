@@ -25,7 +25,7 @@ inline long first_non_finite(std::span<const double> v) {
 // "<quantity> is not a finite number (<value>)[ <where>]: <likely>". Status 1.
 [[noreturn]] inline void non_finite_stop(const std::string& quantity, double value, const std::string& where,
                                          const std::string& likely) {
-    std::string msg = quantity + " is not a finite number (" + (std::isnan(value) ? "NaN" : "infinite") + ")";
+    std::string msg = quantity + " is not a finite number (" + (std::isnan(value) ? "not a number" : "infinite") + ")";
     if (!where.empty()) msg += " " + where;
     if (!likely.empty()) msg += ": " + likely;
     throw RunStop(msg, 1);

@@ -18,7 +18,7 @@ volatile std::sig_atomic_t g_pending_signal = 0;
 extern "C" void on_stop_signal(int sig) {
     g_pending_signal = sig;
     static const char kNote[] =
-        "\nstop requested: the run ends at its next record or solve, with every file written "
+        "\nstop requested: the run ends at its next iteration, step or solve, with every file written "
         "(press Ctrl-C again to end at once)\n";
     // write(2) is async-signal-safe; its result cannot be acted on here.
     [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, kNote, sizeof kNote - 1);

@@ -278,7 +278,7 @@ void RUN_DYNAMIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, r
             }
             write_step_line(con, st);
             write_step_line(out, st);
-            out.flush();  // the listing on disk follows the passes
+            out.checkpoint();  // the listing on disk follows the passes; a Ctrl-C stops here
             if (st.nonl1 != 1 && (st.diff <= m.p.cconv || st.nonl2 > Params::itmax)) break;
             if (st.nonl1 >= kPassCap) pass_cap(st, units);
             // A pass that moved the acceleration by its own size or more

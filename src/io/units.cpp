@@ -169,8 +169,6 @@ void Unit::put_formatted(std::string_view records) {
 }
 
 void Unit::put_text(std::string_view text) {
-    // Every record is a safe point at which a Ctrl-C stops the run.
-    check_interrupt();
     if (append_on_flush_ == 0 && !out_) {
         // A unit opened "unknown" keeps its old contents until written; the
         // first record replaces them, as a sequential file does.
@@ -205,6 +203,11 @@ void Unit::flush() {
         obuf_.clear();
     }
     if (out_) std::fflush(out_);
+}
+
+void Unit::checkpoint() {
+    flush();
+    check_interrupt();
 }
 
 void Unit::rewind() {
@@ -354,6 +357,8 @@ long Unit::unread_records() const {
 }
 
 std::string_view Unit::next_record(const Layout& layout) {
+    // Reading input is a safe point at which a requested stop takes effect.
+    check_interrupt();
     load_if_needed();
     if (!reading_ || ipos_ >= ibuf_.size()) {
         std::string msg = "\"" + name_ + "\": unexpected end of file after record " + std::to_string(recno_);

@@ -81,6 +81,11 @@ public:
     // with a line end, as if written one by one.
     void put_formatted(std::string_view records);
     void flush();
+    // A safe point of a long analysis (an iteration line, a step close):
+    // the unit's records go to its file, and a stop requested by SIGINT or
+    // SIGTERM takes effect here (core/interrupt.hpp), with every file of the
+    // run whole up to this point.
+    void checkpoint();
     void rewind();
     // While held (see HoldFlush), records of a console-like unit collect in
     // its buffer instead of being flushed one by one.

@@ -175,7 +175,9 @@ void check_solution(const sparse::DirectSolver& solver, const Unknowns& u, const
     const auto& rows = solver.kept_row_index();
     const std::string at = i < static_cast<long>(rows.size()) ? u.name(rows[static_cast<std::size_t>(i)])
                                                               : "row " + std::to_string(i + 1);
-    non_finite_stop(std::string("the solution of the ") + u.matrix + " at " + at, v[i], stage_text(u),
+    const std::string stage = stage_text(u);
+    non_finite_stop(std::string("the solution of the ") + u.matrix + " at " + at, v[i],
+                    stage.empty() ? stage : stage.substr(1),
                     means(u.context ? &u.context->non_finite_means : nullptr, u.non_finite_means));
 }
 
@@ -247,8 +249,8 @@ Unknowns deformation_unknowns(DeformationSystem& sys) {
                        "element, or use a zero modulus.";
     u.warned = &sys.tiny_warned;
     u.context = &sys.context;
-    u.non_finite_means = "a value of the model (a modulus, a strength, a load or a coordinate) is too large "
-                         "for the arithmetic";
+    u.non_finite_means = "a value of the model (a modulus, a strength, a load or a coordinate) is too large or "
+                         "too small for the arithmetic (near 1e300 or 1e-300)";
     return u;
 }
 

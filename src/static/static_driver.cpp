@@ -34,7 +34,7 @@ void write_iteration_line(rec::Units& units, const Model& m, const StaticState& 
     const Layout& L = velocity_controlled(m.ctl) ? Lmag : (std::abs(m.ctl.icon[1]) == 3 ? Lload : Lsafe);
     units[iout].write(L, {st.it, st.factor, st.diff});
     units.console().write(L, {st.it, st.factor, st.diff});
-    units[iout].flush();  // the listing on disk follows the iterations
+    units[iout].checkpoint();  // the listing on disk follows the iterations; a Ctrl-C stops here
 }
 
 // "Linear" strength down starts every element from the strengths of its
