@@ -13,7 +13,8 @@ every mutant with a timeout and sorts the runs into classes:
                    the console
   exit0-invalid    status 0 on a value the program must reject (the
                    mutation says which: "Penalty" <= 0, a friction angle of
-                   90 degrees, ...)
+                   90 degrees, ...; the rules of the seepage input are
+                   counted apart, as exit0-invalid-seepage)
   exit0-silent-cut status 0 after an "E" flag cut a list short, without the
                    warning on standard error about the records not read
   rejected         status 1 or 2 (a message of the program)
@@ -312,12 +313,19 @@ def aimed(lines, mm, rnd):
     rp = mm.rigid_plastic()
     m = mm.main_rec
     for v in ("0", "-0.5", "1.5", "1e300"):
-        bad = rp or kind == 2
-        field(m, 0, 10, v, "Kasoku coefficient", "Kasoku coefficient outside (0, 1]" if bad else None)
+        # The seepage analysis rejects a weight of 0 or below.
+        if rp:
+            bad = "Kasoku coefficient outside (0, 1]"
+        else:
+            bad = "seepage: Kasoku coefficient <= 0" if kind == 2 and float(v) <= 0 else None
+        field(m, 0, 10, v, "Kasoku coefficient", bad)
         bad = mm.static() or (mm.dynamic() and mm.velocity_boundary())
         field(m, 20, 10, v, "Safety factor rate", "Safety factor rate outside (0, 1]" if bad else None)
     for v in ("0", "-1"):
-        field(m, 40, 10, v, "Penalty", "Penalty <= 0" if rp else None)
+        # The dynamic analysis may go without the penalty (its mass keeps the
+        # matrix regular): there only a negative one is wrong.
+        bad = mm.static() or (mm.dynamic() and v == "-1")
+        field(m, 40, 10, v, "Penalty", "Penalty <= 0" if bad else None)
         bad = rp or kind == 2
         field(m, 50, 10, v, "Non-linear converge", "Non-linear converge <= 0" if bad else None)
     d = mm.deform_rec
@@ -337,7 +345,8 @@ def aimed(lines, mm, rnd):
         field(mm.outsteps[0], 1, 9, "-5", "output step", "negative output step")
     if mm.mats and mm.icon[2] == 1 and mm.icon[14] == 0:
         r = mm.mats[0]
-        for v in ("-5", "90", "120"):
+        # With a decimal point: F10.5 reads "90" as 0.0009.
+        for v in ("-5.", "90.", "120."):
             field(r, 36, 10, v, "friction angle", "friction angle outside [0, 90)" if rp else None)
             field(r, 46, 10, v, "dilatancy angle", "dilatancy angle outside [0, 90)" if rp else None)
         field(r, 56, 15, "-1", "cohesion", "cohesion < 0" if rp else None)
@@ -433,7 +442,8 @@ def run_one(job):
         elif rc == 0 and nonfin:
             cls, sub = "exit0-nonfinite", ""
         elif rc == 0 and mutant.invalid:
-            cls, sub = "exit0-invalid", ""
+            cls = "exit0-invalid-seepage" if mutant.invalid.startswith("seepage:") else "exit0-invalid"
+            sub = ""
         elif rc == 0 and mutant.cut and not warned_unread:
             cls, sub = "exit0-silent-cut", ""
         elif rc in (1, 2):

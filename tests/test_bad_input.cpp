@@ -429,14 +429,16 @@ TEST(BadInput, MutatedModelsStopWithTheirMessage) {
          {"(analysis conditions)", "icon(2) (yield function, columns 6-10) is 0",
           "1 (Drucker-Prager) or 2 (High order)"}},
         {"icon(14) 3 in a static run", static_block, [](File& f) { f.put(Conditions, 2, 16, "    3"); }, 2,
-         {"record " + std::to_string(File(block()).first[Conditions] + 1), "icon(14) (strength down, columns 16-20) is 3"}},
+         {"record " + std::to_string(File(block()).first[Conditions] + 1),
+          "icon(14) (strength down, columns 16-20) is 3"}},
         {"icon(15) 2 in a static run", static_block, [](File& f) { f.put(Conditions, 2, 21, "    2"); }, 2,
          {"icon(15) (non-associated flow rule, columns 21-25) is 2"}},
         {"icon(3) 99999", block, [](File& f) { f.put(Conditions, 1, 11, "99999"); }, 2,
          {"icon(3) (gravity, columns 11-15) is 99999", "0 (No) or 1 (Yes)"}},
         {"icon(11) 99999", block, [](File& f) { f.put(Conditions, 2, 1, "99999"); }, 2,
          {"icon(11) (initial velocity input, columns 1-5) is 99999"}},
-        {"icon(8) 3", block, [](File& f) { f.put(Conditions, 1, 36, "    3"); }, 2, {"icon(8) (beam, columns 36-40) is 3"}},
+        {"icon(8) 3", block, [](File& f) { f.put(Conditions, 1, 36, "    3"); }, 2,
+         {"icon(8) (beam, columns 36-40) is 3"}},
         {"icon(2) 0 in an elastic run", block, [](File& f) { f.put(Conditions, 1, 6, "    0"); }, 0, {}},
         {"negative output step", block, [](File& f) { f.recs[6] = "E       -5"; }, 2,
          {"record 7 (output-step list)", "output step -5 (columns 2-10) is negative"}},
@@ -582,7 +584,8 @@ TEST(BadInput, NonFiniteValuesStopTheRun) {
          [](File& f) { f.put(Materials, 1, 7, "          1e300"); }, 1,
          {"\"AVS.inp\"", "block 2", "is not a finite number"}},
         {"Time change 1e300 in a dynamic run", dynamic_block, [](File& f) { f.put(MainParams, 2, 1, "     1e300"); },
-         1, {"the trial displacement of node", "is not a finite number", "in dynamic step 1", "\"Time change\" (1e+300)"}},
+         1,
+         {"the trial displacement of node", "is not a finite number", "in dynamic step 1", "\"Time change\" (1e+300)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,14 +6,14 @@
 // the signal in a flag; the run looks at the flag at its safe points and
 // stops there by throwing RunStop with the status 128 + signal, which
 // unwinds to the main program, which flushes every unit as on any other
-// stop. The safe points lie between the records
-// that make up one step of the output (so a step block of "AVS.inp" or the
-// three records of "AVS2.inp" are never cut): the iteration and pass lines of
-// the long analyses (rec::Unit::checkpoint), the end of every solve and
-// every record read from an input file. A run busy in one long factorization
-// reaches its next safe point when that ends; the handler is reset by its
-// first call, so a second Ctrl-C ends the process at once, without the
-// buffered output (the user's choice).
+// stop. The safe points lie between the records that make up one step of
+// the output (so a step block of "AVS.inp" or the three records of
+// "AVS2.inp" are never cut): the iteration and pass lines of the long
+// analyses (rec::Unit::checkpoint), the end of every solve and every record
+// read from an input file. A run busy in one long factorization reaches its
+// next safe point when that ends; the handler is reset by its first call, so
+// a second Ctrl-C ends the process at once, without the buffered output (the
+// user's choice).
 #pragma once
 
 namespace geo {

@@ -36,9 +36,8 @@ std::vector<std::unique_ptr<rec::Unit>> create(std::string_view prefix, std::spa
 }
 
 // The real values of a history row, before it is written.
-void row_values(const rec::Unit* u, std::initializer_list<double> v) {
-    if (!u) return;
-    const std::string file = u->name();
+void row_values(const rec::Unit& u, std::initializer_list<double> v) {
+    const std::string file = u.name();
     require_finite_output(std::span<const double>(v.begin(), v.size()), file.c_str(),
                           [](long i) { return "value " + std::to_string(i + 1) + " of a row"; });
 }
@@ -79,26 +78,31 @@ void HistoryFiles::write_strength_down_header(int k) {
 
 void HistoryFiles::write_node_row(int k, int node, double time, const NodeHistoryValues& v) {
     static const Layout kRow("(I5,2X,E15.7,2(2X,3E20.10))");
-    row_values(at(node_, k), {time, v.accel[0], v.vel[0], v.distotal[0], v.accel[1], v.vel[1], v.distotal[1]});
-    if (rec::Unit* u = at(node_, k)) u->write(kRow, {node, time, v.accel[0], v.vel[0], v.distotal[0], v.accel[1], v.vel[1],
-                              v.distotal[1]});
+    rec::Unit* u = at(node_, k);
+    if (!u) return;  // a repeated entry: the earlier one writes the row
+    row_values(*u, {time, v.accel[0], v.vel[0], v.distotal[0], v.accel[1], v.vel[1], v.distotal[1]});
+    u->write(kRow, {node, time, v.accel[0], v.vel[0], v.distotal[0], v.accel[1], v.vel[1], v.distotal[1]});
 }
 
 void HistoryFiles::write_element_row(int k, int element, double time, const ElementHistoryValues& v) {
     static const Layout kRow("(I7,E10.3,3X,12E20.10)");
-    row_values(at(element_, k), {time, v.f, v.i1, v.j2, v.stress[0], v.stress[1], v.stress[2], v.stress[3],
-                                 v.strain[0], v.strain[1], v.strain[2], v.strain[3], v.ev});
-    if (rec::Unit* u = at(element_, k)) u->write(kRow, {element, time, v.f, v.i1, v.j2, v.stress[0], v.stress[1], v.stress[2],
-                                 v.stress[3], v.strain[0], v.strain[1], v.strain[2], v.strain[3], v.ev});
+    rec::Unit* u = at(element_, k);
+    if (!u) return;
+    row_values(*u, {time, v.f, v.i1, v.j2, v.stress[0], v.stress[1], v.stress[2], v.stress[3], v.strain[0],
+                    v.strain[1], v.strain[2], v.strain[3], v.ev});
+    u->write(kRow, {element, time, v.f, v.i1, v.j2, v.stress[0], v.stress[1], v.stress[2], v.stress[3], v.strain[0],
+                    v.strain[1], v.strain[2], v.strain[3], v.ev});
 }
 
 void HistoryFiles::write_strength_down_row(int k, int element, double time, const ElementHistoryValues& v,
                                            const SofteningValues& s) {
     static const Layout kRow("(I7,E10.3,3X,15E20.10)");
-    row_values(at(sd_, k), {time, v.f, v.i1, v.j2, v.stress[0], v.stress[1], v.stress[2], v.stress[3], v.strain[0],
-                            v.strain[1], v.strain[2], v.strain[3], v.ev, s.epsa, s.phi, s.c});
-    if (rec::Unit* u = at(sd_, k)) u->write(kRow, {element, time, v.f, v.i1, v.j2, v.stress[0], v.stress[1], v.stress[2], v.stress[3],
-                            v.strain[0], v.strain[1], v.strain[2], v.strain[3], v.ev, s.epsa, s.phi, s.c});
+    rec::Unit* u = at(sd_, k);
+    if (!u) return;
+    row_values(*u, {time, v.f, v.i1, v.j2, v.stress[0], v.stress[1], v.stress[2], v.stress[3], v.strain[0],
+                    v.strain[1], v.strain[2], v.strain[3], v.ev, s.epsa, s.phi, s.c});
+    u->write(kRow, {element, time, v.f, v.i1, v.j2, v.stress[0], v.stress[1], v.stress[2], v.stress[3], v.strain[0],
+                    v.strain[1], v.strain[2], v.strain[3], v.ev, s.epsa, s.phi, s.c});
 }
 
 void HistoryFiles::flush() {

@@ -30,7 +30,8 @@ void write_profile_block(rec::Unit& u, double time, std::span<const double> xy, 
         throw std::logic_error("profile block: the coordinate table holds " + std::to_string(xy.size()) +
                                " values, 2 npm = " + std::to_string(2 * npm) + " needed");
     const std::string file = u.name();
-    require_finite_output(std::span<const double>(&time, 1), file.c_str(), [](long) { return std::string("the time"); });
+    require_finite_output(std::span<const double>(&time, 1), file.c_str(),
+                          [](long) { return std::string("the time"); });
     require_finite_output(xy.first(2 * static_cast<std::size_t>(npm > 0 ? npm : 0)), file.c_str(), [](long i) {
         return std::string(i % 2 ? "y" : "x") + " of node " + std::to_string(i / 2 + 1);
     });
