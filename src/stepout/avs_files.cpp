@@ -70,6 +70,7 @@ void write_avs_block(rec::Unit& u, const AvsBlock& block, int npm, int nem, cons
     static const Layout kElementValue("(I5,1X,10(E15.7,1X))");
     check_extent(block.node_values, 2 * static_cast<std::size_t>(npm), "the node values");
     check_extent(block.element_values, kAvsElementValues * static_cast<std::size_t>(nem), "the element values");
+    check_extent(block.xy, 2 * static_cast<std::size_t>(npm), "the coordinate table");
     const std::string b = "block " + std::to_string(block.number) + ", ";
     auto node = [&](const char* what) {
         return [&b, what](long i) {
