@@ -579,7 +579,7 @@ TEST(BadInput, NonFiniteValuesStopTheRun) {
              f.put(Materials, 1, 57, "          1e300");
          },
          1,
-         {"the J2 of element 1 is not a finite number", "after static iteration 1", "too large for the arithmetic"}},
+         {"of element 1 is not a finite number", "in the static result of iteration", "too large for the arithmetic"}},
         {"Young's modulus 1e300 in a dynamic run", dynamic_block,
          [](File& f) { f.put(Materials, 1, 7, "          1e300"); }, 1,
          {"\"AVS.inp\"", "block 2", "is not a finite number"}},

@@ -119,12 +119,14 @@ void UPDATE_STATIC_ELEMENTS(Model& m, StaticState& st, const FArray1<double>& so
         }
     }
     if (capped) warn_sz_cap(st, units);
-    require_finite(
-        std::span<const double>(m.sj2.data(), static_cast<std::size_t>(nem)),
-        [](long i) { return "the J2 of element " + std::to_string(i + 1); },
-        "after static iteration " + std::to_string(st.it),
-        "a strength, modulus or load of the model is too large for the arithmetic, or \"Norm of strain rate\" "
-        "too small");
+    // The "High order" matrix of the next iteration reads the relaxed J2.
+    if (icon[2] == 2)
+        require_finite(
+            std::span<const double>(m.sj2.data(), static_cast<std::size_t>(nem)),
+            [](long i) { return "the J2 of element " + std::to_string(i + 1); },
+            "after static iteration " + std::to_string(st.it),
+            "a strength, modulus or load of the model is too large for the arithmetic, or \"Norm of strain rate\" "
+            "too small");
     for (int e = 1; e <= nem; ++e) st.sj2o(e) = m.sj2(e);
 
     if (history) {
