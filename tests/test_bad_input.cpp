@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,29 @@ ModelFile jointed() {
     mf.icon[4] = 1;
     mf.segs1 = {{8, 7}};
     mf.vals1 = {{8, 0.0, -10.0}, {7, 0.0, -10.0}};
+    return mf;
+}
+
+// D: the block as a bearing capacity analysis (rigid-plastic, Drucker-Prager
+// with phi = 30, c = 10 and a unit weight of 18 in every material).
+ModelFile static_block() {
+    ModelFile mf = block();
+    mf.icon[1] = 3;
+    return mf;
+}
+
+// E: the same as a bearing capacity deformation analysis.
+ModelFile static_steps() {
+    ModelFile mf = block();
+    mf.icon[1] = -3;
+    return mf;
+}
+
+// F: the jointed blocks as a bearing capacity analysis.
+ModelFile static_jointed() {
+    ModelFile mf = jointed();
+    mf.icon[1] = 3;
+    mf.icon[2] = 1;
     return mf;
 }
 
@@ -318,6 +342,14 @@ TEST(BadInput, MutatedModelsStopWithTheirMessage) {
          {", column 1: a tab", "node list"}},
         {"tab after the last field", block, [](File& f) { f.at(Nodes, 3) += "\tcomment"; }, 0, {}},
 
+        // Text after the last block is not read; a list cut short by an early
+        // "E" leaves records there, and their number is told.
+        {"early E on a load value", block, [](File& f) { f.at(LoadVals, 2)[0] = 'E'; }, 0,
+         {"warning: \"2dyouso.dat\": 1 record after record " + std::to_string(File(block()).first[LoadVals] + 1) +
+              ", the end of the last block this run reads, was not read"}},
+        {"blank records after the last block", block, [](File& f) { f.recs.insert(f.recs.end(), {"", "   "}); }, 0,
+         {}},
+
         // Loads.
         {"zero-length load segment", block, [](File& f) { f.put(LoadSegs, 1, 7, "    4"); }, 2,
          {"record " + std::to_string(File(block()).first[LoadSegs]) + ": Load 1 segment from node 4 to node 4",
@@ -354,6 +386,95 @@ TEST(BadInput, MutatedModelsStopWithTheirMessage) {
         // Step count.
         {"nstep 2147483647 in an elastic run", block, [](File& f) { f.put(Header, 5, 6, "2147483647"); }, 0, {}},
 
+        // Beam counts without beams (the equations they add held nothing).
+        {"nbnode without beams in a static run", static_block, [](File& f) { f.put(Header, 4, 1, "    2"); }, 2,
+         {"record 4 (header counts): nbnode (columns 1-5) is 2", "no beams (icon(8) = 0)"}},
+        {"nbbm without beams", block, [](File& f) { f.put(Header, 4, 11, "    1"); }, 2, {"nbbm (columns 11-15) is 1"}},
+
+        // Iteration parameters, each with its admissible range.
+        {"static block as it is", static_block, [](File&) {}, 0, {}},
+        {"Non-linear converge 0", static_block, [](File& f) { f.put(MainParams, 1, 51, "       0.0"); }, 2,
+         {"record " + std::to_string(File(block()).first[MainParams]) + " (MAIN PARAMETER)",
+          "\"Non-linear converge\" (columns 51-60) is 0", "must be above 0"}},
+        {"Non-linear converge -1", static_block, [](File& f) { f.put(MainParams, 1, 51, "      -1.0"); }, 2,
+         {"\"Non-linear converge\" (columns 51-60) is -1"}},
+        {"Safety factor rate 0", static_block, [](File& f) { f.put(MainParams, 1, 21, "       0.0"); }, 2,
+         {"\"Safety factor rate\" (columns 21-30) is 0", "0 < value <= 1"}},
+        {"Safety factor rate 1e300", static_block, [](File& f) { f.put(MainParams, 1, 21, "     1e300"); }, 2,
+         {"\"Safety factor rate\" (columns 21-30) is 1e+300", "0 < value <= 1"}},
+        {"Safety factor rate 1", static_block, [](File& f) { f.put(MainParams, 1, 21, "       1.0"); }, 0, {}},
+        {"Kasoku coefficient 0", static_block, [](File& f) { f.put(MainParams, 1, 1, "       0.0"); }, 2,
+         {"\"Kasoku coefficient\" (columns 1-10) is 0", "0 < value <= 1"}},
+        {"Kasoku coefficient 1.5", static_block, [](File& f) { f.put(MainParams, 1, 1, "       1.5"); }, 2,
+         {"\"Kasoku coefficient\" (columns 1-10) is 1.5"}},
+        {"Penalty 0", static_block, [](File& f) { f.put(MainParams, 1, 41, "       0.0"); }, 2,
+         {"\"Penalty\" (columns 41-50) is 0", "must be above 0"}},
+        {"Penalty -1", static_block, [](File& f) { f.put(MainParams, 1, 41, "      -1.0"); }, 2,
+         {"\"Penalty\" (columns 41-50) is -1"}},
+        {"End time out of reach", static_steps, [](File& f) { f.put(MainParams, 2, 11, "     1e300"); }, 2,
+         {"(Deformation information)", "\"End time\" (columns 11-20) is 1e+300", "below 2147483647"}},
+        // An elastic run reads none of them.
+        {"iteration parameters of an elastic run", block,
+         [](File& f) {
+             f.put(MainParams, 1, 1, "       0.0");
+             f.put(MainParams, 1, 21, "      -5.0");
+             f.put(MainParams, 1, 41, "       0.0");
+             f.put(MainParams, 1, 51, "       0.0");
+             f.put(MainParams, 2, 11, "     1e300");
+         },
+         0, {}},
+
+        // Control words without a meaning.
+        {"icon(2) 0 in a static run", static_block, [](File& f) { f.put(Conditions, 1, 6, "    0"); }, 2,
+         {"(analysis conditions)", "icon(2) (yield function, columns 6-10) is 0",
+          "1 (Drucker-Prager) or 2 (High order)"}},
+        {"icon(14) 3 in a static run", static_block, [](File& f) { f.put(Conditions, 2, 16, "    3"); }, 2,
+         {"record " + std::to_string(File(block()).first[Conditions] + 1),
+          "icon(14) (strength down, columns 16-20) is 3"}},
+        {"icon(15) 2 in a static run", static_block, [](File& f) { f.put(Conditions, 2, 21, "    2"); }, 2,
+         {"icon(15) (non-associated flow rule, columns 21-25) is 2"}},
+        {"icon(3) 99999", block, [](File& f) { f.put(Conditions, 1, 11, "99999"); }, 2,
+         {"icon(3) (gravity, columns 11-15) is 99999", "0 (No) or 1 (Yes)"}},
+        {"icon(11) 99999", block, [](File& f) { f.put(Conditions, 2, 1, "99999"); }, 2,
+         {"icon(11) (initial velocity input, columns 1-5) is 99999"}},
+        {"icon(8) 3", block, [](File& f) { f.put(Conditions, 1, 36, "    3"); }, 2,
+         {"icon(8) (beam, columns 36-40) is 3"}},
+        {"icon(2) 0 in an elastic run", block, [](File& f) { f.put(Conditions, 1, 6, "    0"); }, 0, {}},
+        {"negative output step", block, [](File& f) { f.recs[6] = "E       -5"; }, 2,
+         {"record 7 (output-step list)", "output step -5 (columns 2-10) is negative"}},
+
+        // Strengths and weights of the materials in use.
+        {"friction angle 90", static_block, [](File& f) { f.put(Materials, 1, 37, "  90.00000"); }, 2,
+         {"record " + std::to_string(File(block()).first[Materials]) + " (material list)",
+          "material 1 (used by element 1) has the friction angle 90 (columns 37-46)", "0 <= angle < 90 degrees"}},
+        {"friction angle -5", static_block, [](File& f) { f.put(Materials, 1, 37, "  -5.00000"); }, 2,
+         {"friction angle -5"}},
+        {"dilatancy angle 120", static_block, [](File& f) { f.put(Materials, 1, 47, " 120.00000"); }, 2,
+         {"dilatancy angle 120 (columns 47-56)"}},
+        {"cohesion -1", static_block, [](File& f) { f.put(Materials, 1, 57, "       -1.00000"); }, 2,
+         {"cohesion -1 (columns 57-71)", "0 or above"}},
+        // A cohesion of 0 is valid, but this frictional block has no mean
+        // stress where the load acts: the matrix is singular, and the message
+        // names the likely input.
+        {"cohesion 0 in a frictional soil", static_block, [](File& f) { f.put(Materials, 1, 57, "        0.00000"); },
+         1, {"pardiso error 2 (code -4) in the static analysis, iteration 1", "singular", "Likely input",
+             "a cohesionless soil where the mean stress is 0", "\"Penalty\" (100000)"}},
+        {"unit weight -1 under gravity", block, [](File& f) { f.put(Materials, 1, 72, "  -1.00000"); }, 2,
+         {"unit weight -1 (columns 72-81)"}},
+        {"strengths out of range in an elastic run", block,
+         [](File& f) {
+             f.put(Materials, 1, 37, " 120.00000");
+             f.put(Materials, 1, 57, "       -1.00000");
+         },
+         0, {}},
+        {"out of range in a material no element uses", static_block,
+         [](File& f) { f.put(Materials, 2, 37, " 120.00000"); }, 0, {}},
+        {"joint friction angle 95", static_jointed, [](File& f) { f.put(JointMats, 1, 7, "  95.00000"); }, 2,
+         {"(discontinuous-line material list)", "joint material 1 (used by discontinuous-line element 1)",
+          "friction angle phifd 95"}},
+        {"edge-resistance cohesion -2", static_jointed, [](File& f) { f.put(EdgeMats, 1, 7, "       -2.00000"); },
+         2, {"(edge-resistance material list)", "has the cohesion -2"}},
+
         // Messages.
         {"beam-only model with elements", cantilever, [](File& f) { f.put(Header, 1, 6, "    1"); }, 2,
          {"record 1 (header counts)", "nem (columns 6-10) is 1", "beam-only model (icon(8) = 1) has no continuum"}},
@@ -372,6 +493,9 @@ TEST(BadInput, MutatedModelsStopWithTheirMessage) {
         const auto r = testutil::run_program(dir);
         EXPECT_EQ(r.status, c.status) << r.err;
         for (const auto& w : c.words) EXPECT_NE(r.err.find(w), std::string::npos) << "missing: " << w << "\n" << r.err;
+        if (c.status == 0 && c.words.empty()) {
+            EXPECT_EQ(r.err, "");
+        }
         if (c.status == 2) {
             EXPECT_NE(r.err.find("2dyouso.dat"), std::string::npos) << r.err;
             // Nothing from the input reaches the terminal raw.
@@ -380,8 +504,15 @@ TEST(BadInput, MutatedModelsStopWithTheirMessage) {
                 EXPECT_TRUE(u == '\n' || (u >= 0x20 && u < 0x7F)) << "raw byte " << int(u) << " in: " << r.err;
             }
         }
-        if (c.status == 1) {
+        if (std::string(c.name) == "coordinates near 1e300") {
             EXPECT_NE(dir.read("result.d").find("volume of this element is too small(chjacob)"), std::string::npos);
+        }
+        if (c.status != 0) {
+            // The message also ends the listing.
+            const auto err = testutil::lines_of(r.err), listing = testutil::lines_of(dir.read("result.d"));
+            ASSERT_FALSE(err.empty());
+            ASSERT_FALSE(listing.empty());
+            EXPECT_EQ(listing.back(), err.back());
         }
     }
 }
@@ -411,4 +542,60 @@ TEST(BadInput, ModelFileThatIsADirectory) {
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("\"2dyouso.dat\""), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("is a directory"), std::string::npos) << r.err;
+}
+
+namespace {
+
+// G: the block as a dynamic finite deformation analysis (100 steps of 0.01).
+ModelFile dynamic_block() {
+    ModelFile mf = block();
+    mf.icon[1] = 5;
+    return mf;
+}
+
+// The output files of a run in `dir` that hold "NaN" or "Infinity".
+std::vector<std::string> files_with_non_finite(const testutil::TempDir& dir) {
+    std::vector<std::string> bad;
+    const std::regex word("\\b(NaN|-?Inf(inity)?)\\b");
+    for (const auto& e : testutil::fs::directory_iterator(dir.path)) {
+        const std::string name = e.path().filename().string();
+        if (name == "2dyouso.dat") continue;
+        if (std::regex_search(dir.read(name), word)) bad.push_back(name);
+    }
+    return bad;
+}
+
+}  // namespace
+
+// Values the arithmetic cannot carry stop the run where they are formed,
+// naming the quantity, where the run stands and the likely input; no output
+// file receives a NaN or an infinity.
+TEST(BadInput, NonFiniteValuesStopTheRun) {
+    const std::vector<Case> cases = {
+        {"dynamic block as it is", dynamic_block, [](File&) {}, 0, {}},
+        {"cohesion 1e300 under prescribed velocities", static_block,
+         [](File& f) {
+             f.put(Conditions, 1, 16, "    3");
+             f.put(Materials, 1, 57, "          1e300");
+         },
+         1,
+         {"of element 1 is not a finite number", "in the static result of iteration", "too large for the arithmetic"}},
+        {"Young's modulus 1e300 in a dynamic run", dynamic_block,
+         [](File& f) { f.put(Materials, 1, 7, "          1e300"); }, 1,
+         {"\"AVS.inp\"", "block 2", "is not a finite number"}},
+        {"Time change 1e300 in a dynamic run", dynamic_block, [](File& f) { f.put(MainParams, 2, 1, "     1e300"); },
+         1,
+         {"the trial displacement of node", "is not a finite number", "in dynamic step 1", "\"Time change\" (1e+300)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        File f(c.base());
+        c.edit(f);
+        testutil::TempDir dir;
+        dir.write("2dyouso.dat", f.text());
+        const auto r = testutil::run_program(dir);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        for (const auto& w : c.words) EXPECT_NE(r.err.find(w), std::string::npos) << "missing: " << w << "\n" << r.err;
+        EXPECT_EQ(files_with_non_finite(dir), std::vector<std::string>{});
+    }
 }

@@ -333,6 +333,7 @@ TEST(ElasticInitialVelocityFile, BadFilesStopWithTheirName) {
 TEST(ElasticInitialVelocityFile, NoLoadStopsBeforeTheHandOver) {
     elastic_test::ModelFile mf;
     mf.icon[1] = 3;
+    mf.icon[2] = 1;
     mf.mats = {{1000.0, 0.25}};
     mf.nodes = {{0, 0}, {2, 0}, {2, 2}, {0, 2}};
     mf.elems = {{1, 2, 3, 4, 1}};
@@ -342,7 +343,10 @@ TEST(ElasticInitialVelocityFile, NoLoadStopsBeforeTheHandOver) {
     auto r = testutil::run_program(dir);
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find("external power 0.0"), std::string::npos) << r.err;
-    EXPECT_EQ(dir.read("result.d").find("initial velocity"), std::string::npos);
+    // No listing of the field; the message ends the listing.
+    const std::string listing = dir.read("result.d");
+    EXPECT_EQ(listing.find("   initial velocity\n"), std::string::npos);
+    EXPECT_NE(listing.find("external power 0.0"), std::string::npos);
 }
 
 }  // namespace

@@ -461,7 +461,11 @@ TEST(SparseSolve, FailedPhaseReportsOnConsoleAndStops) {
             SOLVE_DEFORMATION_SYSTEM(units, ch.s, ch.m.ctl, rhs);
         } catch (const RunStop& e) {
             status = e.status();
-            EXPECT_STREQ(e.what(), "");
+            // The explanation also goes to standard error (the main program
+            // prints the message).
+            const std::string why = e.what();
+            EXPECT_EQ(why.rfind("pardiso error 2 (code -4): The stiffness matrix is singular", 0), 0u) << why;
+            EXPECT_NE(why.find("equation 3"), std::string::npos) << why;
         }
         units.flush_all();
         std::string out = testing::internal::GetCapturedStdout();

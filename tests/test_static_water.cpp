@@ -476,6 +476,8 @@ TEST(WaterRuns, RejectedInput) {
         {"material order", 2, "material number 2 where material 1 is expected"},
         {"Se above 1", 2, "Se = 1.5 of element 2 lies outside 0..1"},
         {"Sis not above Sir", 2, "Sis = 0.1 is not above Sir = 0.2"},
+        {"Sir negative", 2, "Sir = -0.05 (columns 16-25) of material 1 is negative"},
+        {"Sis above 1", 2, "Sis = 1.2 (columns 6-15) of material 1 is above 1"},
         {"missing header", 2, "---Pres---"},
         {"icon(6) = 2", 2, "icon(6) = 2 is no ground-water switch"},
         {"High order", 2, "needs the \"Drucker-Prager\" yield function (icon(2) = 1), not icon(2) = 2"},
@@ -491,6 +493,8 @@ TEST(WaterRuns, RejectedInput) {
         if (name == "material order") M[hs + 1].replace(0, 5, "    2");
         if (name == "Se above 1") M[hp + 2].replace(5, 30, "         1.500000000000000E+00");
         if (name == "Sis not above Sir") M[hs + 1].replace(5, 20, "   0.10000   0.20000");
+        if (name == "Sir negative") M[hs + 1].replace(5, 20, "   0.40000  -0.05000");
+        if (name == "Sis above 1") M[hs + 1].replace(5, 20, "   1.20000   0.10000");
         if (name == "missing header") M.erase(M.begin() + static_cast<long>(hp));
         if (name == "icon(6) = 2") M[7].replace(25, 5, "    2");
         if (name == "High order") M[7].replace(5, 5, "    2");

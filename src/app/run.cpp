@@ -16,6 +16,7 @@
 
 #include "app/setup.hpp"
 #include "core/fp_mode.hpp"
+#include "core/interrupt.hpp"
 #include "core/stop.hpp"
 #include "dynamic/dynamic_analysis.hpp"
 #include "dynamic/dynamic_water.hpp"
@@ -110,6 +111,12 @@ int run(rec::Units& units) {
     DeformationSystem sys;
     PREPARE_MODEL(m, loads, sys, units);
 
+    // A static analysis with ground water reads the Uw & Se block at its
+    // start, the seepage and dynamic analyses with water the seepage block
+    // below; every other run has read its last block.
+    const bool static_water = (std::abs(m.ctl.icon[1]) == 3 || std::abs(m.ctl.icon[1]) == 4) && m.ctl.icon[6] == 1;
+    if (!static_water && !m.ctl.reads_seepage_input()) warn_unread_records(units[inp]);
+
     RUN_ELASTIC_ANALYSIS(m, sys, loads, units);
 
     // What follows the elastic analysis depends on the analysis type.
@@ -122,6 +129,7 @@ int run(rec::Units& units) {
             static const Layout kText("(A)");
             units.console().write(kText, {"seepagedata read"});
             READ_SEEPAGE_DATA(m, seepage, units);
+            warn_unread_records(units[inp]);
             BUILD_SEEPAGE_PATTERN(m, seepage_sys);
         }
         if (kind == 2) {
@@ -144,28 +152,48 @@ int run(rec::Units& units) {
     write_elapsed(units.console(), t1 - t0);
     write_elapsed(units[iout], t1 - t0);
     units.flush_all();
+    // Everything is written: a Ctrl-C at the pause simply ends the process.
+    restore_default_signals();
     pause_for_enter();
     return 0;
 }
 
 }  // namespace
 
+// The message of a stop also ends the listing, so that "result.d" tells why
+// the run ended (nothing is written when the run stopped before it opened
+// the listing).
+void write_stop_message(rec::Units& units, const std::string& message) {
+    if (message.empty() || !units.is_open(iout)) return;
+    static const Layout kText("(A)");
+    try {
+        units[iout].write(kText, {console_safe(message.c_str())});
+    } catch (const RunStop&) {
+        // The listing cannot be written: the message still goes to stderr.
+    }
+}
+
 int MAIN__() {
     rec::Units units;
     int status = 0;
+    install_interrupt_handlers();
     try {
         status = run(units);
     } catch (const RunStop& s) {
+        write_stop_message(units, s.what());
         units.flush_all();
         if (*s.what()) std::fprintf(stderr, "%s\n", console_safe(s.what()).c_str());
         status = s.status();
     } catch (const std::bad_alloc&) {
+        write_stop_message(units, "not enough memory for this model");
         units.flush_all();
         std::fprintf(stderr, "not enough memory for this model\n");
         status = 3;
     } catch (const std::exception& e) {
+        const std::string msg = std::string("internal error: ") + e.what();
+        write_stop_message(units, msg);
         units.flush_all();
-        std::fprintf(stderr, "internal error: %s\n", e.what());
+        std::fprintf(stderr, "%s\n", console_safe(msg.c_str()).c_str());
         status = 3;
     }
     return status;

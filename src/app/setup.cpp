@@ -44,6 +44,10 @@ void READ_OUTPUT_STEPS(Model& m, rec::Units& units) {
         int step = 0;
         in.read(kRecord, {flag, step});
         out.write(kRecord, {flag, step});
+        if (step < 0)
+            bad_record(in, "output-step list",
+                       "output step " + std::to_string(step) +
+                           " (columns 2-10) is negative; the output steps are time-step numbers 1, 2, 3 ...");
         if (static_cast<long>(steps.size()) >= m.c.nstep)
             bad_record(in, "output-step list", "more entries than nstep = " + std::to_string(m.c.nstep));
         if (!steps.empty() && step <= steps.back())

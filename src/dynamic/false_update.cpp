@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "core/finite.hpp"
 #include "core/stop.hpp"
 #include "dynamic/dynamic_analysis.hpp"
 #include "dynamic/step_count.hpp"
@@ -175,6 +176,14 @@ void APPLY_FALSE_UPDATE(Model& m, DynamicState& st, rec::Units& units) {
             const double du = st.vt(i) * tau + st.at(i) * (tau * tau) / 3.0 + st.accel(i) * (tau * tau) / 6.0;
             dut(m.nlr(i)) = du;
         }
+        require_finite(
+            std::span<const double>(dut.data(), 2 * static_cast<std::size_t>(npm)),
+            [](long i) {
+                return "the trial displacement of node " + std::to_string(i / 2 + 1) + (i % 2 ? " (y)" : " (x)");
+            },
+            "in dynamic step " + std::to_string(st.istep),
+            "\"Time change\" (" + value_text(dt) + ") or a load, strength or modulus of the model is too large "
+            "for the arithmetic");
         for (int n = 1; n <= npm; ++n) {
             m.xy(2 * n - 1) = finite ? st.xyt(2 * n - 1) + dut(2 * n - 1) : st.xyt(2 * n - 1);
             m.xy(2 * n) = finite ? st.xyt(2 * n) + dut(2 * n) : st.xyt(2 * n);

@@ -83,6 +83,7 @@ void set_up(Model& m, DeformationSystem& sys, const LoadTables& loads, DynamicSt
         }
 
     st.scatter.build(m, sys);
+    set_rigid_plastic_solve_context(m, sys);
 
     // Earthquake input: the coefficient histories, read once.
     if (m.ctl.icon[12] == 1) READ_SEISMIC_TABLES(m, st, units);
@@ -229,6 +230,7 @@ void RUN_DYNAMIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, r
 
     for (;;) {
         // ---- step start (a cut step comes back here) ----
+        sys.context.stage = "dynamic analysis, step " + std::to_string(st.istep);
         if (vb) SET_PRESCRIBED_MOTION(m, loads, st);
         st.factor = 1.0;
         st.nonl1 = 1;
@@ -329,6 +331,7 @@ void RUN_DYNAMIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, r
             }
             write_step_line(con, st);
             write_step_line(out, st);
+            out.checkpoint();  // the listing on disk follows the passes; a Ctrl-C stops here
             if (st.nonl1 != 1 && (st.diff <= m.p.cconv || st.nonl2 > Params::itmax)) break;
             if (st.nonl1 >= kPassCap) pass_cap(st, units);
             // A pass that moved the acceleration by its own size or more

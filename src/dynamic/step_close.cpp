@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/finite.hpp"
 #include "core/stop.hpp"
 #include "dynamic/dynamic_analysis.hpp"
 #include "dynamic/dynamic_water.hpp"
@@ -180,6 +181,11 @@ void WRITE_DYNAMIC_STEP(Model& m, DeformationSystem& sys, const LoadTables& load
         if (icon[1] == 5) st.xyt(i) += udof(i);
         shown[static_cast<std::size_t>(i - 1)] = icon[1] == 5 ? st.xyt(i) : st.xyt(i) + st.distotal(i);
     }
+    require_finite(
+        shown, [](long i) { return "the position of node " + std::to_string(i / 2 + 1) + (i % 2 ? " (y)" : " (x)"); },
+        "at the end of dynamic step " + std::to_string(st.istep),
+        "\"Time change\" (" + value_text(st.dtime) + ") or a load, strength or modulus of the model is too "
+        "large for the arithmetic");
 
     // Pass B, on the configuration as it now stands: stresses of the
     // end-of-step velocities, J2 relaxed into sj2, the plastic potential.

@@ -53,6 +53,7 @@ void RUN_ELASTIC_ANALYSIS(Model& m, DeformationSystem& sys, const LoadTables& lo
             for (int k = 1; k <= neq; ++k) u(k) = m.load1(k) + m.load2(k) + m.bodyf(k);
         }
 
+        sys.context.stage = "elastic analysis";
         SOLVE_DEFORMATION_SYSTEM(units, sys, m.ctl, u);
 
         if (prescribed) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "core/interrupt.hpp"
 #include "core/stop.hpp"
 #include "io/number_format.hpp"
 
@@ -204,6 +205,11 @@ void Unit::flush() {
     if (out_) std::fflush(out_);
 }
 
+void Unit::checkpoint() {
+    flush();
+    check_interrupt();
+}
+
 void Unit::rewind() {
     if (out_ && own_out_) {
         flush();
@@ -338,7 +344,21 @@ std::string_view Unit::take_record() {
     return rec;
 }
 
+long Unit::unread_records() const {
+    long n = 0;
+    std::size_t p = ipos_;
+    while (p < ibuf_.size()) {
+        std::size_t e = ibuf_.find('\n', p);
+        if (e == std::string::npos) e = ibuf_.size();
+        if (ibuf_.find_first_not_of(" \t\r", p) < e) ++n;
+        p = e + 1;
+    }
+    return n;
+}
+
 std::string_view Unit::next_record(const Layout& layout) {
+    // Reading input is a safe point at which a requested stop takes effect.
+    check_interrupt();
     load_if_needed();
     if (!reading_ || ipos_ >= ibuf_.size()) {
         std::string msg = "\"" + name_ + "\": unexpected end of file after record " + std::to_string(recno_);
@@ -618,6 +638,8 @@ Unit& Units::connect(int n, const std::string& name, Status status) {
     if (it != units_.end() && it->second->name() == name) return *it->second;
     return open(n, name, status);
 }
+
+bool Units::is_open(int n) const { return units_.count(n) != 0; }
 
 Unit& Units::operator[](int n) {
     auto it = units_.find(n);

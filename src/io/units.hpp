@@ -81,6 +81,11 @@ public:
     // with a line end, as if written one by one.
     void put_formatted(std::string_view records);
     void flush();
+    // A safe point of a long analysis (an iteration line, a step close):
+    // the unit's records go to its file, and a stop requested by SIGINT or
+    // SIGTERM takes effect here (core/interrupt.hpp), with every file of the
+    // run whole up to this point.
+    void checkpoint();
     void rewind();
     // While held (see HoldFlush), records of a console-like unit collect in
     // its buffer instead of being flushed one by one.
@@ -94,6 +99,8 @@ public:
     void read(const Layout& layout, std::initializer_list<Ref> refs);
     // Record number of the last record read (1-based).
     long record_no() const { return recno_; }
+    // Records after the last one read that hold anything but blanks.
+    long unread_records() const;
     // What is being read, for the end-of-file message ("the strength-down table").
     void set_context(std::string what) { context_ = std::move(what); }
 
@@ -168,6 +175,8 @@ public:
     Unit& connect(int n, const std::string& name, Status status);
     // The unit `n`; opened on "fort.n" for writing when it was never opened.
     Unit& operator[](int n);
+    // Whether unit `n` has been opened or written.
+    bool is_open(int n) const;
     Unit& console() { return *console_; }
     void flush_all();
 private:

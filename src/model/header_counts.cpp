@@ -91,6 +91,16 @@ void check_counts_for_conditions(Counts& c, const Controls& ctl) {
                           "a beam-only model (icon(8) = 1) has no continuum nodes, elements or constraints, so "
                           "npm, nem and nbm must be 0");
 
+    // Beam nodes and their constraints make equations of their own (neq
+    // counts 3 nbnode - nbbm of them); without a beam block nothing defines
+    // or holds them.
+    if (icon[8] == 0)
+        for (const Field* f : {&kNbnode, &kNbbm})
+            if (c.*f->count != 0)
+                bad_count(c, *f,
+                          "the model has no beams (icon(8) = 0), so it has no beam nodes and no beam constraints: "
+                          "nbnode and nbbm must be 0");
+
     const int kind = icon[4];
     const bool load2 = ctl.dynamic() ? kind != 0 && kind != 1 && kind != 3
                                      : std::abs(kind) == 2 || std::abs(kind) == 4 || kind == 6;

@@ -70,4 +70,16 @@ inline void check_slot_list_length(const rec::Unit& in, std::string_view list, l
                        "one), and the record with \"E\" in column 1 ends the list");
 }
 
+// Once the run has read the last block of the model file it reads: records
+// after it are not read, as the file format allows (stored files may carry
+// notes there), but a list cut short by an early "E" leaves its remaining
+// records there too, so their number goes to standard error.
+inline void warn_unread_records(const rec::Unit& in) {
+    const long n = in.unread_records();
+    if (n == 0) return;
+    std::fprintf(stderr, "warning: \"%s\": %ld record%s after record %ld, the end of the last block this run reads, "
+                 "%s not read (a list ended early by an \"E\" in column 1 leaves its remaining records there)\n",
+                 rec::printable(in.name()).c_str(), n, n == 1 ? "" : "s", in.record_no(), n == 1 ? "was" : "were");
+}
+
 }  // namespace geo

@@ -11,6 +11,7 @@
 
 #include "core/stop.hpp"
 #include "model/input_checks.hpp"
+#include "model/parameter_checks.hpp"
 #include "elements/quad.hpp"
 
 namespace geo {
@@ -170,6 +171,7 @@ void read_continuum_block(Model& m, rec::Units& units) {
                           used + " and has Poisson's ratio " + value_text(m.poi(mat)) +
                               "; plane strain needs -1 < poi < 0.5");
     }
+    check_material_values(in, m, mat_record, used_by);
 
     // ---- nodes ----
     static const rec::Layout Lndh1("(/,3X,'node location')");

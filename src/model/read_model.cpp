@@ -6,6 +6,7 @@
 #include "core/stop.hpp"
 #include "model/header_counts.hpp"
 #include "model/input_checks.hpp"
+#include "model/parameter_checks.hpp"
 #include "model/read_continuum.hpp"
 #include "model/read_structures.hpp"
 
@@ -199,6 +200,7 @@ void read_conditions_and_parameters(Model& m, rec::Units& units) {
         bad_record_at(in, in.record_no() - 2, "analysis conditions",
                       "icon(4) (force kind, columns 16-20) is " + std::to_string(m.ctl.icon[4]) +
                           "; the force kinds are 0, 1, -1, 2, -2, 3, -3, 4, -4, 5 and 6");
+    check_condition_words(in, m.ctl);
     check_counts_for_conditions(m.c, m.ctl);
 
     static const Layout kMain("(8F10.0,I5)");
@@ -207,10 +209,12 @@ void read_conditions_and_parameters(Model& m, rec::Units& units) {
     if (p.ngauss < 1 || p.ngauss > 3)
         bad_record(in, "MAIN PARAMETER", "\"Gauus point\" (columns 81-85) is " + std::to_string(p.ngauss) +
                     "; it must be 1, 2 or 3 Gauss points per direction");
+    check_main_parameters(in, m);
 
     static const Layout kDef("(6F10.0)");
     in.set_context("the Deformation information record");
     in.read(kDef, {p.dtime, p.etime, p.fdot, p.wtheta, p.cconv, p.dismax});
+    check_deformation_parameters(in, m);
 
     static const Layout kSeg("(F10.0,I10)");
     in.set_context("the segmentation record");

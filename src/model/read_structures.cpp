@@ -10,6 +10,7 @@
 
 #include "core/stop.hpp"
 #include "model/input_checks.hpp"
+#include "model/parameter_checks.hpp"
 
 namespace geo {
 namespace {
@@ -236,6 +237,8 @@ void read_discontinuous_lines(Model& m, rec::Units& units) {
     std::vector<double> den(static_cast<std::size_t>(ndmat > 0 ? ndmat : 0) + 1, 0.0);
     in.set_context("the discontinuous-line material list");
     std::vector<char> given(den.size(), 0);
+    std::vector<long> mat_record(den.size(), 0);
+    std::vector<double> phifd_deg(den.size(), 0.0), phidd_deg(den.size(), 0.0);
     char flag = ' ';
     long records = 0;
     do {
@@ -246,6 +249,9 @@ void read_discontinuous_lines(Model& m, rec::Units& units) {
         check_range(in, kJointMatList, "material number", mm, 1, ndmat, "ndmat");
         check_slot_list_length(in, kJointMatList, ++records, ndmat, "ndmat");
         given[mm] = 1;
+        mat_record[mm] = in.record_no();
+        phifd_deg[mm] = phifd;
+        phidd_deg[mm] = phidd;
         m.phifd(mm) = phifd * kDegToRad;
         m.phidd(mm) = phidd * kDegToRad;
         m.chid(mm) = chid;
@@ -279,6 +285,8 @@ void read_discontinuous_lines(Model& m, rec::Units& units) {
             bad_record(in, kJointList,
                        "the element uses material " + std::to_string(mat) +
                            ", which has no record in the discontinuous-line material list");
+        check_joint_strength(in, m, mat_record[mat], mat, phifd_deg[mat], phidd_deg[mat], m.chid(mat),
+                             "discontinuous-line element " + std::to_string(k));
         const std::string line = "the line from node " + std::to_string(d1) + " to node " + std::to_string(d2);
         if (same_point(m.xy, d1, d2)) bad_record(in, kJointList, line + " has zero length");
         if (length_overflows(m.xy, d1, d2))
@@ -329,6 +337,7 @@ void read_edge_resistance(Model& m, rec::Units& units) {
     static const rec::Layout Lmato("(1X,A1,I5,F15.5)");
     in.set_context("the edge-resistance material list");
     std::vector<char> given(static_cast<std::size_t>(njmat > 0 ? njmat : 0) + 1, 0);
+    std::vector<long> mat_record(given.size(), 0);
     char flag = ' ';
     long records = 0;
     do {
@@ -339,6 +348,7 @@ void read_edge_resistance(Model& m, rec::Units& units) {
         check_range(in, kEdgeMatList, "material number", mm, 1, njmat, "njmat");
         check_slot_list_length(in, kEdgeMatList, ++records, njmat, "njmat");
         given[mm] = 1;
+        mat_record[mm] = in.record_no();
         m.chij(mm) = chi;
     } while (flag != 'E');
 
@@ -360,6 +370,7 @@ void read_edge_resistance(Model& m, rec::Units& units) {
             bad_record(in, kEdgeList,
                        "the pair uses material " + std::to_string(mat) +
                            ", which has no record in the edge-resistance material list");
+        check_edge_strength(in, m, mat_record[mat], mat, m.chij(mat), "edge-resistance pair " + std::to_string(k));
         m.ljnt(k, 1) = n1;
         m.ljnt(k, 2) = n2;
         m.ljnt(k, 3) = mat;

@@ -170,6 +170,9 @@ void RUN_SEEPAGE_FLOW(Model& m, const FArray1<double>& xy, SeepageState& s, Seep
         // ---- one time step ----
         s.hb = s.hb0;
         int it = 1;
+        // A solution that is not finite names the heads of the step start
+        // when one of them is already extreme (it can only be input).
+        sys.context.non_finite_means = not_finite_cause(m.ph, &m.ph);
         if (iseep[4] == 1) {
             UPDATE_WATER_LINE_HEADS(m, xy, s, w.second, pass, it, m.ph, w.hc, w.hp, w.hf, units);
         } else {

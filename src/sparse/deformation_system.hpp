@@ -20,6 +20,7 @@
 #pragma once
 #include <limits>
 #include <span>
+#include <string>
 #include <vector>
 #include "core/farray.hpp"
 #include "io/units.hpp"
@@ -27,6 +28,17 @@
 #include "sparse/direct_solver.hpp"
 
 namespace geo {
+
+// ---------------------------------------------------------------------------
+// For the messages of a solve that fails or gives a value that is not
+// finite: where the run stands ("static analysis, iteration 12") and the
+// model input that most likely causes each failure. Set by the analysis that
+// solves; an empty text gives the pipeline's general one.
+struct SolveContext {
+    std::string stage;
+    std::string singular_means;    // a singular or indefinite matrix
+    std::string non_finite_means;  // a solution that is not finite
+};
 
 // ---------------------------------------------------------------------------
 // Deformation system: one unknown per equation (neq, numbered by the equation
@@ -70,6 +82,7 @@ struct DeformationSystem {
     int npm = 0;
     // Equations already named in a tiny-pivot warning (each once per run).
     std::vector<char> tiny_warned;
+    SolveContext context;
 };
 
 // ---------------------------------------------------------------------------
@@ -93,6 +106,7 @@ struct SeepageSystem {
     bool keep_analysis = false;
     sparse::DirectSolver solver;
     std::vector<char> tiny_warned;  // nodes already named in a tiny-pivot warning
+    SolveContext context;
 };
 
 // ---------------------------------------------------------------------------

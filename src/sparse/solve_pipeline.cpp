@@ -8,6 +8,8 @@
 #include <functional>
 #include <span>
 #include <string>
+#include "core/finite.hpp"
+#include "core/interrupt.hpp"
 #include "core/stop.hpp"
 #include "sparse/deformation_system.hpp"
 
@@ -87,7 +89,19 @@ struct Unknowns {
     const char* singular_means = "";
     const char* tiny_means = "";
     std::vector<char>* warned = nullptr;  // rows already warned about (per run)
+    const SolveContext* context = nullptr;  // the analysis's stage and likely causes
+    const char* non_finite_means = "";
 };
+
+// " in <stage>" when the analysis gave it.
+std::string stage_text(const Unknowns& u) {
+    return u.context && !u.context->stage.empty() ? " in the " + u.context->stage : std::string();
+}
+
+// The analysis's likely cause when it gave one, else the general one.
+std::string means(const std::string* specific, const char* general) {
+    return specific && !specific->empty() ? *specific : std::string(general);
+}
 
 // One line per kept row whose pivot was tiny (a row is named once per run).
 void warn_tiny_pivots(rec::Units& units, const sparse::DirectSolver& solver, const Unknowns& u, int n) {
@@ -145,7 +159,26 @@ void warn_tiny_pivots(rec::Units& units, const sparse::DirectSolver& solver, con
     units.console().write(L, {"pardiso error " + std::to_string(which)});
     units.console().list({code});
     units.console().write(L, {why});
-    throw RunStop("", 1);
+    // The same on standard error, with the input that most likely causes it.
+    std::string msg = "pardiso error " + std::to_string(which) + " (code " + std::to_string(code) + ")" +
+                      stage_text(u) + ":" + why;
+    if (code == sparse::solver_zero_pivot && u.context && !u.context->singular_means.empty())
+        msg += " Likely input: " + u.context->singular_means;
+    throw RunStop(msg, 1);
+}
+
+// Every value of a solution must be finite: a NaN or an infinity comes from
+// a matrix or right-hand side that the arithmetic could not carry.
+void check_solution(const sparse::DirectSolver& solver, const Unknowns& u, const double* v, int nk) {
+    const long i = first_non_finite(std::span<const double>(v, static_cast<std::size_t>(nk)));
+    if (i < 0) return;
+    const auto& rows = solver.kept_row_index();
+    const std::string at = i < static_cast<long>(rows.size()) ? u.name(rows[static_cast<std::size_t>(i)])
+                                                              : "row " + std::to_string(i + 1);
+    const std::string stage = stage_text(u);
+    non_finite_stop(std::string("the solution of the ") + u.matrix + " at " + at, v[i],
+                    stage.empty() ? stage : stage.substr(1),
+                    means(u.context ? &u.context->non_finite_means : nullptr, u.non_finite_means));
 }
 
 // Compresses the assembled values (ptr, cols, a: n pattern rows) straight
@@ -179,10 +212,13 @@ void solve_pattern(rec::Units& units, sparse::DirectSolver& solver, const Contro
     auto solve_one = [&](FArray1<double>& v) {
         const int rc = solver.solve(par, v.data());
         if (rc != 0) fail(units, solver, u, 33, rc);
+        check_solution(solver, u, v.data(), nk);
     };
     solve_one(rhs);
     for (FArray1<double>* v : more) solve_one(*v);
     if (!keep) solver.release();
+    // A stop asked for during a long factorization takes effect here.
+    check_interrupt();
 }
 
 // Node and direction of the unknown of equation k, from the equation
@@ -212,6 +248,9 @@ Unknowns deformation_unknowns(DeformationSystem& sys) {
     u.singular_means = "the model may be a mechanism (missing constraints), hold a node outside every "
                        "element, or use a zero modulus.";
     u.warned = &sys.tiny_warned;
+    u.context = &sys.context;
+    u.non_finite_means = "a value of the model (a modulus, a strength, a load or a coordinate) is too large or "
+                         "too small for the arithmetic (near 1e300 or 1e-300)";
     return u;
 }
 
@@ -262,6 +301,9 @@ int SOLVE_SEEPAGE_SYSTEM(rec::Units& units, SeepageSystem& sys, const Controls& 
     u.singular_means = "a node may lie outside every element, or the conductivity or the capacity be zero "
                        "where no head is prescribed.";
     u.warned = &sys.tiny_warned;
+    u.context = &sys.context;
+    u.non_finite_means = "a value of the seepage input (a conductivity, a storage, a boundary head, rain or "
+                         "\"Time change\") is too large for the arithmetic";
     solve_pattern(units, sys.solver, ctl, sys.ias, sys.jasr, sys.npm, sys.aks, u, sys.keep_analysis, rhs, {});
     return c;
 }

@@ -1,7 +1,10 @@
 // Rigid-plastic continuum: the element matrices of the iteration and the
 // element update after a non-converged iteration.
 #include <cmath>
+#include <set>
+#include <span>
 #include <string>
+#include "core/finite.hpp"
 
 #include "io/history_name.hpp"
 #include "model/input_checks.hpp"
@@ -73,9 +76,13 @@ void UPDATE_STATIC_ELEMENTS(Model& m, StaticState& st, const FArray1<double>& so
     const bool history = nosd != 0 && icon[14] == 2;
 
     if (st.it == 1 && history) {
+        // One file per listed element: an element listed twice keeps one.
         st.history.clear();
+        std::set<int> seen;
         for (int k = 1; k <= nosd; ++k)
-            st.history.push_back(rec::open_stream(rec::history_file_name("file_strength down", m.outsd(k))));
+            st.history.push_back(seen.insert(m.outsd(k)).second
+                                     ? rec::open_stream(rec::history_file_name("file_strength down", m.outsd(k)))
+                                     : nullptr);
     }
 
     // The solution by total degree of freedom (0 where constrained).
@@ -112,6 +119,14 @@ void UPDATE_STATIC_ELEMENTS(Model& m, StaticState& st, const FArray1<double>& so
         }
     }
     if (capped) warn_sz_cap(st, units);
+    // The "High order" matrix of the next iteration reads the relaxed J2.
+    if (icon[2] == 2)
+        require_finite(
+            std::span<const double>(m.sj2.data(), static_cast<std::size_t>(nem)),
+            [](long i) { return "the J2 of element " + std::to_string(i + 1); },
+            "after static iteration " + std::to_string(st.it),
+            "a strength, modulus or load of the model is too large for the arithmetic, or \"Norm of strain rate\" "
+            "too small");
     for (int e = 1; e <= nem; ++e) st.sj2o(e) = m.sj2(e);
 
     if (history) {
@@ -119,6 +134,7 @@ void UPDATE_STATIC_ELEMENTS(Model& m, StaticState& st, const FArray1<double>& so
             "(\"element\",4X,\"step\",14X,\"I1\",17X,\"alhf\",16X,\"alhd\",17X,\"gkei\")");
         static const rec::Layout Lrow("(I5,I10,3X,4E20.10)");
         for (int k = 1; k <= nosd; ++k) {
+            if (!st.history[static_cast<std::size_t>(k - 1)]) continue;
             rec::Unit& h = *st.history[static_cast<std::size_t>(k - 1)];
             const int e = m.outsd(k);
             if (st.it == 1) h.write(Lhead);

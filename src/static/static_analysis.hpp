@@ -152,4 +152,12 @@ void check_loaded_line(const LoadTables& loads, const FArray1<double>& xy);
 // the elastic analysis.
 void check_static_input(const Model& m);
 
+// The messages of a failed or non-finite solve of the rigid-plastic analyses
+// (static and dynamic): the input that most likely makes their matrices
+// singular or their solutions non-finite.
+void set_rigid_plastic_solve_context(const Model& m, DeformationSystem& sys);
+// Stops the run when the load factor, safety factor or loading magnitude of
+// iteration `it` is not finite.
+void check_factor(const Model& m, double factor, int it);
+
 }  // namespace geo

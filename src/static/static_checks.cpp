@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/finite.hpp"
 #include "core/stop.hpp"
 #include "model/input_checks.hpp"
 #include "static/static_analysis.hpp"
@@ -90,6 +91,30 @@ void check_static_input(const Model& m) {
                                               std::to_string(icon[1]) + ")");
 
     check_insertion_interval(m);
+}
+
+void set_rigid_plastic_solve_context(const Model& m, DeformationSystem& sys) {
+    sys.context.singular_means =
+        "in a rigid-plastic analysis, a material without strength where the ground deforms (cohesion 0 with a "
+        "friction angle of 0, or a cohesionless soil where the mean stress is 0, such as the surface of a sand "
+        "without load), a \"Penalty\" (" + value_text(m.p.penalty) +
+        ") so large that it swamps the element matrices, a \"Norm of strain rate\" (" + value_text(m.p.normsr) +
+        ") too small, or a mechanism (missing constraints)";
+    sys.context.non_finite_means =
+        "a strength, modulus or load of the model, or the \"Penalty\" (" + value_text(m.p.penalty) +
+        "), is too large for the arithmetic, or \"Norm of strain rate\" (" + value_text(m.p.normsr) +
+        ") too small";
+}
+
+void check_factor(const Model& m, double factor, int it) {
+    const int k4 = std::abs(m.ctl.icon[4]);
+    const char* name = (k4 == 3 || k4 == 4) ? "the loading magnitude"
+                       : std::abs(m.ctl.icon[1]) == 3 ? "the load factor"
+                                                      : "the safety factor";
+    require_finite(factor, name, "of static iteration " + std::to_string(it),
+                   "\"Safety factor rate\" (" + value_text(m.p.sfrate) + ") or \"Penalty\" (" +
+                       value_text(m.p.penalty) + ") is too large, or a load of the model too large for the "
+                       "arithmetic");
 }
 
 }  // namespace geo

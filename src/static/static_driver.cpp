@@ -35,6 +35,7 @@ void write_iteration_line(rec::Units& units, const Model& m, const StaticState& 
     const Layout& L = velocity_controlled(m.ctl) ? Lmag : (std::abs(m.ctl.icon[1]) == 3 ? Lload : Lsafe);
     units[iout].write(L, {st.it, st.factor, st.diff});
     units.console().write(L, {st.it, st.factor, st.diff});
+    units[iout].checkpoint();  // the listing on disk follows the iterations; a Ctrl-C stops here
 }
 
 // "Linear" strength down starts every element from the strengths of its
@@ -195,10 +196,12 @@ double RUN_STATIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, 
     // and the element slots.
     sys.keep_analysis = true;
     st.scatter.build(m, sys);
+    set_rigid_plastic_solve_context(m, sys);
 
     StaticTimes tm;
     for (;;) {
         const double t0 = now();
+        sys.context.stage = "static analysis, iteration " + std::to_string(st.it);
         sys.ad = FArray1<double>();
         sys.ad.resize(sys.nnz, 0.0);
         // Continuum (none in a beam-only model), joints, beams, edge
@@ -228,6 +231,7 @@ double RUN_STATIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, 
         const double before = st.factor;
         if (std::abs(icon[1]) == 3) st.factor = a * x + (1.0 - a) * st.factor;
         else st.factor = (a * x + 1.0 - a) * st.factor;
+        check_factor(m, st.factor, st.it);
         const double change = st.it == 1 ? 0.0 : 100.0 * (st.factor - before) / std::abs(st.factor);
         st.diff = std::abs(change);
         st.previous = st.factor;

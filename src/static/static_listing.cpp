@@ -2,7 +2,10 @@
 #include "static/static_listing.hpp"
 
 #include <cstdlib>
+#include <span>
+#include <string>
 
+#include "core/finite.hpp"
 #include "io/table.hpp"
 
 namespace geo {
@@ -24,6 +27,19 @@ void compute_centre_table(const Model& m, StaticState& st, const FArray1<double>
     bool capped = false;
     for (int e = 1; e <= nem; ++e) plastic_centre_state(in, e, m.vel, u, out, t.cs[static_cast<std::size_t>(e - 1)], capped);
     if (capped) warn_sz_cap(st, units);
+    // The listed strain rates, stresses and invariants.
+    for (int e = 1; e <= nem; ++e) {
+        const CentreStress& c = t(e);
+        const double v[9] = {c.eps[0], c.eps[1], c.eps[2], c.sig[0], c.sig[1], c.sig[2], c.sz, c.i1, c.j2};
+        static const char* const kName[9] = {"strain rate x", "strain rate y", "strain rate xy", "stress x",
+                                             "stress y", "stress xy", "stress z", "I1", "J2"};
+        require_finite(
+            std::span<const double>(v, 9), [&](long i) { return std::string("the ") + kName[i] + " of element " +
+                                                                 std::to_string(e); },
+            "in the static result of iteration " + std::to_string(st.it),
+            "a strength, modulus or load of the model is too large for the arithmetic, or \"Norm of strain "
+            "rate\" too small");
+    }
 }
 
 void write_state_listing(const Model& m, double factor, const FArray1<double>& u, const CentreTable& t,

@@ -4,8 +4,12 @@
 // the AVS files.
 #include <cmath>
 #include <cstdlib>
+#include <span>
+#include <string>
 #include <vector>
 
+#include "core/finite.hpp"
+#include "model/input_checks.hpp"
 #include "static/static_listing.hpp"
 #include "static/static_output.hpp"
 #include "stepout/step_files.hpp"
@@ -34,6 +38,13 @@ void WRITE_STATIC_STEP(Model& m, StaticState& st, const DeformationSystem& sys, 
     FArray1<double> u, inc;
     scatter_to_dofs(m, st.u, 1.0, u);
     scatter_to_dofs(m, st.u, dt, inc);
+    require_finite(
+        std::span<const double>(inc.data(), static_cast<std::size_t>(ntdof)),
+        [](long i) {
+            return "the displacement increment of node " + std::to_string(i / 2 + 1) + (i % 2 ? " (y)" : " (x)");
+        },
+        "in deformation step " + std::to_string(k),
+        "\"Time change\" (" + value_text(dt) + ") times the velocities is too large for the arithmetic");
 
     // Element-centre state on the configuration before the move; J2 is
     // stored unrelaxed.

@@ -90,6 +90,15 @@ void READ_UNSATURATED_STRENGTH(const Model& m, StaticState& st, rec::Units& unit
                        "material number " + std::to_string(num) + " where material " + std::to_string(k) +
                            " is expected: the records must give every material once, in order 1.." +
                            std::to_string(nmat) + " (nmat)");
+        if (!(s2 >= 0.0))
+            bad_record(in, kMatRecords,
+                       "Sir = " + value_text(s2) + " (columns 16-25) of material " + std::to_string(k) +
+                           " is negative; the residual volumetric water content must lie in 0 <= Sir < Sis");
+        if (!(s1 <= 1.0))
+            bad_record(in, kMatRecords,
+                       "Sis = " + value_text(s1) + " (columns 6-15) of material " + std::to_string(k) +
+                           " is above 1; the saturated volumetric water content is a fraction of the volume, "
+                           "Sir < Sis <= 1");
         if (!(s1 > s2))
             bad_record(in, kMatRecords,
                        "Sis = " + value_text(s1) + " is not above Sir = " + value_text(s2) + " for material " +
@@ -137,6 +146,9 @@ void READ_UNSATURATED_STRENGTH(const Model& m, StaticState& st, rec::Units& unit
             st.ekpw(e) = drucker_prager_k(cpsi, psi);
         }
     }
+
+    // The last block of the model file this analysis reads.
+    warn_unread_records(in);
 
     // ---- joint elements ----
     if (m.ctl.icon[5] == 1) {

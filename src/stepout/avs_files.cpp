@@ -70,6 +70,20 @@ void write_avs_block(rec::Unit& u, const AvsBlock& block, int npm, int nem, cons
     static const Layout kElementValue("(I5,1X,10(E15.7,1X))");
     check_extent(block.node_values, 2 * static_cast<std::size_t>(npm), "the node values");
     check_extent(block.element_values, kAvsElementValues * static_cast<std::size_t>(nem), "the element values");
+    check_extent(block.xy, 2 * static_cast<std::size_t>(npm), "the coordinate table");
+    const std::string b = "block " + std::to_string(block.number) + ", ";
+    auto node = [&](const char* what) {
+        return [&b, what](long i) {
+            return b + what + (i % 2 ? " y" : " x") + " of node " + std::to_string(i / 2 + 1);
+        };
+    };
+    require_finite_output(block.xy.first(2 * static_cast<std::size_t>(npm)), kAvsFile, node("coordinate"));
+    require_finite_output(block.node_values.first(2 * static_cast<std::size_t>(npm)), kAvsFile, node("increment"));
+    require_finite_output(block.element_values.first(kAvsElementValues * static_cast<std::size_t>(nem)), kAvsFile,
+                          [&b](long i) {
+                              return b + "value " + std::to_string(i % kAvsElementValues + 1) + " of element " +
+                                     std::to_string(i / kAvsElementValues + 1);
+                          });
     write_geometry(u, block.number, block.xy, npm, nem, ie);
     u.write(kNodeHead);
     write_node_values(u, block.node_values, npm);

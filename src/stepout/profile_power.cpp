@@ -1,4 +1,6 @@
 // Node coordinate profiles, "POWER.d" and the water level per step.
+#include <initializer_list>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -9,6 +11,17 @@ namespace geo::stepout {
 
 using rec::Layout;
 
+namespace {
+
+// The real values of one row, before it is written.
+void row_values(const rec::Unit& u, std::initializer_list<double> v) {
+    const std::string file = u.name();
+    require_finite_output(std::span<const double>(v.begin(), v.size()), file.c_str(),
+                          [](long i) { return "value " + std::to_string(i + 1) + " of a row"; });
+}
+
+}  // namespace
+
 void write_profile_block(rec::Unit& u, double time, std::span<const double> xy, int npm) {
     static const Layout kTime("(F30.5)");
     static const Layout kCount("(I5)");
@@ -16,6 +29,12 @@ void write_profile_block(rec::Unit& u, double time, std::span<const double> xy, 
     if (xy.size() < 2 * static_cast<std::size_t>(npm > 0 ? npm : 0))
         throw std::logic_error("profile block: the coordinate table holds " + std::to_string(xy.size()) +
                                " values, 2 npm = " + std::to_string(2 * npm) + " needed");
+    const std::string file = u.name();
+    require_finite_output(std::span<const double>(&time, 1), file.c_str(),
+                          [](long) { return std::string("the time"); });
+    require_finite_output(xy.first(2 * static_cast<std::size_t>(npm > 0 ? npm : 0)), file.c_str(), [](long i) {
+        return std::string(i % 2 ? "y" : "x") + " of node " + std::to_string(i / 2 + 1);
+    });
     u.write(kTime, {time});
     u.write(kCount, {npm});
     rec::write_table(u, nullptr, npm, [&](long n, std::string& out, std::string&) {
@@ -46,21 +65,25 @@ void write_power_header(rec::Unit& u, PowerKind kind) {
 
 void write_power_factor_row(rec::Unit& u, int step, double factor) {
     static const Layout kRow("(I10,E15.7)");
+    row_values(u, {factor});
     u.write(kRow, {step, factor});
 }
 
 void write_power_load_row(rec::Unit& u, double time, double x_load, double y_load) {
     static const Layout kRow("(3E20.10)");
+    row_values(u, {time, x_load, y_load});
     u.write(kRow, {time, x_load, y_load});
 }
 
 void write_power_magnitude_row(rec::Unit& u, double time, double magnitude) {
     static const Layout kRow("(2E20.10)");
+    row_values(u, {time, magnitude});
     u.write(kRow, {time, magnitude});
 }
 
 void write_water_line_row(rec::Unit& u, int step, double dt, double time, double level) {
     static const Layout kRow("(I5,3E30.15)");
+    row_values(u, {dt, time, level});
     u.write(kRow, {step, dt, time, level});
 }
 

@@ -31,9 +31,20 @@
 #include <vector>
 
 #include "core/farray.hpp"
+#include "core/finite.hpp"
 #include "io/units.hpp"
 
 namespace geo::stepout {
+
+// Every writer below stops the run (status 1) instead of writing a value
+// that is not finite (NaN, infinity): the file, the value and where it
+// stands are named. `what(i)` names value i of v.
+template <class Name>
+void require_finite_output(std::span<const double> v, const char* file, Name&& what) {
+    require_finite(v, [&](long i) { return std::string("the value to be written to \"") + file + "\" as " + what(i); },
+                   "", "a load, strength or modulus of the model, or \"Time change\", is likely too large for "
+                       "the arithmetic");
+}
 
 inline constexpr int kAvsUnit = 8;
 inline constexpr int kProfileUnit = 9;
@@ -204,7 +215,10 @@ public:
     void flush();
 
 private:
-    static rec::Unit& at(std::vector<std::unique_ptr<rec::Unit>>& files, int k);
+    // The stream of entry k; null for an entry that repeats an earlier
+    // number of its list (its file is the earlier entry's: one file, one
+    // record per step).
+    static rec::Unit* at(std::vector<std::unique_ptr<rec::Unit>>& files, int k);
     std::vector<std::unique_ptr<rec::Unit>> node_, element_, sd_;
     bool opened_ = false;
 };
