@@ -30,6 +30,8 @@ extern "C" void openblas_set_num_threads(int num_threads);
 
 namespace geo::sparse {
 
+void prepare_parallel_regions();  // omp_regions.cpp
+
 namespace {
 
 double now() {
@@ -43,6 +45,7 @@ double now() {
 class SerialSection {
 public:
     SerialSection() : saved_(omp_get_max_active_levels()) {
+        prepare_parallel_regions();
         omp_set_max_active_levels(0);
 #ifdef GEO_HAVE_OPENBLAS
         openblas_set_num_threads(1);
