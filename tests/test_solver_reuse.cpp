@@ -1,7 +1,9 @@
 // Reuse of the solver's analysis between solves and several right-hand sides
-// on one factorization: every result must carry the bits of a fresh solve.
+// on one factorization: a reused analysis must give the bits of a fresh
+// solve; several right-hand sides the separate solves' values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -191,22 +193,37 @@ TEST(SolverReuse, PrescribedSetChangesTheCompressedPattern) {
     EXPECT_EQ(kept.s.solver.times().analyses, 4);
 }
 
-TEST(SolverReuse, SeveralRightHandSidesEqualSeparateSolves) {
+TEST(SolverReuse, SeveralRightHandSidesAgreeWithSeparateSolves) {
+    // One pass over the factor for three vectors: each solution is the
+    // separate solve's up to rounding, and the same call gives the same bits.
     rec::Units units;
     for (bool keep : {false, true}) {
-        Mesh one(8, 6), sep(8, 6);
+        Mesh one(8, 6), again(8, 6), sep(8, 6);
         one.s.keep_analysis = keep;
         const int n = one.m.c.neq;
         for (unsigned seed : {1u, 2u}) {
             one.assemble(seed);
+            again.assemble(seed);
             FArray1<double> y = load(n, 1), z = load(n, 2), w = load(n, 3);
+            FArray1<double> y2 = y, z2 = z, w2 = w;
             FArray1<double>* more[] = {&z, &w};
+            FArray1<double>* more2[] = {&z2, &w2};
             SOLVE_DEFORMATION_SYSTEM(units, one.s, one.m.ctl, y, more);
+            SOLVE_DEFORMATION_SYSTEM(units, again.s, again.m.ctl, y2, more2);
+            EXPECT_EQ(y.vec(), y2.vec());
+            EXPECT_EQ(z.vec(), z2.vec());
+            EXPECT_EQ(w.vec(), w2.vec());
             for (int k = 1; k <= 3; ++k) {
                 sep.assemble(seed);
                 FArray1<double> v = load(n, k);
                 SOLVE_DEFORMATION_SYSTEM(units, sep.s, sep.m.ctl, v);
-                EXPECT_EQ(v.vec(), (k == 1 ? y : k == 2 ? z : w).vec()) << "keep " << keep << " rhs " << k;
+                const FArray1<double>& t = k == 1 ? y : k == 2 ? z : w;
+                double vmax = 0.0, dmax = 0.0;
+                for (int i = 1; i <= n; ++i) {
+                    vmax = std::max(vmax, std::abs(v(i)));
+                    dmax = std::max(dmax, std::abs(v(i) - t(i)));
+                }
+                EXPECT_LE(dmax, 1e-13 * vmax) << "keep " << keep << " rhs " << k;
             }
         }
         EXPECT_EQ(one.s.solver.times().analyses, keep ? 1 : 2);

@@ -227,10 +227,13 @@ void SOLVE_DEFORMATION_SYSTEM(rec::Units& units, DeformationSystem& sys,
 
 // The same with several right-hand sides on one factorization: solves for
 // rhs and for every vector of more (each holds the n' kept-row values on
-// entry and its solution on return, like rhs). Each solution is the one a
-// separate solve with the same matrix gives, bit for bit (refinement steps
-// included). For example a rank-one update: K y = rhs and K z = l on one
-// factor. The vectors must be distinct; ipar(12) stays 1.
+// entry and its solution on return, like rhs). The vectors go through the
+// factor together, one pass over it for all of them (and one per
+// refinement step for those that take it), which costs little more than
+// one solve; each solution equals a separate solve's up to rounding (the
+// factor is applied by other BLAS kernels) and does not depend on the
+// thread count. For example a rank-one update: K y = rhs and K z = l on
+// one factor. The vectors must be distinct; ipar(12) stays 1.
 void SOLVE_DEFORMATION_SYSTEM(rec::Units& units, DeformationSystem& sys, const Controls& ctl,
                               FArray1<double>& rhs, std::span<FArray1<double>* const> more);
 

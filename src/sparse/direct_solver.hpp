@@ -18,8 +18,9 @@
 //   iparm[8]  iterative refinement steps: n > 0 at most n steps with double
 //             residuals, n < 0 at most |n| steps with extended-precision
 //             residuals, 0 none; the refinement stops early once the
-//             componentwise backward error is at the rounding level or no
-//             longer halves
+//             componentwise backward error is at the rounding level of the
+//             residual (2 eps) or no longer halves, and forms no residual
+//             after a step taken from below 4 eps
 //   other words are accepted and have no effect with this factorization
 //             (no pivot perturbation, scaling or matching is done).
 //
@@ -51,6 +52,7 @@
 #pragma once
 #include <array>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace geo::sparse {
@@ -136,6 +138,9 @@ public:
     // Phase 33 in place on the n' values of v (the right-hand side of the
     // kept rows on entry, their solution on return), refinement as par asks.
     int solve(const SolverParams& par, double* v);
+    // The same for several right-hand sides through one pass over the factor
+    // per step (each vs[c] holds n' values; distinct arrays).
+    int solve(const SolverParams& par, std::span<double* const> vs);
 
     // After factorize: the number of kept rows n' and the pattern row of
     // each kept row (0-based row r -> 1-based pattern row).
