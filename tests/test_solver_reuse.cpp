@@ -132,6 +132,7 @@ TEST(SolverReuse, KeptAnalysisGivesTheBitsOfAFreshSolve) {
         for (const Step& st : cs.steps) {
             kept.assemble(st.seed, st.negative);
             Mesh fresh(9, 7, cs.mtype, cs.ordering);
+            fresh.s.keep_analysis = true;  // the same choice of ordering, made afresh
             fresh.assemble(st.seed, st.negative);
             if (st.cancel_row) {
                 kept.cancel(st.cancel_row, st.cancel_row + 1);
@@ -154,12 +155,33 @@ TEST(SolverReuse, KeptAnalysisGivesTheBitsOfAFreshSolve) {
         release_solver(kept.s);
         kept.assemble(9);
         Mesh fresh(9, 7, cs.mtype, cs.ordering);
+        fresh.s.keep_analysis = true;
         fresh.assemble(9);
         FArray1<double> a = load(n, 9), b = load(n, 9);
         SOLVE_DEFORMATION_SYSTEM(units, kept.s, kept.m.ctl, a);
         SOLVE_DEFORMATION_SYSTEM(units, fresh.s, fresh.m.ctl, b);
         EXPECT_EQ(a.vec(), b.vec());
         EXPECT_EQ(kept.s.solver.times().analyses, analyses + 1);
+    }
+}
+
+TEST(SolverReuse, RepeatedFactorizationsTakeTheCheapestOrdering) {
+    // A kept analysis compares orderings by the flops of the factorization;
+    // a single solve takes the ordering asked for. The kept one is never
+    // dearer, and both solve the system.
+    rec::Units units;
+    for (int ordering : {0, 2}) {
+        Mesh kept(14, 9, 2, ordering), once(14, 9, 2, ordering);
+        kept.s.keep_analysis = true;
+        const int n = kept.m.c.neq;
+        kept.assemble(5);
+        once.assemble(5);
+        FArray1<double> a = load(n, 5), b = load(n, 5);
+        SOLVE_DEFORMATION_SYSTEM(units, kept.s, kept.m.ctl, a);
+        SOLVE_DEFORMATION_SYSTEM(units, once.s, once.m.ctl, b);
+        EXPECT_GT(kept.s.solver.times().flops, 0.0);
+        EXPECT_LE(kept.s.solver.times().flops, once.s.solver.times().flops) << "ordering " << ordering;
+        for (int i = 1; i <= n; ++i) EXPECT_NEAR(a(i), b(i), 1e-10 * (1.0 + std::abs(b(i)))) << "eq " << i;
     }
 }
 

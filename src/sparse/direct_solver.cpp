@@ -92,6 +92,7 @@ struct DirectSolver::State {
     cholmod_factor* F = nullptr;   // the factor of the last factorization (L or Ls)
     cholmod_dense *X = nullptr, *Y = nullptr, *E = nullptr;  // solve workspace
     bool analysed = false, factored = false;
+    double L_flops = 0.0;          // flops of factorizing with the analysis L
     std::vector<int> tiny;
     int failed = -1;
 
@@ -243,7 +244,7 @@ struct DirectSolver::State {
     // Fill-reducing order on the graph of the row groups, expanded to rows;
     // empty when the rows carry no usable groups (CHOLMOD then orders the
     // rows itself).
-    int group_order(const int* group) {
+    int group_order(const int* group, int method) {
         perm.clear();
         if (!group || n == 0) return solver_ok;
         int gmax = 0;
@@ -297,7 +298,7 @@ struct DirectSolver::State {
         std::copy(gi.begin(), gi.begin() + gnz, static_cast<int*>(G->i));
         std::vector<int> vperm(static_cast<std::size_t>(nv));
         configure(true, false);
-        const int ok = ordering == CHOLMOD_METIS ? cholmod_metis(G, nullptr, 0, 1, vperm.data(), &c)
+        const int ok = method == CHOLMOD_METIS ? cholmod_metis(G, nullptr, 0, 1, vperm.data(), &c)
                                                  : cholmod_amd(G, nullptr, 0, vperm.data(), &c);
         cholmod_free_sparse(&G, &c);
         if (!ok || c.status < CHOLMOD_OK) return status_code(solver_ordering_failed);
@@ -317,24 +318,85 @@ struct DirectSolver::State {
     }
 
     // Symbolic analysis into f (supernodal L L' or simplicial L D L') with
-    // the order of group_order, or CHOLMOD's own ordering of the rows.
-    int analyse(cholmod_factor*& f, bool supernodal) {
+    // the order in perm, or CHOLMOD's ordering `method` of the rows when
+    // perm is empty.
+    int analyse(cholmod_factor*& f, bool supernodal, int method) {
         if (f) cholmod_free_factor(&f, &c);
         const bool given = !perm.empty();
+        const int saved = ordering;
+        ordering = method;
         configure(supernodal, given);
+        ordering = saved;
         f = cholmod_analyze_p(A, given ? perm.data() : nullptr, nullptr, 0, &c);
         if (!f || c.status < CHOLMOD_OK) return status_code(solver_ordering_failed);
         return solver_ok;
     }
+    int analyse(cholmod_factor*& f, bool supernodal) { return analyse(f, supernodal, ordering); }
 
-    int analyse_all(const int* group) {
+    // The analysis of a matrix that will be factorized many times: the
+    // order with the fewest flops of the factorization among the ordering
+    // asked for on the graph of groups (the order of single solves), AMD on
+    // the rows and the other of AMD and METIS on the graph of groups; ties
+    // go to the earlier. The flop counts come from the symbolic analysis
+    // alone, so the choice depends on the pattern only.
+    int analyse_best(const int* group) {
+        struct Candidate {
+            int method;
+            bool groups;
+        };
+        const Candidate cand[3] = {{ordering, true},
+                                   {CHOLMOD_AMD, false},
+                                   {ordering == CHOLMOD_METIS ? CHOLMOD_AMD : CHOLMOD_METIS, true}};
+        cholmod_factor* best = nullptr;
+        std::vector<int> best_perm;
+        double best_fl = 0.0;
+        int rc = solver_ordering_failed;
+        std::vector<int> tried;  // methods already analysed on the rows
+        for (const Candidate& k : cand) {
+            int r = k.groups ? group_order(group, k.method) : (perm.clear(), solver_ok);
+            if (r == solver_ok && perm.empty()) {
+                // No graph of groups: the candidate orders the rows.
+                if (std::find(tried.begin(), tried.end(), k.method) != tried.end()) continue;
+                tried.push_back(k.method);
+            }
+            cholmod_factor* f = nullptr;
+            if (r == solver_ok) r = analyse(f, true, k.method);
+            if (r != solver_ok) {
+                if (f) cholmod_free_factor(&f, &c);
+                if (!best) rc = r;
+                continue;
+            }
+            if (!best || c.fl < best_fl) {
+                if (best) cholmod_free_factor(&best, &c);
+                best = f;
+                best_fl = c.fl;
+                const int* P = static_cast<const int*>(f->Perm);
+                best_perm.assign(P, P + n);
+            } else {
+                cholmod_free_factor(&f, &c);
+            }
+        }
+        if (!best) return rc;
+        L = best;
+        L_flops = best_fl;
+        perm = std::move(best_perm);  // also the order of a simplicial fallback
+        return solver_ok;
+    }
+
+    int analyse_all(const int* group, bool compare) {
         if (L) cholmod_free_factor(&L, &c);
         if (Ls) cholmod_free_factor(&Ls, &c);
         F = nullptr;
         analysed = factored = false;
         if (n == 0) { analysed = true; return solver_ok; }
-        int rc = group_order(group);
-        if (rc == solver_ok) rc = analyse(L, true);
+        int rc = solver_ok;
+        if (compare) {
+            rc = analyse_best(group);
+        } else {
+            rc = group_order(group, ordering);
+            if (rc == solver_ok) rc = analyse(L, true);
+            if (rc == solver_ok) L_flops = c.fl;
+        }
         if (rc == solver_ok) analysed = true;
         return rc;
     }
@@ -558,11 +620,12 @@ int DirectSolver::factorize(const SolverParams& par, const PatternMatrix& m, boo
                 const long nsrc = m.n > 0 ? m.ptr[m.n] - 1 : 0;
                 for (long p = 0; p < nsrc; ++p)
                     if (s.slot[p] >= 0) ax[s.slot[p]] = m.val[p];
-                rc = s.analyse_all(m.group);
+                rc = s.analyse_all(m.group, reuse);
             }
             times_.analysis = now() - t0;
             ++times_.analyses;
             if (rc != solver_ok) return rc;
+            times_.flops = s.L ? s.L_flops : 0.0;
             t0 = now();
         }
         phase = 22;
@@ -625,7 +688,7 @@ int DirectSolver::run(int phase, const SolverParams& par, int n, const double* a
             PatternMatrix m{n, ia, ja, nullptr, nullptr};
             int rc = s.build(m);
             if (rc == solver_ok && s.n != n) rc = solver_input_inconsistent;  // an empty row
-            if (rc == solver_ok) rc = s.analyse_all(nullptr);
+            if (rc == solver_ok) rc = s.analyse_all(nullptr, false);
             times_.analysis = now() - t0;
             ++times_.analyses;
             return rc;

@@ -29,6 +29,13 @@
 // graph of the groups (one vertex per node) and expanded to the rows of each
 // group in increasing order. Without groups every row is its own vertex.
 // Either way the ordering depends on the pattern only, never on the values.
+// A matrix that will be factorized many times (factorize with reuse set)
+// takes, once per pattern, the order with the fewest flops of the
+// factorization among three, counted by their symbolic analyses: the
+// ordering asked for on the graph of groups (the order of single solves),
+// AMD on the rows, and the other of AMD and METIS on the graph of groups.
+// On the rigid-plastic matrices of plane meshes AMD on the rows saved 9-32 %
+// of the flops; on elastic ones the graph of groups is the robust order.
 // Minimum degree breaks ties on regular meshes by the numbering: on some
 // structured meshes either graph comes out with up to twice the flops of the
 // other; nested dissection (iparm[2] = 2) costs more to compute but its
@@ -76,6 +83,7 @@ struct SolverParams {
 struct SolverTimes {
     double analysis = 0, factorization = 0, solution = 0;
     long analyses = 0;  // analyses run by this solver so far
+    double flops = 0;   // flops of one factorization with the last analysis
 };
 
 // A pivot is reported as tiny when it is below this fraction of the largest
