@@ -16,9 +16,9 @@ void FORM_ELASTIC_D(double D[3][3], const FArray1<double>& e, const FArray1<doub
 
 void ASSEMBLE_CONTINUUM_STIFFNESS(const Model& m, DeformationSystem& sys, rec::Unit& out) {
     const GaussRule& g = gauss_rule(m.p.ngauss);
-    // A single assembly: entries are located by a search of their row, the
-    // element matrices on the threads of the machine.
-    assemble_quads_threaded(m, sys, sys.ad, out,
+    // A single assembly: entries are located by a search of their row.
+    const QuadScatter by_search;
+    assemble_quads(m, sys, by_search, sys.ad, out,
                    [&](const QuadElement& e, QuadElementPoints& pts, ElementMatrices& em) {
                        double D[3][3];
                        FORM_ELASTIC_D(D, m.e, m.poi, e.mat);

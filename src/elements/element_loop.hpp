@@ -16,18 +16,14 @@
 //
 // The loop runs on one thread: the factorization dominates an iteration,
 // and a parallel loop of small element matrices gained nothing measurable
-// while its idle threads competed with other runs on a shared machine. The
-// one-off elastic assembly, which comes before a single solve, computes its
-// element matrices on the threads (assemble_quads_threaded).
+// while its idle threads competed with other runs on a shared machine.
 // Kernels evaluate their points through QuadElementPoints, which defers the
 // report of a degenerate element to the loop (the failure block of jacob and
 // the stop), so that a kernel never writes output itself.
 #pragma once
-#include <algorithm>
 #include <utility>
 #include <vector>
 
-#include "core/fp_mode.hpp"
 #include "elements/quad.hpp"
 #include "model/model.hpp"
 #include "sparse/deformation_system.hpp"
@@ -150,56 +146,6 @@ void assemble_quads_on(const Model& m, const FArray1<double>& xy, const Deformat
                 const double* K = &em.K[p][0][0];
                 for (int q = 0; q < 64; ++q)
                     if (slot[q] >= 0 && K[q] != 0.0) av[slot[q]] += K[q];
-            }
-        }
-    }
-}
-
-// The same with the point matrices and the slots of the elements computed
-// on the threads of the machine, a block of elements at a time, and added to
-// `a` on the calling thread in element order: every entry receives the same
-// terms in the same order as in assemble_quads_on, so the sums are the same
-// bits for any thread count. The kernel must only read shared data. For
-// one-off assemblies (the slots are found by search).
-template <class Kernel>
-void assemble_quads_threaded(const Model& m, const DeformationSystem& sys, FArray1<double>& a, rec::Unit& out,
-                             Kernel&& kernel) {
-    const int nem = m.c.nem;
-    constexpr int kBlock = 2048;  // elements per block
-    if (nem < kBlock) {
-        assemble_quads_on(m, m.xy, sys, QuadScatter(), a, out, std::forward<Kernel>(kernel));
-        return;
-    }
-    struct Computed {
-        QuadElement e;
-        ElementMatrices em;
-        int slot[64];
-    };
-    std::vector<Computed> buf(kBlock);
-    double* av = a.data();
-    for (int first = 1; first <= nem; first += kBlock) {
-        const int count = std::min(kBlock, nem - first + 1);
-#pragma omp parallel
-        {
-            enable_flush_to_zero();
-#pragma omp for schedule(static)
-            for (int k = 0; k < count; ++k) {
-                Computed& c = buf[static_cast<std::size_t>(k)];
-                fill_quad_element(m, m.xy, first + k, c.e);
-                c.em.n = 0;
-                c.em.failed = false;
-                QuadElementPoints pts(c.e, c.em);
-                kernel(static_cast<const QuadElement&>(c.e), pts, c.em);
-                if (!c.em.failed) element_slots(sys, c.e.eq, c.slot);
-            }
-        }
-        for (int k = 0; k < count; ++k) {
-            const Computed& c = buf[static_cast<std::size_t>(k)];
-            if (c.em.failed) report_degenerate(c.e, c.em, out);
-            for (int p = 0; p < c.em.n; ++p) {
-                const double* K = &c.em.K[p][0][0];
-                for (int q = 0; q < 64; ++q)
-                    if (c.slot[q] >= 0 && K[q] != 0.0) av[c.slot[q]] += K[q];
             }
         }
     }
