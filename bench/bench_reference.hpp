@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "bench_system.hpp"
+#include "elastic/elastic.hpp"
 #include "model/model.hpp"
 #include "sparse/deformation_system.hpp"
 
@@ -88,6 +89,29 @@ inline Reference run_reference(const std::string& path, int repeat) {
     }
     pclose(p);
     return r;
+}
+
+// bench_cholmod on the elastic stiffness of the model assembled on the
+// pattern of sys (file `path` in the current folder): a matrix of the
+// pattern the analysis factorizes, so its refactorization is the stock
+// yardstick of one of ours. Continuum models only (else not run).
+inline Reference reference_on_pattern(const geo::Model& m, const geo::DeformationSystem& sys, geo::rec::Unit& out,
+                                      const std::string& path, bool drop_zeros, int repeat) {
+    if (m.ctl.icon[8] == 1) return {};
+    geo::DeformationSystem copy;
+    copy.neq = sys.neq;
+    copy.nnz = sys.nnz;
+    copy.iad = sys.iad;
+    copy.jad = sys.jad;
+    copy.ad.resize(copy.nnz, 0.0);
+    geo::ASSEMBLE_CONTINUUM_STIFFNESS(m, copy, out);
+    if (!drop_zeros)  // the structure of the pattern, every entry nonzero
+        for (long k = 1; k <= copy.nnz; ++k)
+            if (copy.ad(k) == 0.0) copy.ad(k) = 1e-30;
+    geo::FArray1<double> rhs(m.c.neq, 0.0);
+    for (int k = 1; k <= m.c.neq; ++k) rhs(k) = m.load1(k) + m.load2(k) + m.bodyf(k);
+    if (!write_reference_system(path, m, copy, copy.ad, rhs, drop_zeros)) return {};
+    return run_reference(path, repeat);
 }
 
 }  // namespace bench
