@@ -252,6 +252,24 @@ TEST(SolverReuse, SeveralRightHandSidesAgreeWithSeparateSolves) {
     }
 }
 
+TEST(SolverReuse, RefinementStopsWhereAStepCannotGain) {
+    // On a well-conditioned system the first step brings the backward error
+    // to the rounding level of the residual: a larger ipar(7) takes no
+    // further step and gives the same bits.
+    rec::Units units;
+    std::vector<std::vector<double>> sol;
+    for (int steps : {1, 2, 8}) {
+        Mesh mesh(8, 6);
+        mesh.m.ctl.ipar[7] = steps;
+        mesh.assemble(4);
+        FArray1<double> v = load(mesh.m.c.neq, 4);
+        SOLVE_DEFORMATION_SYSTEM(units, mesh.s, mesh.m.ctl, v);
+        sol.push_back(v.vec());
+    }
+    EXPECT_EQ(sol[0], sol[1]);
+    EXPECT_EQ(sol[0], sol[2]);
+}
+
 TEST(SolverReuse, SeepageKeepsItsAnalysis) {
     // A strip of 2 x 6 scalar elements with the first two nodes prescribed.
     Model m;
