@@ -55,9 +55,10 @@ struct DeformationSystem {
     // an explicit zero; a nonzero entry outside the analysed structure,
     // another set of kept rows (another prescribed set) or a rebuilt pattern
     // is analysed afresh. The test costs one pass over the entries, fused
-    // with handing the values to the solver. The ordering depends on the
-    // structure only, so a reused analysis gives the bits of a fresh one of
-    // the same structure. The analysis calls release_solver(sys) when it ends (the
+    // with handing the values to the solver. Such an analysis takes the
+    // cheapest of three orderings by their flop counts (direct_solver.hpp),
+    // which depend on the structure only, so a reused analysis gives the
+    // bits of a fresh one of the same structure. The analysis calls release_solver(sys) when it ends (the
     // destructor releases in any case); a failed solve releases by itself.
     bool keep_analysis = false;
     sparse::DirectSolver solver;
