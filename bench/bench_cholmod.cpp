@@ -2,7 +2,7 @@
 // to CHOLMOD directly (supernodal L L', one BLAS thread, CHOLMOD's OpenMP
 // serialised), with no project code in between.
 //
-//   bench_cholmod FILE [--order amd|metis|node-amd|node-metis] [--lower] [--repeat R]
+//   bench_cholmod FILE [--order amd|metis|node-amd|node-metis] [--lower] [--repeat R] [--threads T]
 //
 // --order: CHOLMOD's AMD or METIS on the unknowns (default amd), or on the
 //          graph of nodes (one vertex per node, its order expanded to the
@@ -12,11 +12,15 @@
 //          compressed-column form (stype +1, the faster form to factorize).
 // --repeat R: after the first solve, R - 1 further numeric factorizations
 //          and solves on the same analysis.
+// --threads T: T threads for CHOLMOD's own OpenMP regions (not serialised)
+//          and for the BLAS (default 1, serialised); each line then ends
+//          with a checksum of the solution's bits, to compare thread counts.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 #include <omp.h>
@@ -89,16 +93,22 @@ int main(int argc, char** argv) {
     }
     std::string order = "amd";
     bool lower = false;
-    int repeat = 1;
+    int repeat = 1, threads = 0;
     for (int k = 2; k < argc; ++k) {
         const std::string a = argv[k];
         if (a == "--lower") lower = true;
         else if (a == "--order" && k + 1 < argc) order = argv[++k];
         else if (a == "--repeat" && k + 1 < argc) repeat = std::max(1, std::atoi(argv[++k]));
+        else if (a == "--threads" && k + 1 < argc) threads = std::max(1, std::atoi(argv[++k]));
         else { std::fprintf(stderr, "bench_cholmod: unknown option %s\n", a.c_str()); return 2; }
     }
-    openblas_set_num_threads(1);
-    omp_set_max_active_levels(0);
+    if (threads == 0) {
+        openblas_set_num_threads(1);
+        omp_set_max_active_levels(0);
+    } else {
+        openblas_set_num_threads(threads);
+        omp_set_num_threads(threads);
+    }
 
     int neq = 0, npm = 0;
     std::int64_t nnz = 0;
@@ -165,9 +175,20 @@ int main(int argc, char** argv) {
         t0 = now();
         cholmod_dense* X = cholmod_solve(CHOLMOD_A, L, &B, &c);
         const double t_solve = now() - t0;
-        std::printf("%s%s solve %d: read %.3f  analyse %.3f  factor %.3f  solve %.3f  (status %d, nnz(L) %.0f, flops %.3g)\n",
+        std::printf("%s%s solve %d: read %.3f  analyse %.3f  factor %.3f  solve %.3f  (status %d, nnz(L) %.0f, flops %.3g)",
                     order.c_str(), lower ? " lower" : "", r, t_read, r == 1 ? t_analyse : 0.0, t_factor, t_solve,
                     c.status, c.lnz, c.fl);
+        if (threads > 0) {
+            std::uint64_t h = 1469598103934665603ull;
+            const double* xv = static_cast<const double*>(X->x);
+            for (int i = 0; i < neq; ++i) {
+                std::uint64_t b;
+                std::memcpy(&b, xv + i, sizeof b);
+                h = (h ^ b) * 1099511628211ull;
+            }
+            std::printf(" threads %d bits %016llx", threads, static_cast<unsigned long long>(h));
+        }
+        std::printf("\n");
         cholmod_free_dense(&X, &c);
     }
     cholmod_free_factor(&L, &c);

@@ -27,6 +27,7 @@
 
 #include "bench_clock.hpp"
 #include "bench_model.hpp"
+#include "bench_reference.hpp"
 #include "core/stop.hpp"
 #include "dynamic/dynamic_analysis.hpp"
 
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
         const double it = static_cast<double>(tm.iterations);
         const double solve = (tm.factorization + tm.solution) / it;
         const double inner = (tm.assembly + tm.effective + tm.factorization + tm.solution + tm.update + tm.other) / it;
+        bench::print_machine();
         std::fprintf(stderr, "model: npm %d, nem %d, neq %d, nnz %ld\n", m.c.npm, m.c.nem, m.c.neq, sys.nnz);
         std::fprintf(stderr, "%ld steps, %ld passes, %ld inner iterations\n", tm.steps, tm.passes, tm.iterations);
         std::fprintf(stderr, "set-up %.3f s, elastic analysis %.3f s, dynamic analysis %.3f s\n", setup, elastic, total);
@@ -63,6 +65,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "per step (s): close and output %.4f\n",
                      tm.steps > 0 ? tm.close / static_cast<double>(tm.steps) : 0.0);
         std::fprintf(stderr, "inner iteration / (factorization + solution) = %.3f\n", inner / solve);
+        const bench::Reference ref = bench::reference_on_pattern(m, sys, units[iout], "dynamic.sys", false, 3);
+        if (ref.ok()) {
+            std::fprintf(stderr, "bench_cholmod on the pattern (s): refactorization %.4f  solve %.4f\n",
+                         ref.refactor, ref.resolve);
+            std::fprintf(stderr, "inner iteration / bench_cholmod (refactorization + solve) = %.3f\n",
+                         inner / (ref.refactor + ref.resolve));
+        }
         std::fprintf(stderr, "peak memory %.0f MB\n", bench::peak_rss_mb());
     } catch (const RunStop& s) {
         std::fprintf(stderr, "bench_dynamic: stopped (%d): %s\n", s.status(), s.what());

@@ -26,7 +26,8 @@ struct BenchModel {
 // Checks the command line (one folder), enters the folder and sets the
 // model up; exits with status 2 on a bad command line or folder. Input
 // errors of the model stop with RunStop, as in the program.
-inline void open_model(int argc, char** argv, BenchModel& b) {
+// Without run_elastic the elastic analysis is left to the caller.
+inline void open_model(int argc, char** argv, BenchModel& b, bool run_elastic = true) {
     using namespace geo;
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s FOLDER (holding 2dyouso.dat)\n", argv[0]);
@@ -47,6 +48,7 @@ inline void open_model(int argc, char** argv, BenchModel& b) {
     double t0 = now();
     PREPARE_MODEL(b.m, b.loads, b.sys, b.units);
     b.setup = now() - t0;
+    if (!run_elastic) return;
     t0 = now();
     RUN_ELASTIC_ANALYSIS(b.m, b.sys, b.loads, b.units);
     b.elastic = now() - t0;

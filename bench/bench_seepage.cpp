@@ -33,6 +33,7 @@
 #include <unistd.h>
 
 #include "seepage/seepage.hpp"
+#include "bench_reference.hpp"
 #include "bench_clock.hpp"
 
 using namespace geo;
@@ -42,6 +43,7 @@ using bench::peak_rss_mb;
 
 int main(int argc, char** argv) {
     _mm_setcsr(_mm_getcsr() | 0x8040);
+    bench::print_machine();
     const int nx = argc > 2 ? std::atoi(argv[1]) : 315;
     const int ny = argc > 2 ? std::atoi(argv[2]) : 315;
     const int steps = argc > 3 ? std::atoi(argv[3]) : 3;

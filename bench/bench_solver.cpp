@@ -25,6 +25,7 @@
 #include <string>
 #include <sys/resource.h>
 
+#include "bench_reference.hpp"
 #include "bench_system.hpp"
 #include "io/units.hpp"
 #include "model/model.hpp"
@@ -207,6 +208,7 @@ int usage() {
 int main(int argc, char** argv) {
     if (argc < 3) return usage();
     const std::string mode = argv[1];
+    bench::print_machine();
     try {
         if (mode == "gen" && argc == 5) return gen(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
         if (mode == "solve") {

@@ -18,6 +18,7 @@
 
 #include "bench_clock.hpp"
 #include "bench_model.hpp"
+#include "bench_reference.hpp"
 #include "core/stop.hpp"
 #include "static/static_analysis.hpp"
 
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
         units.flush_all();
         const double it = static_cast<double>(tm.iterations);
         const double iter = (tm.assembly + tm.factorization + tm.solution + tm.update + tm.other) / it;
+        bench::print_machine();
         std::printf("model: npm %d, nem %d, neq %d, nnz %ld; factor %.5f after %ld iterations\n", m.c.npm, m.c.nem,
                     m.c.neq, sys.nnz, factor, tm.iterations);
         std::printf("set-up %.3f s, elastic analysis %.3f s, static analysis %.3f s\n", setup, elastic, total);
@@ -49,6 +51,15 @@ int main(int argc, char** argv) {
         std::printf("per iteration (s): assembly %.4f  factorization %.4f  solves %.4f  update %.4f  other %.4f\n",
                     tm.assembly / it, tm.factorization / it, tm.solution / it, tm.update / it, tm.other / it);
         std::printf("iteration / (factorization + solves) = %.3f\n", iter / ((tm.factorization + tm.solution) / it));
+        // The stock yardstick: bench_cholmod refactorizing a matrix of the
+        // same pattern (the elastic stiffness on it, AMD on the rows).
+        const bench::Reference ref = bench::reference_on_pattern(m, sys, units[iout], "static.sys", false, 3);
+        if (ref.ok()) {
+            std::printf("bench_cholmod on the pattern (s): refactorization %.4f  solve %.4f\n", ref.refactor,
+                        ref.resolve);
+            std::printf("iteration / bench_cholmod (refactorization + solve) = %.3f\n",
+                        iter / (ref.refactor + ref.resolve));
+        }
         std::printf("peak memory %.0f MB\n", peak_rss_mb());
     } catch (const RunStop& s) {
         std::fprintf(stderr, "bench_static: stopped (%d): %s\n", s.status(), s.what());

@@ -1,7 +1,9 @@
 // Reuse of the solver's analysis between solves and several right-hand sides
-// on one factorization: every result must carry the bits of a fresh solve.
+// on one factorization: a reused analysis must give the bits of a fresh
+// solve; several right-hand sides the separate solves' values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -130,6 +132,7 @@ TEST(SolverReuse, KeptAnalysisGivesTheBitsOfAFreshSolve) {
         for (const Step& st : cs.steps) {
             kept.assemble(st.seed, st.negative);
             Mesh fresh(9, 7, cs.mtype, cs.ordering);
+            fresh.s.keep_analysis = true;  // the same choice of ordering, made afresh
             fresh.assemble(st.seed, st.negative);
             if (st.cancel_row) {
                 kept.cancel(st.cancel_row, st.cancel_row + 1);
@@ -152,12 +155,33 @@ TEST(SolverReuse, KeptAnalysisGivesTheBitsOfAFreshSolve) {
         release_solver(kept.s);
         kept.assemble(9);
         Mesh fresh(9, 7, cs.mtype, cs.ordering);
+        fresh.s.keep_analysis = true;
         fresh.assemble(9);
         FArray1<double> a = load(n, 9), b = load(n, 9);
         SOLVE_DEFORMATION_SYSTEM(units, kept.s, kept.m.ctl, a);
         SOLVE_DEFORMATION_SYSTEM(units, fresh.s, fresh.m.ctl, b);
         EXPECT_EQ(a.vec(), b.vec());
         EXPECT_EQ(kept.s.solver.times().analyses, analyses + 1);
+    }
+}
+
+TEST(SolverReuse, RepeatedFactorizationsTakeTheCheapestOrdering) {
+    // A kept analysis compares orderings by the flops of the factorization;
+    // a single solve takes the ordering asked for. The kept one is never
+    // dearer, and both solve the system.
+    rec::Units units;
+    for (int ordering : {0, 2}) {
+        Mesh kept(14, 9, 2, ordering), once(14, 9, 2, ordering);
+        kept.s.keep_analysis = true;
+        const int n = kept.m.c.neq;
+        kept.assemble(5);
+        once.assemble(5);
+        FArray1<double> a = load(n, 5), b = load(n, 5);
+        SOLVE_DEFORMATION_SYSTEM(units, kept.s, kept.m.ctl, a);
+        SOLVE_DEFORMATION_SYSTEM(units, once.s, once.m.ctl, b);
+        EXPECT_GT(kept.s.solver.times().flops, 0.0);
+        EXPECT_LE(kept.s.solver.times().flops, once.s.solver.times().flops) << "ordering " << ordering;
+        for (int i = 1; i <= n; ++i) EXPECT_NEAR(a(i), b(i), 1e-10 * (1.0 + std::abs(b(i)))) << "eq " << i;
     }
 }
 
@@ -191,26 +215,59 @@ TEST(SolverReuse, PrescribedSetChangesTheCompressedPattern) {
     EXPECT_EQ(kept.s.solver.times().analyses, 4);
 }
 
-TEST(SolverReuse, SeveralRightHandSidesEqualSeparateSolves) {
+TEST(SolverReuse, SeveralRightHandSidesAgreeWithSeparateSolves) {
+    // One pass over the factor for three vectors: each solution is the
+    // separate solve's up to rounding, and the same call gives the same bits.
     rec::Units units;
     for (bool keep : {false, true}) {
-        Mesh one(8, 6), sep(8, 6);
+        Mesh one(8, 6), again(8, 6), sep(8, 6);
         one.s.keep_analysis = keep;
         const int n = one.m.c.neq;
         for (unsigned seed : {1u, 2u}) {
             one.assemble(seed);
+            again.assemble(seed);
             FArray1<double> y = load(n, 1), z = load(n, 2), w = load(n, 3);
+            FArray1<double> y2 = y, z2 = z, w2 = w;
             FArray1<double>* more[] = {&z, &w};
+            FArray1<double>* more2[] = {&z2, &w2};
             SOLVE_DEFORMATION_SYSTEM(units, one.s, one.m.ctl, y, more);
+            SOLVE_DEFORMATION_SYSTEM(units, again.s, again.m.ctl, y2, more2);
+            EXPECT_EQ(y.vec(), y2.vec());
+            EXPECT_EQ(z.vec(), z2.vec());
+            EXPECT_EQ(w.vec(), w2.vec());
             for (int k = 1; k <= 3; ++k) {
                 sep.assemble(seed);
                 FArray1<double> v = load(n, k);
                 SOLVE_DEFORMATION_SYSTEM(units, sep.s, sep.m.ctl, v);
-                EXPECT_EQ(v.vec(), (k == 1 ? y : k == 2 ? z : w).vec()) << "keep " << keep << " rhs " << k;
+                const FArray1<double>& t = k == 1 ? y : k == 2 ? z : w;
+                double vmax = 0.0, dmax = 0.0;
+                for (int i = 1; i <= n; ++i) {
+                    vmax = std::max(vmax, std::abs(v(i)));
+                    dmax = std::max(dmax, std::abs(v(i) - t(i)));
+                }
+                EXPECT_LE(dmax, 1e-13 * vmax) << "keep " << keep << " rhs " << k;
             }
         }
         EXPECT_EQ(one.s.solver.times().analyses, keep ? 1 : 2);
     }
+}
+
+TEST(SolverReuse, RefinementStopsWhereAStepCannotGain) {
+    // On a well-conditioned system the first step brings the backward error
+    // to the rounding level of the residual: a larger ipar(7) takes no
+    // further step and gives the same bits.
+    rec::Units units;
+    std::vector<std::vector<double>> sol;
+    for (int steps : {1, 2, 8}) {
+        Mesh mesh(8, 6);
+        mesh.m.ctl.ipar[7] = steps;
+        mesh.assemble(4);
+        FArray1<double> v = load(mesh.m.c.neq, 4);
+        SOLVE_DEFORMATION_SYSTEM(units, mesh.s, mesh.m.ctl, v);
+        sol.push_back(v.vec());
+    }
+    EXPECT_EQ(sol[0], sol[1]);
+    EXPECT_EQ(sol[0], sol[2]);
 }
 
 TEST(SolverReuse, SeepageKeepsItsAnalysis) {

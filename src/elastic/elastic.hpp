@@ -18,7 +18,12 @@ namespace geo {
 // element J2 in m.sj2 (nem). With |icon(4)| = 3 or 4 the prescribed equations
 // (loads.vpres != 0.0) are removed before the solve and set afterwards;
 // m.load1 then keeps the load correction -K(:,P) vpres(P).
-void RUN_ELASTIC_ANALYSIS(Model& m, DeformationSystem& sys, const LoadTables& loads, rec::Units& units);
+// `times`, when given, receives the split of the run's time (seconds).
+struct ElasticTimes {
+    double assembly = 0, solve = 0, listing = 0, handover = 0;
+};
+void RUN_ELASTIC_ANALYSIS(Model& m, DeformationSystem& sys, const LoadTables& loads, rec::Units& units,
+                          ElasticTimes* times = nullptr);
 
 // ---- stiffness assembly (into sys.ad, which must hold nnz values) ----------
 

@@ -1,12 +1,26 @@
 // Driver of the elastic analysis: assembly, prescribed velocities, the solve,
 // the listing and the hand-over of vel and sj2.
+#include <chrono>
 #include <cstdlib>
 
 #include "elastic/elastic.hpp"
 
 namespace geo {
 
-void RUN_ELASTIC_ANALYSIS(Model& m, DeformationSystem& sys, const LoadTables& loads, rec::Units& units) {
+namespace {
+
+double now() {
+    using clock = std::chrono::steady_clock;
+    return std::chrono::duration<double>(clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+void RUN_ELASTIC_ANALYSIS(Model& m, DeformationSystem& sys, const LoadTables& loads, rec::Units& units,
+                          ElasticTimes* times) {
+    ElasticTimes local;
+    ElasticTimes& tm = times ? *times : local;
+    double t0 = now();
     static const rec::Layout kText("(A)");
     const auto& icon = m.ctl.icon;
     const int neq = m.c.neq;
@@ -33,6 +47,9 @@ void RUN_ELASTIC_ANALYSIS(Model& m, DeformationSystem& sys, const LoadTables& lo
         }
         if (icon[7] == 1) ADD_PENALTY_TIES(m, sys);
         if (icon[5] != 0) ASSEMBLE_JOINT_STIFFNESS(m, sys);
+
+        tm.assembly = now() - t0;
+        t0 = now();
 
         // Velocity boundary: the prescribed equations leave the system; their
         // known contribution moves to the right-hand side (kept in load1).
@@ -63,6 +80,8 @@ void RUN_ELASTIC_ANALYSIS(Model& m, DeformationSystem& sys, const LoadTables& lo
             u = std::move(full);
         }
 
+        tm.solve = now() - t0;
+        t0 = now();
         if (icon[8] == 1) {
             WRITE_BEAM_RESULTS(m, u, out);
         } else {
@@ -70,11 +89,14 @@ void RUN_ELASTIC_ANALYSIS(Model& m, DeformationSystem& sys, const LoadTables& lo
             if (icon[8] != 0) WRITE_BEAM_RESULTS(m, u, out);
         }
         units.console().write(kText, {"VARNOK End"});
+        tm.listing = now() - t0;
+        t0 = now();
         if (icon[1] == 1) return;
     }
 
     SET_INITIAL_VELOCITY(m, loads.vpres, u, units);
     CALC_INITIAL_STRESS(m, out);
+    tm.handover = now() - t0;
 }
 
 }  // namespace geo

@@ -2,6 +2,7 @@
 // stresses and I1 at the element centres, and the solution by equation.
 #include "elastic/elastic.hpp"
 #include "elastic/centre_state.hpp"
+#include "io/table.hpp"
 
 namespace geo {
 
@@ -26,31 +27,36 @@ void WRITE_ELASTIC_RESULTS(const Model& m, const FArray1<double>& u, rec::Unit& 
     for (int k = 1; k <= nfdof; ++k) d(m.nlr(k)) = u(k);
 
     // Centre strains and stresses of every element, computed once.
-    FArray2<double> strain(nem, 3), stress(nem, 3);
-    for (int el = 1; el <= nem; ++el) {
-        double eps[3], sig[3];
-        elastic_centre_state(m, d, el, out, eps, sig);
-        for (int r = 0; r < 3; ++r) {
-            strain(el, r + 1) = eps[r];
-            stress(el, r + 1) = sig[r];
-        }
-    }
+    FArray2<double> strain, stress;
+    elastic_centre_states(m, d, out, &strain, stress);
 
+    // The long tables are formatted on the threads of the machine and
+    // written in order (the same bytes as record by record).
     out.write(kTitle);
     out.write(kRule);
     out.write(kDisp);
     out.write(kDispRule);
-    for (int n = 1; n <= npm; ++n) out.write(kNode, {n, d(2 * n - 1), d(2 * n)});
+    rec::write_table(out, nullptr, npm, [&](long n, std::string& t, std::string&) {
+        rec::format_records(t, kNode, {n, d(2 * n - 1), d(2 * n)});
+    });
     out.write(kSS);
     out.write(kSSRule);
     out.write(kStrainHead);
-    for (int el = 1; el <= nem; ++el) out.write(kElem, {el, strain(el, 1), strain(el, 2), strain(el, 3)});
+    rec::write_table(out, nullptr, nem, [&](long el, std::string& t, std::string&) {
+        rec::format_records(t, kElem, {el, strain(el, 1), strain(el, 2), strain(el, 3)});
+    });
     out.write(kStressHead);
-    for (int el = 1; el <= nem; ++el) out.write(kElem, {el, stress(el, 1), stress(el, 2), stress(el, 3)});
+    rec::write_table(out, nullptr, nem, [&](long el, std::string& t, std::string&) {
+        rec::format_records(t, kElem, {el, stress(el, 1), stress(el, 2), stress(el, 3)});
+    });
     out.write(kI1Head);
-    for (int el = 1; el <= nem; ++el) out.write(kI1, {stress(el, 1) + stress(el, 2)});
+    rec::write_table(out, nullptr, nem, [&](long el, std::string& t, std::string&) {
+        rec::format_records(t, kI1, {stress(el, 1) + stress(el, 2)});
+    });
     out.write(kEqHead);
-    for (int k = 1; k <= nfdof; ++k) out.write(kEq, {k, u(k)});
+    rec::write_table(out, nullptr, nfdof, [&](long k, std::string& t, std::string&) {
+        rec::format_records(t, kEq, {k, u(k)});
+    });
 }
 
 }  // namespace geo

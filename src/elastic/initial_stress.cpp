@@ -11,11 +11,11 @@ void CALC_INITIAL_STRESS(Model& m, rec::Unit& out) {
     FArray1<double> t(m.c.ntdof, 0.0);
     for (int k = 1; k <= nfdof; ++k) t(m.nlr(k)) = m.vel(k);
 
+    FArray2<double> stress;
+    elastic_centre_states(m, t, out, nullptr, stress);
     for (int el = 1; el <= nem; ++el) {
         const int mat = m.ie(el, 5);
-        double eps[3], sig[3];
-        elastic_centre_state(m, t, el, out, eps, sig);
-        const double sx = sig[0], sy = sig[1], txy = sig[2];
+        const double sx = stress(el, 1), sy = stress(el, 2), txy = stress(el, 3);
         const double sz = m.poi(mat) * (sx + sy);
         const double p = (sx + sy + sz) / 3.0;
         m.sj2(el) = 0.5 * ((sx - p) * (sx - p) + (sy - p) * (sy - p) + (sz - p) * (sz - p) + 2.0 * txy * txy);

@@ -6,6 +6,7 @@
 
 #include "core/stop.hpp"
 #include "elastic/elastic.hpp"
+#include "io/table.hpp"
 
 namespace geo {
 
@@ -70,7 +71,9 @@ void SET_INITIAL_VELOCITY(Model& m, const FArray1<double>& vpres, const FArray1<
     out.write(kHead);
     out.write(kRule);
     out.write(kGround);
-    for (int n = 1; n <= ntdof / 2; ++n) out.write(kNode, {n, t(2 * n - 1), t(2 * n)});
+    rec::write_table(out, nullptr, ntdof / 2, [&](long n, std::string& r, std::string&) {
+        rec::format_records(r, kNode, {n, t(2 * n - 1), t(2 * n)});
+    });
     if (m.ctl.icon[8] != 0) {
         out.write(kBeam);
         for (int j = 1; j <= nbnode; ++j)

@@ -67,9 +67,10 @@ struct DeformationSystem {
     // an explicit zero; a nonzero entry outside the analysed structure,
     // another set of kept rows (another prescribed set) or a rebuilt pattern
     // is analysed afresh. The test costs one pass over the entries, fused
-    // with handing the values to the solver. The ordering depends on the
-    // structure only, so a reused analysis gives the bits of a fresh one of
-    // the same structure. The analysis calls release_solver(sys) when it ends (the
+    // with handing the values to the solver. Such an analysis takes the
+    // cheapest of three orderings by their flop counts (direct_solver.hpp),
+    // which depend on the structure only, so a reused analysis gives the
+    // bits of a fresh one of the same structure. The analysis calls release_solver(sys) when it ends (the
     // destructor releases in any case); a failed solve releases by itself.
     bool keep_analysis = false;
     sparse::DirectSolver solver;
@@ -241,10 +242,13 @@ void SOLVE_DEFORMATION_SYSTEM(rec::Units& units, DeformationSystem& sys,
 
 // The same with several right-hand sides on one factorization: solves for
 // rhs and for every vector of more (each holds the n' kept-row values on
-// entry and its solution on return, like rhs). Each solution is the one a
-// separate solve with the same matrix gives, bit for bit (refinement steps
-// included). For example a rank-one update: K y = rhs and K z = l on one
-// factor. The vectors must be distinct; ipar(12) stays 1.
+// entry and its solution on return, like rhs). The vectors go through the
+// factor together, one pass over it for all of them (and one per
+// refinement step for those that take it), which costs little more than
+// one solve; each solution equals a separate solve's up to rounding (the
+// factor is applied by other BLAS kernels) and does not depend on the
+// thread count. For example a rank-one update: K y = rhs and K z = l on
+// one factor. The vectors must be distinct; ipar(12) stays 1.
 void SOLVE_DEFORMATION_SYSTEM(rec::Units& units, DeformationSystem& sys, const Controls& ctl,
                               FArray1<double>& rhs, std::span<FArray1<double>* const> more);
 

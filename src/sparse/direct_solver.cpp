@@ -30,6 +30,8 @@ extern "C" void openblas_set_num_threads(int num_threads);
 
 namespace geo::sparse {
 
+void prepare_parallel_regions();  // omp_regions.cpp
+
 namespace {
 
 double now() {
@@ -43,6 +45,7 @@ double now() {
 class SerialSection {
 public:
     SerialSection() : saved_(omp_get_max_active_levels()) {
+        prepare_parallel_regions();
         omp_set_max_active_levels(0);
 #ifdef GEO_HAVE_OPENBLAS
         openblas_set_num_threads(1);
@@ -56,6 +59,14 @@ private:
 };
 
 bool kept(double v) { return v != 0.0 || v != v; }
+
+// Backward error below which a refinement step cannot gain: the rounding of
+// the residual itself, r_i = b_i - sum of the ~20 products of a plane-mesh
+// row, leaves the componentwise backward error of an exact solution at
+// about one to one and a half eps (measured 1.0-1.35 eps after a step on
+// elastic and rigid-plastic matrices of 2e5 unknowns, where a second step
+// changed it by under 1 %).
+constexpr double refine_floor = 2.0 * std::numeric_limits<double>::epsilon();
 
 }  // namespace
 
@@ -81,6 +92,7 @@ struct DirectSolver::State {
     cholmod_factor* F = nullptr;   // the factor of the last factorization (L or Ls)
     cholmod_dense *X = nullptr, *Y = nullptr, *E = nullptr;  // solve workspace
     bool analysed = false, factored = false;
+    double L_flops = 0.0;          // flops of factorizing with the analysis L
     std::vector<int> tiny;
     int failed = -1;
 
@@ -232,7 +244,7 @@ struct DirectSolver::State {
     // Fill-reducing order on the graph of the row groups, expanded to rows;
     // empty when the rows carry no usable groups (CHOLMOD then orders the
     // rows itself).
-    int group_order(const int* group) {
+    int group_order(const int* group, int method) {
         perm.clear();
         if (!group || n == 0) return solver_ok;
         int gmax = 0;
@@ -286,7 +298,7 @@ struct DirectSolver::State {
         std::copy(gi.begin(), gi.begin() + gnz, static_cast<int*>(G->i));
         std::vector<int> vperm(static_cast<std::size_t>(nv));
         configure(true, false);
-        const int ok = ordering == CHOLMOD_METIS ? cholmod_metis(G, nullptr, 0, 1, vperm.data(), &c)
+        const int ok = method == CHOLMOD_METIS ? cholmod_metis(G, nullptr, 0, 1, vperm.data(), &c)
                                                  : cholmod_amd(G, nullptr, 0, vperm.data(), &c);
         cholmod_free_sparse(&G, &c);
         if (!ok || c.status < CHOLMOD_OK) return status_code(solver_ordering_failed);
@@ -306,24 +318,85 @@ struct DirectSolver::State {
     }
 
     // Symbolic analysis into f (supernodal L L' or simplicial L D L') with
-    // the order of group_order, or CHOLMOD's own ordering of the rows.
-    int analyse(cholmod_factor*& f, bool supernodal) {
+    // the order in perm, or CHOLMOD's ordering `method` of the rows when
+    // perm is empty.
+    int analyse(cholmod_factor*& f, bool supernodal, int method) {
         if (f) cholmod_free_factor(&f, &c);
         const bool given = !perm.empty();
+        const int saved = ordering;
+        ordering = method;
         configure(supernodal, given);
+        ordering = saved;
         f = cholmod_analyze_p(A, given ? perm.data() : nullptr, nullptr, 0, &c);
         if (!f || c.status < CHOLMOD_OK) return status_code(solver_ordering_failed);
         return solver_ok;
     }
+    int analyse(cholmod_factor*& f, bool supernodal) { return analyse(f, supernodal, ordering); }
 
-    int analyse_all(const int* group) {
+    // The analysis of a matrix that will be factorized many times: the
+    // order with the fewest flops of the factorization among the ordering
+    // asked for on the graph of groups (the order of single solves), AMD on
+    // the rows and the other of AMD and METIS on the graph of groups; ties
+    // go to the earlier. The flop counts come from the symbolic analysis
+    // alone, so the choice depends on the pattern only.
+    int analyse_best(const int* group) {
+        struct Candidate {
+            int method;
+            bool groups;
+        };
+        const Candidate cand[3] = {{ordering, true},
+                                   {CHOLMOD_AMD, false},
+                                   {ordering == CHOLMOD_METIS ? CHOLMOD_AMD : CHOLMOD_METIS, true}};
+        cholmod_factor* best = nullptr;
+        std::vector<int> best_perm;
+        double best_fl = 0.0;
+        int rc = solver_ordering_failed;
+        std::vector<int> tried;  // methods already analysed on the rows
+        for (const Candidate& k : cand) {
+            int r = k.groups ? group_order(group, k.method) : (perm.clear(), solver_ok);
+            if (r == solver_ok && perm.empty()) {
+                // No graph of groups: the candidate orders the rows.
+                if (std::find(tried.begin(), tried.end(), k.method) != tried.end()) continue;
+                tried.push_back(k.method);
+            }
+            cholmod_factor* f = nullptr;
+            if (r == solver_ok) r = analyse(f, true, k.method);
+            if (r != solver_ok) {
+                if (f) cholmod_free_factor(&f, &c);
+                if (!best) rc = r;
+                continue;
+            }
+            if (!best || c.fl < best_fl) {
+                if (best) cholmod_free_factor(&best, &c);
+                best = f;
+                best_fl = c.fl;
+                const int* P = static_cast<const int*>(f->Perm);
+                best_perm.assign(P, P + n);
+            } else {
+                cholmod_free_factor(&f, &c);
+            }
+        }
+        if (!best) return rc;
+        L = best;
+        L_flops = best_fl;
+        perm = std::move(best_perm);  // also the order of a simplicial fallback
+        return solver_ok;
+    }
+
+    int analyse_all(const int* group, bool compare) {
         if (L) cholmod_free_factor(&L, &c);
         if (Ls) cholmod_free_factor(&Ls, &c);
         F = nullptr;
         analysed = factored = false;
         if (n == 0) { analysed = true; return solver_ok; }
-        int rc = group_order(group);
-        if (rc == solver_ok) rc = analyse(L, true);
+        int rc = solver_ok;
+        if (compare) {
+            rc = analyse_best(group);
+        } else {
+            rc = group_order(group, ordering);
+            if (rc == solver_ok) rc = analyse(L, true);
+            if (rc == solver_ok) L_flops = c.fl;
+        }
         if (rc == solver_ok) analysed = true;
         return rc;
     }
@@ -398,73 +471,99 @@ struct DirectSolver::State {
         }
     }
 
-    // x = A^-1 b by the factor, into X (workspace kept between solves).
-    bool solve_into(const double* b) {
+    // X = A^-1 B by the factor for the k columns of B (n x k, column after
+    // column), into X (workspace kept between solves).
+    bool solve_into(const double* b, int k) {
         cholmod_dense B{};
-        B.nrow = n; B.ncol = 1; B.nzmax = n; B.d = n;
+        B.nrow = n; B.ncol = k; B.nzmax = static_cast<std::size_t>(n) * k; B.d = n;
         B.x = const_cast<double*>(b); B.z = nullptr; B.xtype = CHOLMOD_REAL; B.dtype = CHOLMOD_DOUBLE;
         return cholmod_solve2(CHOLMOD_A, F, &B, nullptr, &X, nullptr, &Y, &E, &c) != 0;
     }
 
-    // Solution of A sol = b with the refinement steps of par; sol and b may
-    // not overlap.
-    int solve_refined(const SolverParams& par, const double* b, double* sol) {
-        if (!solve_into(b)) return status_code(solver_internal);
-        std::copy(static_cast<const double*>(X->x), static_cast<const double*>(X->x) + n, sol);
-
-        // Iterative refinement: r = b - A x, x += A^-1 r, at most |steps|
-        // times, and only while it pays: it stops once the componentwise
-        // backward error max |r_i| / (|A| |x| + |b|)_i is at the rounding
-        // level or no longer halves (the rule of LAPACK's refinement). A
-        // factorization that needed no pivot perturbation, as here, usually
-        // leaves the first solution within that level after one step.
-        const int steps = par.iparm[1] != 0 ? par.iparm[8] : 0;
-        const int nsteps = steps < 0 ? -steps : steps;
-        if (nsteps == 0) return solver_ok;
+    // Residual r = b - A x of one column and its componentwise backward
+    // error max |r_i| / (|A| |x| + |b|)_i; extended-precision sums when
+    // wide is set.
+    double residual(const double* b, const double* x, double* r, bool wide, std::vector<double>& scale,
+                    std::vector<long double>& acc) const {
         const int* cp = static_cast<const int*>(A->p);
         const int* ri = static_cast<const int*>(A->i);
         const double* ax = static_cast<const double*>(A->x);
-        std::vector<double> r(static_cast<std::size_t>(n)), scale(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) scale[i] = std::abs(b[i]);
+        if (wide) {
+            for (int i = 0; i < n; ++i) acc[i] = b[i];
+            for (int j = 0; j < n; ++j)
+                for (int p = cp[j]; p < cp[j + 1]; ++p) {
+                    const int i = ri[p];
+                    acc[i] -= static_cast<long double>(ax[p]) * x[j];
+                    scale[i] += std::abs(ax[p] * x[j]);
+                    if (i != j) {
+                        acc[j] -= static_cast<long double>(ax[p]) * x[i];
+                        scale[j] += std::abs(ax[p] * x[i]);
+                    }
+                }
+            for (int i = 0; i < n; ++i) r[i] = static_cast<double>(acc[i]);
+        } else {
+            for (int i = 0; i < n; ++i) r[i] = b[i];
+            for (int j = 0; j < n; ++j)
+                for (int p = cp[j]; p < cp[j + 1]; ++p) {
+                    const int i = ri[p];
+                    r[i] -= ax[p] * x[j];
+                    scale[i] += std::abs(ax[p] * x[j]);
+                    if (i != j) {
+                        r[j] -= ax[p] * x[i];
+                        scale[j] += std::abs(ax[p] * x[i]);
+                    }
+                }
+        }
+        double berr = 0.0;
+        for (int i = 0; i < n; ++i)
+            if (r[i] != 0.0) berr = std::max(berr, scale[i] > 0.0 ? std::abs(r[i]) / scale[i] : 1.0);
+        return berr;
+    }
+
+    // Solutions of A sol_c = b_c for the k columns of b (n x k, column after
+    // column) through one pass over the factor, with the refinement steps
+    // of par; sol (n x k) and b may not overlap.
+    //
+    // Iterative refinement: r = b - A x, x += A^-1 r, at most |steps| times
+    // per column, and only while a step can gain: the componentwise
+    // backward error max |r_i| / (|A| |x| + |b|)_i must stand above the
+    // level the residual's own rounding leaves (refine_floor) and must have
+    // at least halved in the last step (the rule of LAPACK's refinement). A
+    // step from below twice that level reaches it, so no residual is formed
+    // after it. The columns that need a step are corrected together.
+    int solve_refined(const SolverParams& par, const double* b, double* sol, int k) {
+        if (!solve_into(b, k)) return status_code(solver_internal);
+        const std::size_t nn = static_cast<std::size_t>(n);
+        std::copy(static_cast<const double*>(X->x), static_cast<const double*>(X->x) + nn * k, sol);
+        const int steps = par.iparm[1] != 0 ? par.iparm[8] : 0;
+        const int nsteps = steps < 0 ? -steps : steps;
+        if (nsteps == 0) return solver_ok;
+        std::vector<double> r(nn * k), scale(nn);
         std::vector<long double> acc;
-        if (steps < 0) acc.resize(static_cast<std::size_t>(n));
-        constexpr double eps = std::numeric_limits<double>::epsilon();
-        double last = 3.0;  // backward error of the previous step
+        if (steps < 0) acc.resize(nn);
+        std::vector<double> last(static_cast<std::size_t>(k), 3.0);  // backward error before the last step
+        std::vector<char> open(static_cast<std::size_t>(k), 1);      // may still take a step
+        std::vector<int> cols;
         for (int it = 0; it < nsteps; ++it) {
-            for (int i = 0; i < n; ++i) scale[i] = std::abs(b[i]);
-            if (steps < 0) {
-                for (int i = 0; i < n; ++i) acc[i] = b[i];
-                for (int j = 0; j < n; ++j)
-                    for (int p = cp[j]; p < cp[j + 1]; ++p) {
-                        const int i = ri[p];
-                        acc[i] -= static_cast<long double>(ax[p]) * sol[j];
-                        scale[i] += std::abs(ax[p] * sol[j]);
-                        if (i != j) {
-                            acc[j] -= static_cast<long double>(ax[p]) * sol[i];
-                            scale[j] += std::abs(ax[p] * sol[i]);
-                        }
-                    }
-                for (int i = 0; i < n; ++i) r[i] = static_cast<double>(acc[i]);
-            } else {
-                for (int i = 0; i < n; ++i) r[i] = b[i];
-                for (int j = 0; j < n; ++j)
-                    for (int p = cp[j]; p < cp[j + 1]; ++p) {
-                        const int i = ri[p];
-                        r[i] -= ax[p] * sol[j];
-                        scale[i] += std::abs(ax[p] * sol[j]);
-                        if (i != j) {
-                            r[j] -= ax[p] * sol[i];
-                            scale[j] += std::abs(ax[p] * sol[i]);
-                        }
-                    }
+            cols.clear();
+            for (int q = 0; q < k; ++q) {
+                if (!open[q]) continue;
+                double* rq = r.data() + nn * cols.size();
+                const double berr = residual(b + nn * q, sol + nn * q, rq, steps < 0, scale, acc);
+                if (!(berr > refine_floor && 2.0 * berr <= last[q])) { open[q] = 0; continue; }
+                last[q] = berr;
+                if (berr <= 2.0 * refine_floor) open[q] = 0;
+                cols.push_back(q);
             }
-            double berr = 0.0;
-            for (int i = 0; i < n; ++i)
-                if (r[i] != 0.0) berr = std::max(berr, scale[i] > 0.0 ? std::abs(r[i]) / scale[i] : 1.0);
-            if (!(berr > eps && 2.0 * berr <= last)) break;
-            last = berr;
-            if (!solve_into(r.data())) return status_code(solver_internal);
+            if (cols.empty()) break;
+            if (!solve_into(r.data(), static_cast<int>(cols.size()))) return status_code(solver_internal);
             const double* dx = static_cast<const double*>(X->x);
-            for (int i = 0; i < n; ++i) sol[i] += dx[i];
+            for (std::size_t c = 0; c < cols.size(); ++c) {
+                double* xq = sol + nn * cols[c];
+                const double* d = dx + nn * c;
+                for (std::size_t i = 0; i < nn; ++i) xq[i] += d[i];
+            }
         }
         return solver_ok;
     }
@@ -521,11 +620,12 @@ int DirectSolver::factorize(const SolverParams& par, const PatternMatrix& m, boo
                 const long nsrc = m.n > 0 ? m.ptr[m.n] - 1 : 0;
                 for (long p = 0; p < nsrc; ++p)
                     if (s.slot[p] >= 0) ax[s.slot[p]] = m.val[p];
-                rc = s.analyse_all(m.group);
+                rc = s.analyse_all(m.group, reuse);
             }
             times_.analysis = now() - t0;
             ++times_.analyses;
             if (rc != solver_ok) return rc;
+            times_.flops = s.L ? s.L_flops : 0.0;
             t0 = now();
         }
         phase = 22;
@@ -538,15 +638,26 @@ int DirectSolver::factorize(const SolverParams& par, const PatternMatrix& m, boo
 }
 
 int DirectSolver::solve(const SolverParams& par, double* v) {
+    double* const vs[1] = {v};
+    return solve(par, vs);
+}
+
+int DirectSolver::solve(const SolverParams& par, std::span<double* const> vs) {
     if (!s_ || !s_->factored) return solver_input_inconsistent;
     State& s = *s_;
-    if (s.n == 0) return solver_ok;
-    if (!v) return solver_input_inconsistent;
+    if (s.n == 0 || vs.empty()) return solver_ok;
+    for (double* v : vs)
+        if (!v) return solver_input_inconsistent;
     SerialSection serial;
     try {
         const double t0 = now();
-        std::vector<double> b(v, v + s.n);
-        const int rc = s.solve_refined(par, b.data(), v);
+        const std::size_t nn = static_cast<std::size_t>(s.n);
+        const int k = static_cast<int>(vs.size());
+        std::vector<double> b(nn * k), sol(nn * k);
+        for (int q = 0; q < k; ++q) std::copy(vs[q], vs[q] + nn, b.begin() + nn * q);
+        const int rc = s.solve_refined(par, b.data(), sol.data(), k);
+        if (rc == solver_ok)
+            for (int q = 0; q < k; ++q) std::copy(sol.begin() + nn * q, sol.begin() + nn * (q + 1), vs[q]);
         times_.solution = now() - t0;
         return rc;
     } catch (const std::bad_alloc&) {
@@ -577,7 +688,7 @@ int DirectSolver::run(int phase, const SolverParams& par, int n, const double* a
             PatternMatrix m{n, ia, ja, nullptr, nullptr};
             int rc = s.build(m);
             if (rc == solver_ok && s.n != n) rc = solver_input_inconsistent;  // an empty row
-            if (rc == solver_ok) rc = s.analyse_all(nullptr);
+            if (rc == solver_ok) rc = s.analyse_all(nullptr, false);
             times_.analysis = now() - t0;
             ++times_.analyses;
             return rc;
@@ -604,7 +715,7 @@ int DirectSolver::run(int phase, const SolverParams& par, int n, const double* a
             if (!b || !x) return solver_input_inconsistent;
             double t0 = now();
             std::vector<double> sol(static_cast<std::size_t>(n));
-            int rc = s.solve_refined(par, b, sol.data());
+            int rc = s.solve_refined(par, b, sol.data(), 1);
             if (rc != solver_ok) return rc;
             double* dest = (par.iparm[1] != 0 && par.iparm[6] == 1) ? b : x;
             std::copy(sol.begin(), sol.end(), dest);

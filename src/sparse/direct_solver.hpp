@@ -18,8 +18,9 @@
 //   iparm[8]  iterative refinement steps: n > 0 at most n steps with double
 //             residuals, n < 0 at most |n| steps with extended-precision
 //             residuals, 0 none; the refinement stops early once the
-//             componentwise backward error is at the rounding level or no
-//             longer halves
+//             componentwise backward error is at the rounding level of the
+//             residual (2 eps) or no longer halves, and forms no residual
+//             after a step taken from below 4 eps
 //   other words are accepted and have no effect with this factorization
 //             (no pivot perturbation, scaling or matching is done).
 //
@@ -28,6 +29,13 @@
 // graph of the groups (one vertex per node) and expanded to the rows of each
 // group in increasing order. Without groups every row is its own vertex.
 // Either way the ordering depends on the pattern only, never on the values.
+// A matrix that will be factorized many times (factorize with reuse set)
+// takes, once per pattern, the order with the fewest flops of the
+// factorization among three, counted by their symbolic analyses: the
+// ordering asked for on the graph of groups (the order of single solves),
+// AMD on the rows, and the other of AMD and METIS on the graph of groups.
+// On the rigid-plastic matrices of plane meshes AMD on the rows saved 9-32 %
+// of the flops; on elastic ones the graph of groups is the robust order.
 // Minimum degree breaks ties on regular meshes by the numbering: on some
 // structured meshes either graph comes out with up to twice the flops of the
 // other; nested dissection (iparm[2] = 2) costs more to compute but its
@@ -51,6 +59,7 @@
 #pragma once
 #include <array>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace geo::sparse {
@@ -74,6 +83,7 @@ struct SolverParams {
 struct SolverTimes {
     double analysis = 0, factorization = 0, solution = 0;
     long analyses = 0;  // analyses run by this solver so far
+    double flops = 0;   // flops of one factorization with the last analysis
 };
 
 // A pivot is reported as tiny when it is below this fraction of the largest
@@ -136,6 +146,9 @@ public:
     // Phase 33 in place on the n' values of v (the right-hand side of the
     // kept rows on entry, their solution on return), refinement as par asks.
     int solve(const SolverParams& par, double* v);
+    // The same for several right-hand sides through one pass over the factor
+    // per step (each vs[c] holds n' values; distinct arrays).
+    int solve(const SolverParams& par, std::span<double* const> vs);
 
     // After factorize: the number of kept rows n' and the pattern row of
     // each kept row (0-based row r -> 1-based pattern row).

@@ -183,8 +183,8 @@ void check_solution(const sparse::DirectSolver& solver, const Unknowns& u, const
 
 // Compresses the assembled values (ptr, cols, a: n pattern rows) straight
 // into the solver's input form and solves for rhs and every vector of more
-// on one factorization; each solution replaces the first n' values of its
-// vector. With keep set the analysis of an unchanged compressed pattern is
+// on one factorization, together (one pass over the factor per step); each
+// solution replaces the first n' values of its vector. With keep set the analysis of an unchanged compressed pattern is
 // reused and the solver state is kept after the solve; otherwise every call
 // analyses on a cleared handle and releases at its end. The value array is
 // consumed. A failed phase reports (see fail) and stops the run.
@@ -209,13 +209,11 @@ void solve_pattern(rec::Units& units, sparse::DirectSolver& solver, const Contro
         if (!v) throw RunStop("Solve: a missing right-hand side", 1);
         check_rhs(*v, nk);
     }
-    auto solve_one = [&](FArray1<double>& v) {
-        const int rc = solver.solve(par, v.data());
-        if (rc != 0) fail(units, solver, u, 33, rc);
-        check_solution(solver, u, v.data(), nk);
-    };
-    solve_one(rhs);
-    for (FArray1<double>* v : more) solve_one(*v);
+    std::vector<double*> vs{rhs.data()};
+    for (FArray1<double>* v : more) vs.push_back(v->data());
+    const int rc = solver.solve(par, vs);
+    if (rc != 0) fail(units, solver, u, 33, rc);
+    for (double* v : vs) check_solution(solver, u, v, nk);
     if (!keep) solver.release();
     // A stop asked for during a long factorization takes effect here.
     check_interrupt();
