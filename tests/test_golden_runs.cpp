@@ -1,0 +1,126 @@
+// Whole runs against stored outputs: every file a run writes (the console
+// and standard error included) must stay byte for byte what it was, the
+// elapsed-time line aside. A small set of models covers every analysis and
+// the paths that are easy to disturb when the code is reorganised (beams,
+// joints, edge resistance, ground water, deformation steps, time-step cuts,
+// strain softening, earthquake input, rain). tests/golden/README.md says how
+// the models were made and how to store new outputs after an intended
+// change of results.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "test_util.hpp"
+
+namespace fs = std::filesystem;
+using testutil::TempDir;
+
+namespace {
+
+const fs::path kGolden = fs::path(GEO_SOURCE_DIR) / "tests" / "golden";
+
+// The files a run reads; everything else in the run folder is output.
+const std::set<std::string> kInputs = {"2dyouso.dat", "in_rain.dat", "inial_ph.dat", "time_ph.dat",
+                                       "kh.dat",      "kv.dat",      "initial-vel.dat"};
+
+std::vector<std::string> case_names() {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(kGolden, ec))
+        if (e.is_directory()) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::set<std::string> files_in(const fs::path& dir) {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec))
+        if (e.is_regular_file()) names.insert(e.path().filename().string());
+    return names;
+}
+
+std::string read_file(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+// The elapsed-time line ("計算時間 =" in Shift-JIS, then the seconds) is the
+// one line that differs from run to run.
+std::string masked(const std::string& text) {
+    static const std::string label = "\x8c\x76\x8e\x5a\x8e\x9e\x8a\xd4";
+    std::string out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        out += line.find(label) != std::string::npos ? std::string("<elapsed time>") : line;
+        if (end < text.size()) out += '\n';
+        at = end + 1;
+    }
+    return out;
+}
+
+// "line N: expected ... / got ..." for the first line that differs.
+std::string first_difference(const std::string& want, const std::string& got) {
+    const auto a = testutil::lines_of(want), b = testutil::lines_of(got);
+    for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+        const std::string x = i < a.size() ? a[i] : "<end of file>";
+        const std::string y = i < b.size() ? b[i] : "<end of file>";
+        if (x != y) return "line " + std::to_string(i + 1) + ":\n  stored: " + x + "\n  now:    " + y;
+    }
+    return "line ends differ";
+}
+
+class GoldenRun : public testing::TestWithParam<std::string> {};
+
+TEST_P(GoldenRun, OutputsAreUnchanged) {
+    const fs::path src = kGolden / GetParam();
+    const fs::path expected = src / "expected";
+    TempDir dir;
+    for (const std::string& f : files_in(src)) {
+        if (f == "README.md") continue;
+        ASSERT_TRUE(kInputs.count(f)) << "an input file the test does not know: " << f;
+        fs::copy_file(src / f, dir.path / f);
+    }
+    const testutil::RunResult r = testutil::run_program(dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    std::set<std::string> outputs;
+    for (const std::string& f : files_in(dir.path))
+        if (!kInputs.count(f)) outputs.insert(f);
+
+    if (std::getenv("GEO_GOLDEN_UPDATE")) {
+        fs::remove_all(expected);
+        fs::create_directories(expected);
+        for (const std::string& f : outputs) fs::copy_file(dir.path / f, expected / f);
+        GTEST_SKIP() << "stored the outputs of " << GetParam();
+    }
+
+    EXPECT_EQ(outputs, files_in(expected)) << "the set of files the run writes";
+    for (const std::string& f : outputs) {
+        if (!fs::exists(expected / f)) continue;
+        const std::string want = masked(read_file(expected / f));
+        const std::string got = masked(dir.read(f));
+        EXPECT_TRUE(want == got) << GetParam() << ": \"" << f << "\" differs at " << first_difference(want, got);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, GoldenRun, testing::ValuesIn(case_names()),
+                         [](const testing::TestParamInfo<std::string>& p) {
+                             std::string n = p.param;
+                             std::replace(n.begin(), n.end(), '-', '_');
+                             return n;
+                         });
+
+}  // namespace
