@@ -224,6 +224,8 @@ TEST(SeepageInput, BadInputStopsWithAClearMessage) {
          {"(the seepage weight omega): omega = 0; the weight of the new time level must lie in (0, 1]"}},
         {"omega > 1", [](Model& m) { m.omega = 1.5; }, nullptr, nullptr,
          {"(the seepage weight omega): omega = 1.5; the weight of the new time level must lie in (0, 1]"}},
+        {"Kasoku coefficient 0", [](Model& m) { m.kasoku = 0.0; }, nullptr, nullptr,
+         {"\"Kasoku coefficient\" (columns 1-10) is 0; it must lie in 0 < value <= 1 (the weight of the new heads"}},
         {"time step 0", [](Model& m) { m.dtime = 0.0; }, nullptr, nullptr,
          {"\"Time change\" is 0; the seepage analysis needs a positive time step"}},
         {"no reference node", [](Model& m) { m.bounds[0] = {1, 0.5, 1, 0.0}; }, nullptr, nullptr,

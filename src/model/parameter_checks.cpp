@@ -84,6 +84,10 @@ void check_main_parameters(const rec::Unit& in, const Model& m) {
     if (rp)
         weight(p.kasoku, "Kasoku coefficient", "1-10",
                "the weight of the new velocities or accelerations in the relaxation of every iteration");
+    else if (ctl.reads_seepage_input())
+        weight(p.kasoku, "Kasoku coefficient", "1-10",
+               "the weight of the new heads in the coefficients of every Picard iteration of the seepage "
+               "analysis");
     if (static_analysis(ctl) || (ctl.dynamic() && velocity_boundary(ctl)))
         weight(p.sfrate, "Safety factor rate", "21-30",
                "the weight of the new load factor, safety factor or loading magnitude in its relaxation");
