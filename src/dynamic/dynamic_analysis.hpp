@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "core/farray.hpp"
-#include "elements/element_loop.hpp"
 #include "io/units.hpp"
 #include "loads/loads.hpp"
 #include "model/model.hpp"
 #include "sparse/deformation_system.hpp"
+#include "sparse/element_loop.hpp"
 #include "static/plastic_matrix.hpp"
 #include "stepout/step_files.hpp"
 

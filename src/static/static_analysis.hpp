@@ -13,12 +13,12 @@
 #include <memory>
 
 #include "core/farray.hpp"
-#include "elements/element_loop.hpp"
 #include "io/units.hpp"
 #include "loads/loads.hpp"
 #include "model/model.hpp"
 #include "settle/settle.hpp"
 #include "sparse/deformation_system.hpp"
+#include "sparse/element_loop.hpp"
 #include "static/centre_state.hpp"
 #include "static/plastic_matrix.hpp"
 
