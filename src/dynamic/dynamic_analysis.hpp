@@ -24,10 +24,10 @@
 #include "core/farray.hpp"
 #include "io/units.hpp"
 #include "loads/loads.hpp"
+#include "material/plastic_matrix.hpp"
 #include "model/model.hpp"
 #include "sparse/deformation_system.hpp"
 #include "sparse/element_loop.hpp"
-#include "static/plastic_matrix.hpp"
 #include "stepout/step_files.hpp"
 
 namespace geo {

@@ -6,7 +6,7 @@
 #include "core/stop.hpp"
 #include "elements/line.hpp"
 #include "elements/quad.hpp"
-#include "static/plastic_matrix.hpp"
+#include "material/plastic_matrix.hpp"
 #include "static/structures.hpp"
 
 namespace geo {

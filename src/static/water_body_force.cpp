@@ -5,7 +5,7 @@
 #include "elements/line.hpp"
 #include "elements/quad.hpp"
 #include "io/table.hpp"
-#include "static/plastic_matrix.hpp"
+#include "material/plastic_matrix.hpp"
 #include "static/structures.hpp"
 #include "static/water.hpp"
 

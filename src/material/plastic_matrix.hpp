@@ -12,7 +12,10 @@
 // strength is divided by the current safety factor.
 //
 // Used by every rigid-plastic assembly, element update and listing, static
-// and dynamic.
+// and dynamic. With the stress state at an element centre
+// (centre_state.hpp) it makes the rigid-plastic material of both analyses;
+// the Drucker-Prager matching of the strengths (model/drucker_prager.hpp)
+// sits lower, with the model, whose reader applies it.
 #pragma once
 #include "core/farray.hpp"
 #include "model/model.hpp"
