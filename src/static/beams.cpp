@@ -7,6 +7,7 @@
 #include "elements/beam_tables.hpp"
 #include "elements/line.hpp"
 #include "elements/quad.hpp"
+#include "material/strength.hpp"
 #include "static/structures.hpp"
 
 namespace geo {
@@ -58,10 +59,9 @@ double CALC_BEAM_STRAIN_RATE(const Model& m, int i, const double B[2][6], const 
 }
 
 void CALC_PLASTIC_BEAM_D(const Model& m, int i, double norm, double factor, double D[2][2]) {
-    const auto& icon = m.ctl.icon;
     const int mat = m.lbeam(i, 4);
     // Strength reduction in slope stability, unless "Beam strength constant".
-    const double F = (std::abs(icon[1]) == 4 && icon[8] != 2) ? factor : 1.0;
+    const double F = beam_strength_divisor(m.ctl, factor);
     double s1, s2;
     section_scales(m, mat, s1, s2);
     const double a = m.bny(mat) * s1 / F, b = m.bmy(mat) * s2 / F;
