@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "static/centre_state.hpp"
-#include "static/plastic_matrix.hpp"
+#include "material/centre_state.hpp"
+#include "material/plastic_matrix.hpp"
 
 namespace {
 

@@ -1,3 +1,3 @@
 #include "app/run.hpp"
 
-int main() { return geo::MAIN__(); }
+int main() { return geo::MAIN_PROGRAM(); }

@@ -173,7 +173,7 @@ void write_stop_message(rec::Units& units, const std::string& message) {
     }
 }
 
-int MAIN__() {
+int MAIN_PROGRAM() {
     rec::Units units;
     int status = 0;
     install_interrupt_handlers();

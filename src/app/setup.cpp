@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "model/analysis_checks.hpp"
+#include "app/analysis_checks.hpp"
 #include "model/free_nodes.hpp"
 #include "model/input_checks.hpp"
 #include "model/number_equations.hpp"

@@ -22,12 +22,12 @@
 #include <vector>
 
 #include "core/farray.hpp"
-#include "elements/element_loop.hpp"
 #include "io/units.hpp"
 #include "loads/loads.hpp"
+#include "material/plastic_matrix.hpp"
 #include "model/model.hpp"
 #include "sparse/deformation_system.hpp"
-#include "static/plastic_matrix.hpp"
+#include "sparse/element_loop.hpp"
 #include "stepout/step_files.hpp"
 
 namespace geo {

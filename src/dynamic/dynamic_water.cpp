@@ -6,7 +6,8 @@
 #include <chrono>
 #include <cmath>
 
-#include "model/input_checks.hpp"
+#include "core/angles.hpp"
+#include "model/drucker_prager.hpp"
 #include "static/water.hpp"
 
 namespace geo {
@@ -15,13 +16,6 @@ namespace {
 
 double now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// Drucker-Prager k = 3 c / sqrt(12 tan^2(angle) + 9) of a cohesion and an
-// angle in degrees.
-double drucker_prager_k(double c, double angle_deg) {
-    const double t = std::tan(angle_deg * kDegToRad);
-    return 3.0 * c / std::sqrt(12.0 * t * t + 9.0);
 }
 
 }  // namespace
@@ -70,9 +64,9 @@ void UPDATE_UNSATURATED_STRENGTH(const Model& m, DynamicState& st) {
         const double c = (se == 1.0 || s >= 0.0) ? c0 : c0 - se * s * std::tan(phi * kDegToRad);
         st.csuc(e) = c;
         if (listed) write_cdat_record(cdat, e, se, s, c, phi);
-        st.ekw(e) = drucker_prager_k(c, phi);
+        st.ekw(e) = water_drucker_prager_k(c, phi);
         // The plastic potential keeps the cohesion as read.
-        if (psi != phi) st.ekpw(e) = drucker_prager_k(c0, psi);
+        if (psi != phi) st.ekpw(e) = water_drucker_prager_k(c0, psi);
     }
 }
 

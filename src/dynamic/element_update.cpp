@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "dynamic/dynamic_analysis.hpp"
-#include "static/centre_state.hpp"
+#include "material/centre_state.hpp"
 
 namespace geo {
 

@@ -13,8 +13,8 @@
 #include "dynamic/dynamic_water.hpp"
 #include "dynamic/step_listing.hpp"
 #include "dynamic/strain_softening.hpp"
+#include "material/centre_state.hpp"
 #include "model/input_checks.hpp"
-#include "static/centre_state.hpp"
 #include "static/static_analysis.hpp"
 
 namespace geo {

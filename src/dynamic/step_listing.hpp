@@ -5,7 +5,7 @@
 
 #include "core/farray.hpp"
 #include "io/units.hpp"
-#include "static/centre_state.hpp"
+#include "material/centre_state.hpp"
 
 namespace geo {
 

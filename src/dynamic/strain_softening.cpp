@@ -2,19 +2,10 @@
 
 #include <cmath>
 
+#include "core/angles.hpp"
+#include "model/drucker_prager.hpp"
+
 namespace geo {
-
-namespace {
-
-// Drucker-Prager alpha and k of a friction angle (radians) and a cohesion.
-void drucker_prager(double phi, double c, double& alpha, double& k) {
-    const double t = std::tan(phi);
-    const double s = std::sqrt(12.0 * (t * t) + 9.0);
-    alpha = t / s;
-    k = 3.0 * c / s;
-}
-
-}  // namespace
 
 double softening_law(const Model& m, int mat, int j, double eps) {
     return m.sd_a(mat, j) / (1.0 + m.sd_b(mat, j) * std::exp(-m.sd_c(mat, j) * eps)) + m.sd_res(mat, j);
@@ -22,8 +13,8 @@ double softening_law(const Model& m, int mat, int j, double eps) {
 
 void soften_element(Model& m, int e, double eps) {
     const int mat = m.ie(e, 5);
-    const double phi = softening_law(m, mat, 1, eps) * kDegreesToRadians;
-    const double psi = softening_law(m, mat, 2, eps) * kDegreesToRadians;
+    const double phi = softening_law(m, mat, 1, eps) * kDegToRad;
+    const double psi = softening_law(m, mat, 2, eps) * kDegToRad;
     const double c = softening_law(m, mat, 3, eps);
     drucker_prager(phi, c, m.alhf(e), m.gkei(e));
     drucker_prager(psi, c, m.alhd(e), m.gkd(e));
@@ -35,7 +26,7 @@ void set_up_strain_softening(Model& m) {
 
 stepout::SofteningValues soften_committed(Model& m, int e, double epsa) {
     const int mat = m.ie(e, 5);
-    const double phi = softening_law(m, mat, 1, epsa) * kDegreesToRadians;
+    const double phi = softening_law(m, mat, 1, epsa) * kDegToRad;
     const double c = softening_law(m, mat, 3, epsa);
     drucker_prager(phi, c, m.alhf(e), m.gkei(e));
     return stepout::SofteningValues{epsa, phi, c};

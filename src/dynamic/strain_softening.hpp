@@ -6,16 +6,14 @@
 // (a = sd_a, b = sd_b, c = sd_c, r = sd_res of the element's material): the
 // strength starts at a / (1 + b) + r and tends to a + r as eps grows (c
 // positive), so a material that softens has a negative a. The friction
-// angles become the Drucker-Prager alpha = tan(phi) / sqrt(12 tan^2 phi + 9)
-// and the cohesion k = 3 c / sqrt(12 tan^2 phi + 9), per element, in the
-// model's alhf, gkei (yield function) and alhd, gkd (plastic potential).
+// angles and the cohesion become the Drucker-Prager alpha and k
+// (model/drucker_prager.hpp), per element, in the model's alhf, gkei (yield
+// function) and alhd, gkd (plastic potential).
 #pragma once
 #include "model/model.hpp"
 #include "stepout/step_files.hpp"
 
 namespace geo {
-
-inline constexpr double kDegreesToRadians = 0.017453292516666667;
 
 // The softening law of column j (1..3) of material `mat` at strain eps.
 double softening_law(const Model& m, int mat, int j, double eps);

@@ -1,21 +1,12 @@
 // Listing of the elastic beam results: beam-node displacements and rotations,
 // and the axial strain, curvature, axial force and moment at each beam centre.
 #include "elastic/elastic.hpp"
+#include "elements/beam_tables.hpp"
 #include "elements/line.hpp"
 
 namespace geo {
 
 void WRITE_BEAM_RESULTS(const Model& m, const FArray1<double>& u, rec::Unit& out) {
-    static const rec::Layout kDispHead("(/,3X,\"Beam displacement\")");
-    static const rec::Layout kDispRule("(3X,\"-----------------\")");
-    static const rec::Layout kNode("(3X,I5,3E16.8)");
-    static const rec::Layout kSSHead("(/,3X,\"Beam strain & Beam stress\")");
-    static const rec::Layout kSSRule("(3X,\"-------------------------\")");
-    static const rec::Layout kStrainHead("(2X,\"No\",3X,\"bstrain-n-\",4X,\"-sita-\")");
-    static const rec::Layout kStrain("(I4,2(1X,E12.5))");
-    static const rec::Layout kStressHead("(/,2X,\"No\",6X,\"-N-\",9X,\"-M-\")");
-    static const rec::Layout kStress("(I4,1X,2E12.5)");
-
     const int ntdof = m.c.ntdof, nbnode = m.c.nbnode, nbeam = m.c.nbeam;
     const int nfdof = m.c.nfdof, neq = m.c.neq;
     FArray1<double> d(ntdof + 3L * nbnode, 0.0);
@@ -50,16 +41,7 @@ void WRITE_BEAM_RESULTS(const Model& m, const FArray1<double>& u, rec::Unit& out
         force(b, 2) = D[1][0] * eps[0] + D[1][1] * eps[1];
     }
 
-    out.write(kDispHead);
-    out.write(kDispRule);
-    for (int j = 1; j <= nbnode; ++j)
-        out.write(kNode, {j, d(ntdof + 3 * j - 2), d(ntdof + 3 * j - 1), d(ntdof + 3 * j)});
-    out.write(kSSHead);
-    out.write(kSSRule);
-    out.write(kStrainHead);
-    for (int b = 1; b <= nbeam; ++b) out.write(kStrain, {b, strain(b, 1), strain(b, 2)});
-    out.write(kStressHead);
-    for (int b = 1; b <= nbeam; ++b) out.write(kStress, {b, force(b, 1), force(b, 2)});
+    write_beam_tables(out, {BeamValues::displacement, d, ntdof, nbnode, strain, force});
 }
 
 }  // namespace geo

@@ -1,6 +1,6 @@
 // Elastic stiffness of the 4-node quadrilaterals (plane strain).
 #include "elastic/elastic.hpp"
-#include "elements/element_loop.hpp"
+#include "sparse/element_loop.hpp"
 
 namespace geo {
 

@@ -10,10 +10,6 @@
 
 namespace geo {
 
-// Degrees to radians with pi taken as 3.141592653, the factor of every stored
-// angle and listing of the program.
-inline constexpr double kDegToRad = 0.017453292516666667;
-
 // A value read from the model, for a message: as few digits as show it.
 inline std::string value_text(double v) {
     char buf[32];

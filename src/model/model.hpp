@@ -54,7 +54,18 @@ struct Model {
     Controls ctl;
     Params p;
 
-    // materials
+    // materials. phi, phid and chi are named after the columns of the
+    // material list (friction angle, angle of the plastic potential,
+    // cohesion) but after the read hold what the yield function uses:
+    // - "Drucker-Prager" (icon(2) = 1) without strain softening: the
+    //   Drucker-Prager alpha of the yield function, the alpha of the plastic
+    //   potential and the k (drucker_prager in model/drucker_prager.hpp); the
+    //   angles in degrees and the cohesion they come from stay in phi0, phid0,
+    //   chi0 ("Linear" strength down, icon(14) = 2, converts sd_a + sd_res);
+    // - "High order" (icon(2) = 2): a, a and b as read;
+    // - strain softening (|icon(14)| = 1), either yield function: the
+    //   unconverted sums sd_a + sd_res of the three kinds; phi0, phid0, chi0
+    //   are not set.
     FArray1<double> e, poi, phi, phid, chi, ganma, phi0, phid0, chi0;
     FArray2<double> sd_a, sd_b, sd_c, sd_res;  // nmat x 3
     // seepage materials

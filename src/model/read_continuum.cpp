@@ -9,7 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/angles.hpp"
 #include "core/stop.hpp"
+#include "model/drucker_prager.hpp"
 #include "model/input_checks.hpp"
 #include "model/parameter_checks.hpp"
 #include "elements/quad.hpp"
@@ -86,17 +88,15 @@ void read_continuum_block(Model& m, rec::Units& units) {
                 phdr = m.sd_a(mm, 2) + m.sd_res(mm, 2);
                 cr = m.sd_a(mm, 3) + m.sd_res(mm, 3);
             }
-            // Drucker-Prager matched to Mohr-Coulomb in plane strain:
-            // alpha = tan(phi)/sqrt(9 + 12 tan^2 phi), k = 3c/sqrt(9 + 12 tan^2 phi).
-            const double t = std::tan(kDegToRad * phr);
-            const double s = std::sqrt(12.0 * (t * t) + 9.0);
-            const double tp = std::tan(kDegToRad * phdr);
-            const double sp = std::sqrt(12.0 * (tp * tp) + 9.0);
-            m.phi(mm) = t / s;
-            m.phid(mm) = tp / sp;
-            m.chi(mm) = 3.0 * cr / s;
-            if (t / s != tp / sp) {
-                kp[mm] = 3.0 * cr / sp;
+            // Drucker-Prager alpha and k of the yield function and of the
+            // plastic potential.
+            const DruckerPrager f = drucker_prager(kDegToRad * phr, cr);
+            const DruckerPrager p = drucker_prager(kDegToRad * phdr, cr);
+            m.phi(mm) = f.alpha;
+            m.phid(mm) = p.alpha;
+            m.chi(mm) = f.k;
+            if (f.alpha != p.alpha) {
+                kp[mm] = p.k;
                 kp_set[mm] = 1;
             }
             m.phi0(mm) = phr;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/angles.hpp"
 #include "core/stop.hpp"
 #include "model/input_checks.hpp"
 #include "model/parameter_checks.hpp"

@@ -9,10 +9,10 @@
 // intermediate copy exists.
 //
 // Memory is CHOLMOD's plain allocation. Transparent huge pages for the factor
-// were measured and left out: on these machines the first touch of fresh
-// 2 MiB pages made a single solve as often slower as faster (median 0.92 s
-// against 0.78 s at 2e5 unknowns), and a repeated solve reuses its factor's
-// pages anyway.
+// are not asked for: the first touch of fresh 2 MiB pages costs a single
+// solve about what the larger pages save (measured, it came out as often
+// slower as faster: median 0.92 s against 0.78 s at 2e5 unknowns), and a
+// repeated solve reuses its factor's pages anyway.
 #include "sparse/direct_solver.hpp"
 
 #include <algorithm>

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "elements/beam_tables.hpp"
 #include "elements/line.hpp"
 #include "elements/quad.hpp"
+#include "material/strength.hpp"
 #include "static/structures.hpp"
 
 namespace geo {
@@ -57,10 +59,9 @@ double CALC_BEAM_STRAIN_RATE(const Model& m, int i, const double B[2][6], const 
 }
 
 void CALC_PLASTIC_BEAM_D(const Model& m, int i, double norm, double factor, double D[2][2]) {
-    const auto& icon = m.ctl.icon;
     const int mat = m.lbeam(i, 4);
     // Strength reduction in slope stability, unless "Beam strength constant".
-    const double F = (std::abs(icon[1]) == 4 && icon[8] != 2) ? factor : 1.0;
+    const double F = beam_strength_divisor(m.ctl, factor);
     double s1, s2;
     section_scales(m, mat, s1, s2);
     const double a = m.bny(mat) * s1 / F, b = m.bmy(mat) * s2 / F;
@@ -114,15 +115,6 @@ void ASSEMBLE_PLASTIC_BEAM_STIFFNESS(const Model& m, const FArray1<double>& vel,
 
 void WRITE_PLASTIC_BEAM_RESULTS(rec::Unit& out, const Model& m, const FArray1<double>& u,
                                 const FArray1<double>& vel, double factor) {
-    static const rec::Layout kVelHead("(/,3X,\"Beam velocity\")");
-    static const rec::Layout kVelRule("(3X,\"-------------------\")");
-    static const rec::Layout kNode("(3X,I5,3E16.8)");
-    static const rec::Layout kSSHead("(/,3X,\"Beam strain & Beam stress\")");
-    static const rec::Layout kSSRule("(3X,\"-------------------------\")");
-    static const rec::Layout kStrainHead("(2X,\"No\",3X,\"bstrain-n-\",4X,\"-sita-\")");
-    static const rec::Layout kRow("(I4,1X,2E12.5)");
-    static const rec::Layout kForceHead("(/,2X,\"No\",6X,\"-N-\",9X,\"-M-\")");
-
     const int ntdof = m.c.ntdof, nbnode = m.c.nbnode, nbeam = m.c.nbeam, neq = m.c.neq;
     // The listed velocities by total degree of freedom (0 where constrained);
     // beam nodes follow the ground nodes, three degrees of freedom each.
@@ -143,16 +135,7 @@ void WRITE_PLASTIC_BEAM_RESULTS(rec::Unit& out, const Model& m, const FArray1<do
         force(i, 2) = D[1][0] * e[0] + D[1][1] * e[1];
     }
 
-    out.write(kVelHead);
-    out.write(kVelRule);
-    for (int n = 1; n <= nbnode; ++n)
-        out.write(kNode, {n, d(ntdof + 3 * n - 2), d(ntdof + 3 * n - 1), d(ntdof + 3 * n)});
-    out.write(kSSHead);
-    out.write(kSSRule);
-    out.write(kStrainHead);
-    for (int i = 1; i <= nbeam; ++i) out.write(kRow, {i, rate(i, 1), rate(i, 2)});
-    out.write(kForceHead);
-    for (int i = 1; i <= nbeam; ++i) out.write(kRow, {i, force(i, 1), force(i, 2)});
+    write_beam_tables(out, {BeamValues::velocity, d, ntdof, nbnode, rate, force});
 }
 
 }  // namespace geo

@@ -4,10 +4,11 @@
 #include <set>
 #include <span>
 #include <string>
+#include "core/angles.hpp"
 #include "core/finite.hpp"
 
 #include "io/history_name.hpp"
-#include "model/input_checks.hpp"
+#include "model/drucker_prager.hpp"
 #include "static/static_analysis.hpp"
 
 namespace geo {
@@ -44,14 +45,6 @@ void ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(const PlasticInputs& in, const FArray1
 }
 
 void warn_sz_cap(StaticState& st, rec::Units& units) { warn_sz_cap(st.sz_warned, units); }
-
-void warn_sz_cap(bool& warned, rec::Units& units) {
-    if (warned) return;
-    warned = true;
-    static const rec::Layout L("(A)");
-    units.console().write(L, {"warning: the out-of-plane stress of the \"High order\" yield function did not settle in " +
-                              std::to_string(kSzIterationCap) + " iterations; the last iterate is used"});
-}
 
 namespace {
 
@@ -105,10 +98,10 @@ void UPDATE_STATIC_ELEMENTS(Model& m, StaticState& st, const FArray1<double>& so
             const double phi = linear_strength(m, mat, 1, cs.i1) * kDegToRad;
             const double psi = linear_strength(m, mat, 2, cs.i1) * kDegToRad;
             const double c = linear_strength(m, mat, 3, cs.i1);
-            const double tf = std::tan(phi), tp = std::tan(psi);
-            m.alhf(e) = tf / std::sqrt(12.0 * (tf * tf) + 9.0);
-            m.gkei(e) = 3.0 * c / std::sqrt(12.0 * (tf * tf) + 9.0);
-            m.alhd(e) = tp / std::sqrt(12.0 * (tp * tp) + 9.0);
+            const DruckerPrager f = drucker_prager(phi, c), p = drucker_prager(psi, c);
+            m.alhf(e) = f.alpha;
+            m.gkei(e) = f.k;
+            m.alhd(e) = p.alpha;
         }
         if (icon[15] == 1) {
             // The plastic potential passes through the element's stress point

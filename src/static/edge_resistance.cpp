@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "static/plastic_matrix.hpp"
+#include "material/strength.hpp"
 #include "static/structures.hpp"
 
 namespace geo {

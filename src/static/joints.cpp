@@ -6,7 +6,7 @@
 #include "core/stop.hpp"
 #include "elements/line.hpp"
 #include "elements/quad.hpp"
-#include "static/plastic_matrix.hpp"
+#include "material/strength.hpp"
 #include "static/structures.hpp"
 
 namespace geo {
@@ -95,8 +95,8 @@ void ASSEMBLE_PLASTIC_JOINT_STIFFNESS(const Model& m, const FArray1<double>& vel
         const double p = interval_factor(m, k);
         if (p == 0.0) continue;
         const double c = water ? cdis(k) : m.chid(mat);
-        const double phi = std::atan(std::tan(m.phifd(mat)) / F);
-        const double psi = std::atan(std::tan(m.phidd(mat)) / F);
+        const double phi = reduced_angle(m.phifd(mat), F);
+        const double psi = reduced_angle(m.phidd(mat), F);
         const double tphi = std::tan(phi);
         // Secant coefficient of the dissipation without the norm:
         // (sigma_n tan(phi') + c/F) / (cos(phi') (tan^2(phi') + 1)).

@@ -13,14 +13,14 @@
 #include <memory>
 
 #include "core/farray.hpp"
-#include "elements/element_loop.hpp"
 #include "io/units.hpp"
 #include "loads/loads.hpp"
+#include "material/centre_state.hpp"
+#include "material/plastic_matrix.hpp"
 #include "model/model.hpp"
 #include "settle/settle.hpp"
 #include "sparse/deformation_system.hpp"
-#include "static/centre_state.hpp"
-#include "static/plastic_matrix.hpp"
+#include "sparse/element_loop.hpp"
 
 namespace geo {
 

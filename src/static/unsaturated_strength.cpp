@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/angles.hpp"
 #include "io/table.hpp"
+#include "model/drucker_prager.hpp"
 #include "model/input_checks.hpp"
 #include "static/static_analysis.hpp"
 #include "static/water.hpp"
@@ -39,13 +41,6 @@ void skip_to_header(rec::Unit& in, const std::string& header, const std::string&
     std::string line;
     do in.read(L, {line});
     while (line != header);
-}
-
-// Drucker-Prager k = 3 c / sqrt(12 tan^2(angle) + 9) of a cohesion and an
-// angle in degrees.
-double drucker_prager_k(double c, double angle_deg) {
-    const double t = std::tan(angle_deg * kDegToRad);
-    return 3.0 * c / std::sqrt(12.0 * t * t + 9.0);
 }
 
 }  // namespace
@@ -140,10 +135,10 @@ void READ_UNSATURATED_STRENGTH(const Model& m, StaticState& st, rec::Units& unit
         const bool suction = se != 1.0 && s < 0.0;
         const double c = suction ? c0 - se * s * std::tan(phi * kDegToRad) : c0;
         write_cdat_record(cdat, e, se, s, c, phi);
-        st.ekw(e) = drucker_prager_k(c, phi);
+        st.ekw(e) = water_drucker_prager_k(c, phi);
         if (psi != phi) {
             const double cpsi = suction ? c0 - se * s * std::tan(psi * kDegToRad) : c0;
-            st.ekpw(e) = drucker_prager_k(cpsi, psi);
+            st.ekpw(e) = water_drucker_prager_k(cpsi, psi);
         }
     }
 

@@ -5,7 +5,7 @@
 #include "elements/line.hpp"
 #include "elements/quad.hpp"
 #include "io/table.hpp"
-#include "static/plastic_matrix.hpp"
+#include "material/strength.hpp"
 #include "static/structures.hpp"
 #include "static/water.hpp"
 
@@ -53,7 +53,7 @@ void CALC_WATER_BODY_FORCE(Model& m, const FArray1<double>& p, const FArray1<dou
         const double F = strength_divisor(m.ctl, factor);
         for (int k = 1; k <= m.c.ndm; ++k) {
             const double u = m.uwdis(k);
-            const double psi = std::atan(std::tan(m.phidd(m.ldis(k, 5))) / F);
+            const double psi = reduced_angle(m.phidd(m.ldis(k, 5)), F);
             double T[2][2], half;
             FORM_LINE_ROTATION(m.xy, m.ldis, k, T, half);
             const double t1 = u >= 0.0 ? u * half * (T[0][0] + T[1][0]) : 0.0;

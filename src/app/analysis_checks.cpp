@@ -1,4 +1,4 @@
-#include "model/analysis_checks.hpp"
+#include "app/analysis_checks.hpp"
 
 #include <cstdlib>
 #include <string>

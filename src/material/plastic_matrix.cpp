@@ -1,5 +1,5 @@
 // Rigid-plastic material matrices of the two yield functions.
-#include "static/plastic_matrix.hpp"
+#include "material/plastic_matrix.hpp"
 
 #include <cmath>
 

@@ -9,12 +9,16 @@
 //           volume-change condition of the yield function.
 // Two yield functions: "Drucker-Prager" (icon(2) = 1) and "High order"
 // (icon(2) = 2, a I1 + J2^n = b). In slope stability (|icon(1)| = 4) every
-// strength is divided by the current safety factor.
+// strength is divided by the current safety factor (strength.hpp).
 //
 // Used by every rigid-plastic assembly, element update and listing, static
-// and dynamic.
+// and dynamic. With the stress state at an element centre
+// (centre_state.hpp) it makes the rigid-plastic material of both analyses;
+// the Drucker-Prager matching of the strengths (model/drucker_prager.hpp)
+// sits lower, with the model, whose reader applies it.
 #pragma once
 #include "core/farray.hpp"
+#include "material/strength.hpp"
 #include "model/model.hpp"
 
 namespace geo {
@@ -48,10 +52,5 @@ void CALC_PLASTIC_D_HIGH_ORDER(const PlasticInputs& in, int e, double ebar, cons
 
 // D1 + D2 of one strain rate (both modes from the same eps and ebar).
 void plastic_d_sum(const PlasticInputs& in, int e, const double B[3][8], const double ue[8], double D[3][3]);
-
-// The strength divisor: the factor in slope stability, else 1.
-inline double strength_divisor(const Controls& ctl, double factor) {
-    return (ctl.icon[1] == 4 || ctl.icon[1] == -4) ? factor : 1.0;
-}
 
 }  // namespace geo

@@ -1,6 +1,7 @@
-#include "static/centre_state.hpp"
+#include "material/centre_state.hpp"
 
 #include <cmath>
+#include <string>
 
 #include "elements/quad.hpp"
 
@@ -54,6 +55,14 @@ void plastic_centre_state(const PlasticInputs& in, int e, const FArray1<double>&
     const int mat = m.ie(e, 5);
     cs.sz = out_of_plane_stress(m.ctl.icon[2], cs.sig[0], cs.sig[1], m.phid(mat), m.p.hon, m.p.nlconv, capped);
     cs.j2 = stress_j2(cs.sig, cs.sz, cs.i1);
+}
+
+void warn_sz_cap(bool& warned, rec::Units& units) {
+    if (warned) return;
+    warned = true;
+    static const rec::Layout L("(A)");
+    units.console().write(L, {"warning: the out-of-plane stress of the \"High order\" yield function did not settle in " +
+                              std::to_string(kSzIterationCap) + " iterations; the last iterate is used"});
 }
 
 }  // namespace geo

@@ -15,8 +15,9 @@
 // the pattern does not hold are ignored.
 //
 // The loop runs on one thread: the factorization dominates an iteration,
-// and a parallel loop of small element matrices gained nothing measurable
-// while its idle threads competed with other runs on a shared machine.
+// and a parallel loop of small element matrices gains nothing measurable,
+// while the threads of a parallel region that wait for work take processor
+// time from the other runs of a batch.
 // Kernels evaluate their points through QuadElementPoints, which defers the
 // report of a degenerate element to the loop (the failure block of jacob and
 // the stop), so that a kernel never writes output itself.

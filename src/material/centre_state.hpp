@@ -5,7 +5,7 @@
 #pragma once
 #include "core/farray.hpp"
 #include "io/units.hpp"
-#include "static/plastic_matrix.hpp"
+#include "material/plastic_matrix.hpp"
 
 namespace geo {
 

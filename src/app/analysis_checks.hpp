@@ -1,6 +1,8 @@
 // Checks of the analysis conditions made once the model is read and before
 // the elastic analysis, so that a model that no analysis can run stops at
-// once with a message instead of after a long set-up.
+// once with a message instead of after a long set-up. Each analysis keeps
+// its own checks (check_static_input, check_dynamic_input); the main
+// program, which sits above every analysis, chooses among them.
 #pragma once
 #include "model/model.hpp"
 

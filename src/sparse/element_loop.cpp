@@ -1,5 +1,5 @@
 // Pieces of the quadrilateral element loop that are not templates.
-#include "elements/element_loop.hpp"
+#include "sparse/element_loop.hpp"
 
 #include <algorithm>
 #include <string>
