@@ -40,7 +40,7 @@ void ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(const PlasticInputs& in, const FArray1
 
 void ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(const PlasticInputs& in, const FArray1<double>& vel,
                                           DeformationSystem& sys, const QuadScatter& scatter, rec::Unit& out) {
-    ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(in, in.m.xy, vel, sys, sys.ad, scatter, out);
+    ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(in, in.rs.xy, vel, sys, sys.ad, scatter, out);
 }
 
 void warn_sz_cap(StaticState& st, rec::Units& units) { warn_sz_cap(st.sz_warned, units); }
@@ -69,7 +69,7 @@ double linear_strength(const Model& m, int mat, int q, double i1) {
 
 }  // namespace
 
-void UPDATE_STATIC_ELEMENTS(Model& m, StaticState& st, const FArray1<double>& sol, rec::Units& units) {
+void UPDATE_STATIC_ELEMENTS(const Model& m, RunState& rs, StaticState& st, const FArray1<double>& sol, rec::Units& units) {
     const auto& icon = m.ctl.icon;
     const int nem = m.c.nem, neq = m.c.neq, nosd = m.c.nosd;
     rec::Unit& out = units[iout];
@@ -90,44 +90,44 @@ void UPDATE_STATIC_ELEMENTS(Model& m, StaticState& st, const FArray1<double>& so
     for (int i = 1; i <= neq; ++i) d(m.nlr(i)) = sol(i);
 
     FArray1<double> i1(nem, 0.0);
-    const PlasticInputs in = st.plastic(m);
+    const PlasticInputs in = st.plastic(m, rs);
     const double w = m.p.kasoku;
     bool capped = false;
     for (int e = 1; e <= nem; ++e) {
         CentreStress cs;
-        plastic_centre_state(in, e, m.vel, d, out, cs, capped);
+        plastic_centre_state(in, e, rs.vel, d, out, cs, capped);
         i1(e) = cs.i1;
         // J2 is relaxed the other way round from the velocities: the new
         // value has the weight 1 - kasoku.
-        m.sj2(e) = (1.0 - w) * cs.j2 + w * st.sj2o(e);
+        rs.sj2(e) = (1.0 - w) * cs.j2 + w * st.sj2o(e);
         const int mat = m.ie(e, 5);
         if (icon[14] == 2) {
             const double phi = linear_strength(m, mat, 1, cs.i1) * kDegToRad;
             const double psi = linear_strength(m, mat, 2, cs.i1) * kDegToRad;
             const double c = linear_strength(m, mat, 3, cs.i1);
             const double tf = std::tan(phi), tp = std::tan(psi);
-            m.alhf(e) = tf / std::sqrt(12.0 * (tf * tf) + 9.0);
-            m.gkei(e) = 3.0 * c / std::sqrt(12.0 * (tf * tf) + 9.0);
-            m.alhd(e) = tp / std::sqrt(12.0 * (tp * tp) + 9.0);
+            rs.alhf(e) = tf / std::sqrt(12.0 * (tf * tf) + 9.0);
+            rs.gkei(e) = 3.0 * c / std::sqrt(12.0 * (tf * tf) + 9.0);
+            rs.alhd(e) = tp / std::sqrt(12.0 * (tp * tp) + 9.0);
         }
         if (icon[15] == 1) {
             // The plastic potential passes through the element's stress point
             // on the yield surface.
-            m.ekpsi(e) = m.chi(mat) - m.phi(mat) * cs.i1 + m.phid(mat) * cs.i1;
+            rs.ekpsi(e) = m.chi(mat) - m.phi(mat) * cs.i1 + m.phid(mat) * cs.i1;
             if (icon[6] == 1) st.ekpw(e) = st.ekw(e) - m.phi(mat) * cs.i1 + m.phid(mat) * cs.i1;
-            if (icon[14] != 0) m.gkd(e) = m.gkei(e) - m.alhf(e) * cs.i1 + m.alhd(e) * cs.i1;
+            if (icon[14] != 0) rs.gkd(e) = rs.gkei(e) - rs.alhf(e) * cs.i1 + rs.alhd(e) * cs.i1;
         }
     }
     if (capped) warn_sz_cap(st, units);
     // The "High order" matrix of the next iteration reads the relaxed J2.
     if (icon[2] == 2)
         require_finite(
-            std::span<const double>(m.sj2.data(), static_cast<std::size_t>(nem)),
+            std::span<const double>(rs.sj2.data(), static_cast<std::size_t>(nem)),
             [](long i) { return "the J2 of element " + std::to_string(i + 1); },
             "after static iteration " + std::to_string(st.it),
             "a strength, modulus or load of the model is too large for the arithmetic, or \"Norm of strain rate\" "
             "too small");
-    for (int e = 1; e <= nem; ++e) st.sj2o(e) = m.sj2(e);
+    for (int e = 1; e <= nem; ++e) st.sj2o(e) = rs.sj2(e);
 
     if (history) {
         static const rec::Layout Lhead(
@@ -138,7 +138,7 @@ void UPDATE_STATIC_ELEMENTS(Model& m, StaticState& st, const FArray1<double>& so
             rec::Unit& h = *st.history[static_cast<std::size_t>(k - 1)];
             const int e = m.outsd(k);
             if (st.it == 1) h.write(Lhead);
-            h.write(Lrow, {e, st.it, i1(e), m.alhf(e), m.alhd(e), m.gkei(e)});
+            h.write(Lrow, {e, st.it, i1(e), rs.alhf(e), rs.alhd(e), rs.gkei(e)});
         }
     }
 }
