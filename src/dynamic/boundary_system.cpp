@@ -6,7 +6,8 @@
 
 namespace geo {
 
-void ASSEMBLE_BOUNDARY_SYSTEM(const Model& m, const RunState& rs, DeformationSystem& sys, const DynamicState& st, rec::Unit& out) {
+void ASSEMBLE_BOUNDARY_SYSTEM(const Model& m, const RunState& rs, DeformationSystem& sys, const DynamicState& st,
+                              rec::Unit& out) {
     sys.adk = FArray1<double>();
     sys.adk.resize(sys.nnz, 0.0);
     // The continuum matrix of the inner loop, evaluated at the end of the step.

@@ -149,7 +149,8 @@ void ASSEMBLE_MASS_MATRIX(const Model& m, const FArray1<double>& xy, const FArra
 // force kind: load1 + load2 + bodyf - seisf for every kind except the
 // velocity-boundary kinds 3 and 4, which leave out load1 (their prescribed
 // values).
-void FORM_DYNAMIC_RHS(const Model& m, const RunState& rs, const DeformationSystem& sys, const DynamicState& st, FArray1<double>& rhs);
+void FORM_DYNAMIC_RHS(const Model& m, const RunState& rs, const DeformationSystem& sys, const DynamicState& st,
+                      FArray1<double>& rhs);
 
 // sys.ad = sys.am + 0.5 theta dt sys.ad, entry by entry; for the force kinds
 // 3 and 4 K is kept in sys.adk and the effective matrix in sys.adm.
@@ -200,15 +201,15 @@ void CLEAR_PRESCRIBED_LOADS(const Model& m, RunState& rs, const LoadTables& load
 // solves for the free ones with the right-hand side in st.accel and puts
 // the solution back into st.accel by equation (0.0 at the prescribed
 // ones). Returns the number of prescribed equations.
-int SOLVE_PRESCRIBED_SYSTEM(rec::Units& units, const Model& m, RunState& rs, DeformationSystem& sys, const LoadTables& loads,
-                            DynamicState& st);
+int SOLVE_PRESCRIBED_SYSTEM(rec::Units& units, const Model& m, RunState& rs, DeformationSystem& sys,
+                            const LoadTables& loads, DynamicState& st);
 
 // The loading magnitude of an inner iteration, K v + M a - bodyf along the
 // loaded line per unit length at the Wilson point (K in sys.adk, the
 // effective matrix in sys.adm), relaxed into st.factor with "Safety factor
 // rate".
-void ITERATION_LOADING_MAGNITUDE(const Model& m, const RunState& rs, const DeformationSystem& sys, const LoadTables& loads,
-                                 DynamicState& st);
+void ITERATION_LOADING_MAGNITUDE(const Model& m, const RunState& rs, const DeformationSystem& sys,
+                                 const LoadTables& loads, DynamicState& st);
 
 // The change of the loading magnitude f against its reference, in percent:
 // 100 |ref - f| / |f|; 0 when unchanged, 100 when f has dropped to 0.
@@ -251,6 +252,7 @@ void WRITE_DYNAMIC_STEP(const Model& m, RunState& rs, DeformationSystem& sys, co
 // M with the densities st.rho0 into sys.adm (both zeroed and sized nnz
 // first): the matrices of the reaction along the loaded line of the
 // velocity-boundary kinds.
-void ASSEMBLE_BOUNDARY_SYSTEM(const Model& m, const RunState& rs, DeformationSystem& sys, const DynamicState& st, rec::Unit& out);
+void ASSEMBLE_BOUNDARY_SYSTEM(const Model& m, const RunState& rs, DeformationSystem& sys, const DynamicState& st,
+                              rec::Unit& out);
 
 }  // namespace geo

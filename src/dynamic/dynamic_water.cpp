@@ -26,7 +26,8 @@ double drucker_prager_k(double c, double angle_deg) {
 
 }  // namespace
 
-void ADVANCE_DYNAMIC_SEEPAGE(const Model& m, RunState& rs, const LoadTables& loads, DynamicState& st, rec::Units& units) {
+void ADVANCE_DYNAMIC_SEEPAGE(const Model& m, RunState& rs, const LoadTables& loads, DynamicState& st,
+                             rec::Units& units) {
     const double t0 = now();
     DynamicWater& w = *st.water;
     // One seepage step of the attempt's length from the heads in rs.ph, on the
@@ -121,8 +122,8 @@ double water_level_of_step(const SeepageState& s, int k) {
     return k >= 1 && k <= n ? s.wline(k) : s.wline(n);
 }
 
-void CLOSE_DYNAMIC_WATER(const Model& m, const RunState& rs, const DynamicState& st, const FArray1<double>& xy, bool listed,
-                         StepWaterValues& out, rec::Units& units) {
+void CLOSE_DYNAMIC_WATER(const Model& m, const RunState& rs, const DynamicState& st, const FArray1<double>& xy,
+                         bool listed, StepWaterValues& out, rec::Units& units) {
     // Element-centre values of the end-of-step heads (the same heads in both
     // slots: only the first result is wanted here).
     FArray1<double> se2, head2, ye;

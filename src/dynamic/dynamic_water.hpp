@@ -40,7 +40,8 @@ struct DynamicWater {
 // its only step, the start-of-step coordinates), its element-centre values
 // into st.ese and st.eph, UPDATE_UNSATURATED_STRENGTH and, with iseep(5) = 1,
 // SET_LINE_NODE_FORCES.
-void ADVANCE_DYNAMIC_SEEPAGE(const Model& m, RunState& rs, const LoadTables& loads, DynamicState& st, rec::Units& units);
+void ADVANCE_DYNAMIC_SEEPAGE(const Model& m, RunState& rs, const LoadTables& loads, DynamicState& st,
+                             rec::Units& units);
 
 // From the element-centre Se (st.ese) and pressure head (st.eph) of the
 // seepage step: st.eph becomes the pore-water pressure max(0, 9.8 h) in
@@ -89,7 +90,7 @@ double water_level_of_step(const SeepageState& s, int k);
 struct StepWaterValues {
     FArray1<double> head, total, se;
 };
-void CLOSE_DYNAMIC_WATER(const Model& m, const RunState& rs, const DynamicState& st, const FArray1<double>& xy, bool listed,
-                         StepWaterValues& out, rec::Units& units);
+void CLOSE_DYNAMIC_WATER(const Model& m, const RunState& rs, const DynamicState& st, const FArray1<double>& xy,
+                         bool listed, StepWaterValues& out, rec::Units& units);
 
 }  // namespace geo

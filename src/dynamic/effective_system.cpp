@@ -6,7 +6,8 @@
 
 namespace geo {
 
-void FORM_DYNAMIC_RHS(const Model& m, const RunState& rs, const DeformationSystem& sys, const DynamicState& st, FArray1<double>& rhs) {
+void FORM_DYNAMIC_RHS(const Model& m, const RunState& rs, const DeformationSystem& sys, const DynamicState& st,
+                      FArray1<double>& rhs) {
     const int n = m.c.neq;
     const double th = m.p.wtheta, dt = st.dtime;
     // External force. The velocity-boundary kinds leave out load1, which

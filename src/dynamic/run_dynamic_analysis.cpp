@@ -30,8 +30,8 @@ void write_step_line(rec::Unit& u, const DynamicState& st) {
     u.write(L, {st.istep, st.nonl1, st.nonl2, st.up, st.diff});
 }
 
-void set_up(const Model& m, RunState& rs, DeformationSystem& sys, const LoadTables& loads, DynamicState& st, DynamicWater* water,
-            rec::Units& units) {
+void set_up(const Model& m, RunState& rs, DeformationSystem& sys, const LoadTables& loads, DynamicState& st,
+            DynamicWater* water, rec::Units& units) {
     const int neq = m.c.neq, npm = m.c.npm, nem = m.c.nem;
     for (auto* v : {&st.accel, &st.acco, &st.accp, &st.at, &st.vt, &st.vellm, &st.seisf}) v->resize(neq, 0.0);
     st.vpresw = loads.vpres;
@@ -93,7 +93,8 @@ void set_up(const Model& m, RunState& rs, DeformationSystem& sys, const LoadTabl
 }
 
 // Forces and mass of an outer pass, on the trial geometry.
-void pass_forces(const Model& m, RunState& rs, DeformationSystem& sys, const LoadTables& loads, DynamicState& st, rec::Units& units) {
+void pass_forces(const Model& m, RunState& rs, DeformationSystem& sys, const LoadTables& loads, DynamicState& st,
+                 rec::Units& units) {
     rec::Unit& out = units[iout];
     CALC_BODY_FORCE(m, rs, st.ev, st.ese, out, st.istep, st.nonl1, st.kout);
     // The pore-water pressures of the seepage step load the skeleton.

@@ -29,8 +29,8 @@ void CLEAR_PRESCRIBED_LOADS(const Model& m, RunState& rs, const LoadTables& load
         if (loads.vpres(i) != 0.0) rs.load1(i) = 0.0;
 }
 
-int SOLVE_PRESCRIBED_SYSTEM(rec::Units& units, const Model& m, RunState& rs, DeformationSystem& sys, const LoadTables& loads,
-                            DynamicState& st) {
+int SOLVE_PRESCRIBED_SYSTEM(rec::Units& units, const Model& m, RunState& rs, DeformationSystem& sys,
+                            const LoadTables& loads, DynamicState& st) {
     const int neq = m.c.neq;
     // The prescribed accelerations (0.0, left in load1 at the prescribed
     // equations) move to the right-hand side: load1 returns the correction
@@ -51,8 +51,8 @@ int SOLVE_PRESCRIBED_SYSTEM(rec::Units& units, const Model& m, RunState& rs, Def
     return np;
 }
 
-void ITERATION_LOADING_MAGNITUDE(const Model& m, const RunState& rs, const DeformationSystem& sys, const LoadTables& loads,
-                                 DynamicState& st) {
+void ITERATION_LOADING_MAGNITUDE(const Model& m, const RunState& rs, const DeformationSystem& sys,
+                                 const LoadTables& loads, DynamicState& st) {
     const int neq = m.c.neq;
     const double c = 0.5 * m.p.wtheta * st.dtime;
     // The effective matrix M + 0.5 theta dt K, kept in adm, times the

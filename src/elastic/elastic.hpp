@@ -24,8 +24,8 @@ namespace geo {
 struct ElasticTimes {
     double assembly = 0, solve = 0, listing = 0, handover = 0;
 };
-void RUN_ELASTIC_ANALYSIS(const Model& m, RunState& rs, DeformationSystem& sys, const LoadTables& loads, rec::Units& units,
-                          ElasticTimes* times = nullptr);
+void RUN_ELASTIC_ANALYSIS(const Model& m, RunState& rs, DeformationSystem& sys, const LoadTables& loads,
+                          rec::Units& units, ElasticTimes* times = nullptr);
 
 // ---- stiffness assembly (into sys.ad, which must hold nnz values) ----------
 
@@ -67,7 +67,8 @@ void WRITE_BEAM_RESULTS(const Model& m, const FArray1<double>& u, rec::Unit& out
 // do no work on u: the field would be undefined); with icon(11) = 1 the node
 // velocities read from "initial-vel.dat" (unit 6), beam-node velocities 0.0.
 // Then lists the field on "result.d". u is not read when icon(11) = 1.
-void SET_INITIAL_VELOCITY(const Model& m, RunState& rs, const FArray1<double>& vpres, const FArray1<double>& u, rec::Units& units);
+void SET_INITIAL_VELOCITY(const Model& m, RunState& rs, const FArray1<double>& vpres, const FArray1<double>& u,
+                          rec::Units& units);
 
 // rs.sj2(e) = J2 of the elastic stresses of the velocity field rs.vel at the
 // centre of element e (plane strain: sz = poi (sx + sy)).

@@ -16,8 +16,8 @@ double now() {
 
 }  // namespace
 
-void RUN_ELASTIC_ANALYSIS(const Model& m, RunState& rs, DeformationSystem& sys, const LoadTables& loads, rec::Units& units,
-                          ElasticTimes* times) {
+void RUN_ELASTIC_ANALYSIS(const Model& m, RunState& rs, DeformationSystem& sys, const LoadTables& loads,
+                          rec::Units& units, ElasticTimes* times) {
     ElasticTimes local;
     ElasticTimes& tm = times ? *times : local;
     double t0 = now();

@@ -33,7 +33,8 @@ void read_initial_velocity(const Model& m, RunState& rs, rec::Units& units) {
 
 }  // namespace
 
-void SET_INITIAL_VELOCITY(const Model& m, RunState& rs, const FArray1<double>& vpres, const FArray1<double>& u, rec::Units& units) {
+void SET_INITIAL_VELOCITY(const Model& m, RunState& rs, const FArray1<double>& vpres, const FArray1<double>& u,
+                          rec::Units& units) {
     static const rec::Layout kHead("(/,3X,\"initial velocity\")");
     static const rec::Layout kRule("(3X,\"----------------\")");
     static const rec::Layout kGround("(3X,\"- Ground -\")");

@@ -45,9 +45,9 @@ struct RunState {
     FArray1<double> alhf, gkei, alhd, gkd;
     // Nodal loads per equation (neq), the loads as read at the start. The
     // dynamic analysis rebuilds both every step (BUILD_FORCE_CONDITION) and
-    // clears the prescribed entries of load1; the velocity-controlled
-    // analyses overwrite load1 with -K(:,P) vpres(P) at every solve
-    // (REDUCE_PRESCRIBED_DOFS).
+    // clears the prescribed entries of load1; under prescribed velocities
+    // every solve (elastic, static, dynamic) overwrites load1 with
+    // -K(:,P) vpres(P) (REDUCE_PRESCRIBED_DOFS).
     FArray1<double> load1, load2;
     // Gravity body force per equation (neq). Computed at the set-up
     // (CALC_BODY_FORCE), again with the pore water by the static analysis with
@@ -61,7 +61,8 @@ struct RunState {
     FArray1<double> ph;
     // Number of time steps and the output-step list, the model's at the
     // start; a cut dynamic time step raises nstep by one and shifts the list
-    // (grow_step_count).
+    // (grow_step_count in the trial update, grow_step_count_after_close in
+    // the driver).
     int nstep = 0;
     FArray1<int> outstep;
 

@@ -69,7 +69,8 @@ double linear_strength(const Model& m, int mat, int q, double i1) {
 
 }  // namespace
 
-void UPDATE_STATIC_ELEMENTS(const Model& m, RunState& rs, StaticState& st, const FArray1<double>& sol, rec::Units& units) {
+void UPDATE_STATIC_ELEMENTS(const Model& m, RunState& rs, StaticState& st, const FArray1<double>& sol,
+                            rec::Units& units) {
     const auto& icon = m.ctl.icon;
     const int nem = m.c.nem, neq = m.c.neq, nosd = m.c.nosd;
     rec::Unit& out = units[iout];

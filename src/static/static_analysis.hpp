@@ -89,7 +89,8 @@ void ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(const PlasticInputs& in, const FArray1
 // new solution `sol` (by equation) with the matrices of `vel`, sz, I1, J2 and
 // the relaxation of sj2, "Linear" strength down, the non-associated k of the
 // plastic potential, the strength-down history rows.
-void UPDATE_STATIC_ELEMENTS(const Model& m, RunState& rs, StaticState& st, const FArray1<double>& sol, rec::Units& units);
+void UPDATE_STATIC_ELEMENTS(const Model& m, RunState& rs, StaticState& st, const FArray1<double>& sol,
+                            rec::Units& units);
 
 // A - (A - R) / (C - B) x: the middle piece of the "Linear" strength down.
 inline double INTERPOLATE_LINEAR(double x, double A, double B, double C, double R) {

@@ -66,7 +66,8 @@ void set_up_ground_water(const Model& m, RunState& rs, DeformationSystem& sys, S
 
 // One solve of the iteration: fills st.u (full length) and returns the new
 // estimate x of the factor.
-double solve_iteration(const Model& m, RunState& rs, DeformationSystem& sys, LoadTables& loads, StaticState& st, rec::Units& units) {
+double solve_iteration(const Model& m, RunState& rs, DeformationSystem& sys, LoadTables& loads, StaticState& st,
+                       rec::Units& units) {
     const int neq = m.c.neq;
     if (velocity_controlled(m.ctl)) {
         // The prescribed equations leave the system; their known velocities
@@ -92,8 +93,8 @@ double solve_iteration(const Model& m, RunState& rs, DeformationSystem& sys, Loa
 // would only halve the factor forever. Its loading magnitude is 0 up to the
 // rounding of the sums that form it: compare it with the sum of the
 // magnitudes of their terms.
-bool no_resistance(const Model& m, const RunState& rs, const DeformationSystem& sys, const LoadTables& loads, const FArray1<double>& u,
-                   double x) {
+bool no_resistance(const Model& m, const RunState& rs, const DeformationSystem& sys, const LoadTables& loads,
+                   const FArray1<double>& u, double x) {
     std::vector<char> on_line(static_cast<std::size_t>(m.c.neq) + 1, 0);
     for (int row = 1; row <= loads.ldnode.size1(); ++row)
         for (int col = 1; col <= 2; ++col)

@@ -22,8 +22,8 @@ struct CentreTable {
     std::vector<CentreStress> cs;  // element e at [e - 1]
     const CentreStress& operator()(int e) const { return cs[static_cast<std::size_t>(e - 1)]; }
 };
-void compute_centre_table(const Model& m, const RunState& rs, StaticState& st, const FArray1<double>& u, rec::Units& units,
-                          CentreTable& t);
+void compute_centre_table(const Model& m, const RunState& rs, StaticState& st, const FArray1<double>& u,
+                          rec::Units& units, CentreTable& t);
 
 // The result heading, the velocity table, the strain-rate and stress tables
 // and the invariants, in "result.d" and on the console. `u` holds the

@@ -21,8 +21,8 @@ namespace geo {
 // unrelaxed J2 of the listing) and, for the velocity-controlled force kinds,
 // st.factor (the loading magnitude of the final solution, from sys.adk of the
 // last assembly).
-void WRITE_STATIC_RESULTS(const Model& m, RunState& rs, StaticState& st, const DeformationSystem& sys, const LoadTables& loads,
-                          rec::Units& units);
+void WRITE_STATIC_RESULTS(const Model& m, RunState& rs, StaticState& st, const DeformationSystem& sys,
+                          const LoadTables& loads, rec::Units& units);
 
 // One step of a deformation variant (icon(1) = -3 or -4), called when the
 // step's iteration has converged, with st.step the step counter (1 for the
@@ -34,8 +34,8 @@ void WRITE_STATIC_RESULTS(const Model& m, RunState& rs, StaticState& st, const D
 // block (unit 8) of the configuration before the move, "AVS2.inp" rewritten
 // with the number of blocks, then the move of the nodes by u dt and
 // rs.vel = u / dt. Beam nodes do not move.
-void WRITE_STATIC_STEP(const Model& m, RunState& rs, StaticState& st, const DeformationSystem& sys, const LoadTables& loads,
-                       rec::Units& units);
+void WRITE_STATIC_STEP(const Model& m, RunState& rs, StaticState& st, const DeformationSystem& sys,
+                       const LoadTables& loads, rec::Units& units);
 
 // Set-up of a deformation variant: the AVS header and the initial block
 // (block 1, the mesh as read, m.xy) on unit 8.

@@ -32,8 +32,8 @@ double yield_value(const Model& m, const StaticState& st, int e, double i1, doub
 
 }  // namespace
 
-void WRITE_STATIC_RESULTS(const Model& m, RunState& rs, StaticState& st, const DeformationSystem& sys, const LoadTables& loads,
-                          rec::Units& units) {
+void WRITE_STATIC_RESULTS(const Model& m, RunState& rs, StaticState& st, const DeformationSystem& sys,
+                          const LoadTables& loads, rec::Units& units) {
     static const Layout kYieldHeadFile("(/,7X,\"No.\",2X,\"Yield Function\")");
     static const Layout kYieldHeadConsole("(/,3X,\"Yield Function\")");
     static const Layout kGkeiHeadFile("(/,7X,\"No.\",6X,\"gkei\")");

@@ -25,8 +25,8 @@ void WRITE_STATIC_AVS_START(const Model& m, rec::Units& units) {
                                      npm, m.c.nem, m.ie);
 }
 
-void WRITE_STATIC_STEP(const Model& m, RunState& rs, StaticState& st, const DeformationSystem& sys, const LoadTables& loads,
-                       rec::Units& units) {
+void WRITE_STATIC_STEP(const Model& m, RunState& rs, StaticState& st, const DeformationSystem& sys,
+                       const LoadTables& loads, rec::Units& units) {
     const int nem = m.c.nem, neq = m.c.neq, ntdof = m.c.ntdof, npm = ntdof / 2;
     const double dt = m.p.dtime;
     const int k = st.step;

@@ -48,8 +48,8 @@ void READ_UNSATURATED_STRENGTH(const Model& m, StaticState& st, rec::Units& unit
 // the caller rebuilds bodyf with CALC_BODY_FORCE first. When selector = 1
 // and istep = rs.outstep(kout) the table of the total body force and its water
 // part is written to `out`.
-void CALC_WATER_BODY_FORCE(const Model& m, RunState& rs, const FArray1<double>& p, const FArray1<double>& vel, double factor,
-                           rec::Unit& out, int selector, int kout, int istep);
+void CALC_WATER_BODY_FORCE(const Model& m, RunState& rs, const FArray1<double>& p, const FArray1<double>& vel,
+                           double factor, rec::Unit& out, int selector, int kout, int istep);
 
 // One "c.dat" record: " element No.=", the element or joint number, " Se=",
 // Se, " s=", the water pressure, " c=", the cohesion, " fai=", the friction

@@ -11,8 +11,8 @@
 
 namespace geo {
 
-void CALC_WATER_BODY_FORCE(const Model& m, RunState& rs, const FArray1<double>& p, const FArray1<double>& vel, double factor,
-                           rec::Unit& out, int selector, int kout, int istep) {
+void CALC_WATER_BODY_FORCE(const Model& m, RunState& rs, const FArray1<double>& p, const FArray1<double>& vel,
+                           double factor, rec::Unit& out, int selector, int kout, int istep) {
     static const rec::Layout Lhead("(/,3X,'Water Body force vector (& Void water pressure)')");
     static const rec::Layout Lrule("(3X,A)");
     static const rec::Layout Lcols("(10X,'- Bf x -',7X,'- Bf y -',7X,'- Uw x -',7X,'- Uw y -')");
