@@ -15,8 +15,11 @@
 // "Allow dis max value" (a step over it is cut by ten and repeated) and
 // commits and writes the step.
 //
-// All state of a run lives in DynamicState, owned by RUN_DYNAMIC_ANALYSIS
-// and passed explicitly to the routines of the step.
+// The state of the analysis lives in DynamicState, owned by
+// RUN_DYNAMIC_ANALYSIS and passed explicitly to the routines of the step;
+// what the run shares beyond it (the velocity at the Wilson point, the trial
+// coordinates, J2, the strengths, the loads, the step count) is in the
+// RunState the main program hands over.
 #pragma once
 #include <memory>
 #include <vector>

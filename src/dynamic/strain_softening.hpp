@@ -8,7 +8,7 @@
 // positive), so a material that softens has a negative a. The friction
 // angles become the Drucker-Prager alpha = tan(phi) / sqrt(12 tan^2 phi + 9)
 // and the cohesion k = 3 c / sqrt(12 tan^2 phi + 9), per element, in the
-// model's alhf, gkei (yield function) and alhd, gkd (plastic potential).
+// run state's alhf, gkei (yield function) and alhd, gkd (plastic potential).
 #pragma once
 #include "model/model.hpp"
 #include "model/run_state.hpp"

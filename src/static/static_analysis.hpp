@@ -66,7 +66,7 @@ struct StaticTimes {
     double assembly = 0, analysis = 0, factorization = 0, solution = 0, update = 0, other = 0;
 };
 
-// Runs the analysis after the elastic analysis has left vel and sj2; returns
+// Runs the analysis after the elastic analysis has left rs.vel and rs.sj2; returns
 // the final factor (the caller's `factor`). `times`, when given, receives
 // the split of the iteration time.
 double RUN_STATIC_ANALYSIS(const Model& m, RunState& rs, DeformationSystem& sys, LoadTables& loads, rec::Units& units,
