@@ -37,14 +37,14 @@ int main(int argc, char** argv) {
     bench::BenchModel b;
     try {
         bench::open_model(argc, argv, b);
-        Model& m = b.m;
+        const Model& m = b.m;
         DeformationSystem& sys = b.sys;
         LoadTables& loads = b.loads;
         rec::Units& units = b.units;
         const double setup = b.setup, elastic = b.elastic;
         DynamicTimes tm;
         const double t0 = bench::now();
-        RUN_DYNAMIC_ANALYSIS(m, sys, loads, units, nullptr, &tm);  // no ground water
+        RUN_DYNAMIC_ANALYSIS(m, b.rs, sys, loads, units, nullptr, &tm);  // no ground water
         const double total = bench::now() - t0;
         units.flush_all();
         const double it = static_cast<double>(tm.iterations);
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "per step (s): close and output %.4f\n",
                      tm.steps > 0 ? tm.close / static_cast<double>(tm.steps) : 0.0);
         std::fprintf(stderr, "inner iteration / (factorization + solution) = %.3f\n", inner / solve);
-        const bench::Reference ref = bench::reference_on_pattern(m, sys, units[iout], "dynamic.sys", false, 3);
+        const bench::Reference ref = bench::reference_on_pattern(m, b.rs, sys, units[iout], "dynamic.sys", false, 3);
         if (ref.ok()) {
             std::fprintf(stderr, "bench_cholmod on the pattern (s): refactorization %.4f  solve %.4f\n",
                          ref.refactor, ref.resolve);

@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
     try {
         const double t_start = now();
         bench::open_model(argc, argv, b, /*run_elastic=*/false);
-        Model& m = b.m;
+        const Model& m = b.m;
+        RunState& rs = b.rs;
         const auto& icon = m.ctl.icon;
         const int k4 = std::abs(icon[4]);
         const bool plain = icon[8] == 0 && icon[5] == 0 && icon[7] == 0 && k4 != 3 && k4 != 4 && icon[11] != 1;
@@ -46,14 +47,14 @@ int main(int argc, char** argv) {
             copy.ad.resize(copy.nnz, 0.0);
             ASSEMBLE_CONTINUUM_STIFFNESS(m, copy, b.units[iout]);
             FArray1<double> rhs(m.c.neq, 0.0);
-            for (int k = 1; k <= m.c.neq; ++k) rhs(k) = m.load1(k) + m.load2(k) + m.bodyf(k);
+            for (int k = 1; k <= m.c.neq; ++k) rhs(k) = rs.load1(k) + rs.load2(k) + rs.bodyf(k);
             if (bench::write_reference_system("elastic.sys", m, copy, copy.ad, rhs, true))
                 ref = bench::run_reference("elastic.sys", 1);
         }
 
         const double t_run = now();
         ElasticTimes tm;
-        RUN_ELASTIC_ANALYSIS(m, b.sys, b.loads, b.units, &tm);
+        RUN_ELASTIC_ANALYSIS(m, rs, b.sys, b.loads, b.units, &tm);
         double t0 = now();
         b.units.flush_all();
         const double flush = now() - t0;

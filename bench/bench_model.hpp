@@ -18,6 +18,7 @@ namespace bench {
 struct BenchModel {
     geo::rec::Units units;
     geo::Model m;
+    geo::RunState rs;
     geo::LoadTables loads;
     geo::DeformationSystem sys;
     double setup = 0.0, elastic = 0.0;  // seconds
@@ -46,11 +47,11 @@ inline void open_model(int argc, char** argv, BenchModel& b, bool run_elastic = 
     b.m.allocate();
     READ_OUTPUT_STEPS(b.m, b.units);
     double t0 = now();
-    PREPARE_MODEL(b.m, b.loads, b.sys, b.units);
+    PREPARE_MODEL(b.m, b.rs, b.loads, b.sys, b.units);
     b.setup = now() - t0;
     if (!run_elastic) return;
     t0 = now();
-    RUN_ELASTIC_ANALYSIS(b.m, b.sys, b.loads, b.units);
+    RUN_ELASTIC_ANALYSIS(b.m, b.rs, b.sys, b.loads, b.units);
     b.elastic = now() - t0;
 }
 

@@ -95,8 +95,8 @@ inline Reference run_reference(const std::string& path, int repeat) {
 // pattern of sys (file `path` in the current folder): a matrix of the
 // pattern the analysis factorizes, so its refactorization is the stock
 // yardstick of one of ours. Continuum models only (else not run).
-inline Reference reference_on_pattern(const geo::Model& m, const geo::DeformationSystem& sys, geo::rec::Unit& out,
-                                      const std::string& path, bool drop_zeros, int repeat) {
+inline Reference reference_on_pattern(const geo::Model& m, const geo::RunState& rs, const geo::DeformationSystem& sys,
+                                      geo::rec::Unit& out, const std::string& path, bool drop_zeros, int repeat) {
     if (m.ctl.icon[8] == 1) return {};
     geo::DeformationSystem copy;
     copy.neq = sys.neq;
@@ -109,7 +109,7 @@ inline Reference reference_on_pattern(const geo::Model& m, const geo::Deformatio
         for (long k = 1; k <= copy.nnz; ++k)
             if (copy.ad(k) == 0.0) copy.ad(k) = 1e-30;
     geo::FArray1<double> rhs(m.c.neq, 0.0);
-    for (int k = 1; k <= m.c.neq; ++k) rhs(k) = m.load1(k) + m.load2(k) + m.bodyf(k);
+    for (int k = 1; k <= m.c.neq; ++k) rhs(k) = rs.load1(k) + rs.load2(k) + rs.bodyf(k);
     if (!write_reference_system(path, m, copy, copy.ad, rhs, drop_zeros)) return {};
     return run_reference(path, repeat);
 }

@@ -142,6 +142,8 @@ int main(int argc, char** argv) {
     pass.kasoku = m.p.kasoku;
     pass.wtheta = m.p.wtheta;
     double t_run;
+    RunState rs = RunState::start(m);
+    rs.start_heads(m);
     {
         std::fflush(stdout);
         const int saved = dup(1);
@@ -150,7 +152,7 @@ int main(int argc, char** argv) {
         close(null);
         rec::Units units;
         t0 = now();
-        RUN_SEEPAGE_FLOW(m, m.xy, s, sys, pass, units);
+        RUN_SEEPAGE_FLOW(m, rs, rs.xy, s, sys, pass, units);
         t_run = now() - t0;
         units.flush_all();
         std::fflush(stdout);
@@ -190,7 +192,7 @@ int main(int argc, char** argv) {
     };
     FArray1<double> Fg(m.c.npm, 0.0);
     std::printf("routines (ms, best of 5):\n");
-    std::printf("  CALC_GAUSS_SE      %8.2f\n", best([&] { CALC_GAUSS_SE(m, m.ph, s.gauss); }));
+    std::printf("  CALC_GAUSS_SE      %8.2f\n", best([&] { CALC_GAUSS_SE(m, rs.ph, s.gauss); }));
     std::printf("  CALCFAI            %8.2f\n", best([&] { CALCFAI(m, s.gauss); }));
     std::printf("  CALK               %8.2f\n", best([&] { CALK(m, s.gauss); }));
     std::printf("  ASSEMBLE_SEEPAGE_K %8.2f\n", best([&] { ASSEMBLE_SEEPAGE_K(m, s.geometry, s.index, s.gauss, sys); }));

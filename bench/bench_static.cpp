@@ -31,14 +31,14 @@ int main(int argc, char** argv) {
     bench::BenchModel b;
     try {
         bench::open_model(argc, argv, b);
-        Model& m = b.m;
+        const Model& m = b.m;
         DeformationSystem& sys = b.sys;
         LoadTables& loads = b.loads;
         rec::Units& units = b.units;
         const double setup = b.setup, elastic = b.elastic;
         StaticTimes tm;
         const double t0 = now();
-        const double factor = RUN_STATIC_ANALYSIS(m, sys, loads, units, &tm);
+        const double factor = RUN_STATIC_ANALYSIS(m, b.rs, sys, loads, units, &tm);
         const double total = now() - t0;
         units.flush_all();
         const double it = static_cast<double>(tm.iterations);
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
         std::printf("iteration / (factorization + solves) = %.3f\n", iter / ((tm.factorization + tm.solution) / it));
         // The stock yardstick: bench_cholmod refactorizing a matrix of the
         // same pattern (the elastic stiffness on it, AMD on the rows).
-        const bench::Reference ref = bench::reference_on_pattern(m, sys, units[iout], "static.sys", false, 3);
+        const bench::Reference ref = bench::reference_on_pattern(m, b.rs, sys, units[iout], "static.sys", false, 3);
         if (ref.ok()) {
             std::printf("bench_cholmod on the pattern (s): refactorization %.4f  solve %.4f\n", ref.refactor,
                         ref.resolve);

@@ -27,7 +27,7 @@ using bench::peak_rss_mb;
 
 // nx x ny unit squares, bottom fixed, a velocity field with strain in every
 // element; equations numbered node by node over the free dofs.
-void build(Model& m, StaticState& st, int nx, int ny) {
+void build(Model& m, RunState& rs, StaticState& st, int nx, int ny) {
     auto& c = m.c;
     c.npm = (nx + 1) * (ny + 1);
     c.nem = nx * ny;
@@ -74,13 +74,14 @@ void build(Model& m, StaticState& st, int nx, int ny) {
         for (int k = 1; k <= 4; ++k)
             for (int d = 1; d <= 2; ++d) m.lm(e, k, d) = m.nld(2 * m.ie(e, k) - 2 + d);
     st.u.resize(c.neq);
+    rs = RunState::start(m);
     for (int k = 1; k <= c.neq; ++k) {
         const int dof = m.nlr(k), n = (dof + 1) / 2;
         const double x = m.xy(2 * n - 1), y = m.xy(2 * n);
         st.u(k) = dof % 2 ? 1e-3 * std::sin(0.01 * x) * y : -1e-3 * y * (1.0 + 0.001 * x);
-        m.vel(k) = st.u(k);
+        rs.vel(k) = st.u(k);
     }
-    st.sj2o = m.sj2;
+    st.sj2o = rs.sj2;
     st.factor = 1.0;
 }
 
@@ -91,8 +92,9 @@ int main(int argc, char** argv) {
     const int ny = argc > 3 ? std::atoi(argv[2]) : 314;
     const int steps = argc > 3 ? std::atoi(argv[3]) : 6;
     Model m;
+    RunState rs;
     StaticState st;
-    build(m, st, nx, ny);
+    build(m, rs, st, nx, ny);
     DeformationSystem sys;
     LoadTables loads;
     rec::Units units;
@@ -109,7 +111,7 @@ int main(int argc, char** argv) {
     for (int k = 1; k <= steps; ++k) {
         st.step = k;
         t = now();
-        WRITE_STATIC_STEP(m, st, sys, loads, units);
+        WRITE_STATIC_STEP(m, rs, st, sys, loads, units);
         units.flush_all();
         const double dt = now() - t;
         total += dt;

@@ -39,7 +39,8 @@ struct Soil {
 
 // nx x ny elements over width x height, nodes row by row from the bottom.
 struct Ground {
-    Model m;
+    Model m;  // initial heads in m.ph
+    RunState rs;  // the heads of the last run in rs.ph
     SeepageSystem sys;
     SeepageState s;
     int nx = 0, ny = 0;
@@ -133,7 +134,9 @@ struct Ground {
         pass.kasoku = m.p.kasoku;
         pass.wtheta = m.p.wtheta;
         QuietConsole quiet;
-        RUN_SEEPAGE_FLOW(m, m.xy, s, sys, pass, units);
+        rs = RunState::start(m);
+        rs.start_heads(m);
+        RUN_SEEPAGE_FLOW(m, rs, rs.xy, s, sys, pass, units);
     }
 };
 

@@ -101,26 +101,27 @@ TEST(DynamicKernels, EffectiveMatrixAndRightHandSide) {
     DynamicState st;
     st.dtime = 0.2;
     for (auto* v : {&st.at, &st.vt, &st.seisf}) v->resize(8, 0.0);
+    RunState rs = RunState::start(m);
     for (int i = 1; i <= 8; ++i) {
-        m.vel(i) = 0.01 * std::sin(1.7 * i);
-        m.load1(i) = i;
-        m.load2(i) = 0.5 * i;
-        m.bodyf(i) = -1.0;
+        rs.vel(i) = 0.01 * std::sin(1.7 * i);
+        rs.load1(i) = i;
+        rs.load2(i) = 0.5 * i;
+        rs.bodyf(i) = -1.0;
     }
     sys.ad.resize(sys.nnz, 0.0);
     FArray1<double> ekw, ekpw;
-    ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(PlasticInputs{m, ekw, ekpw, 1.0}, m.vel, sys, scatter, units[11]);
+    ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(PlasticInputs{m, rs, ekw, ekpw, 1.0}, rs.vel, sys, scatter, units[11]);
     const FArray1<double> K = sys.ad;
 
     FArray1<double> rhs;
-    FORM_DYNAMIC_RHS(m, sys, st, rhs);
+    FORM_DYNAMIC_RHS(m, rs, sys, st, rhs);
     for (int i = 1; i <= 8; ++i) EXPECT_EQ(rhs(i), 1.5 * i - 1.0);
 
     for (int i = 1; i <= 8; ++i) {
         st.vt(i) = 0.3 * std::cos(i);
         st.at(i) = -0.2 * i;
     }
-    FORM_DYNAMIC_RHS(m, sys, st, rhs);
+    FORM_DYNAMIC_RHS(m, rs, sys, st, rhs);
     for (int i = 1; i <= 8; ++i) {
         double q = 0.0;
         for (int j = 1; j <= 8; ++j) q += entry(sys, K, i, j) * (st.vt(j) + 0.1 * st.at(j));
@@ -137,7 +138,7 @@ TEST(DynamicKernels, EffectiveMatrixAndRightHandSide) {
     sys.ad = K;
     st.vt.fill(0.0);
     st.at.fill(0.0);
-    FORM_DYNAMIC_RHS(m, sys, st, rhs);
+    FORM_DYNAMIC_RHS(m, rs, sys, st, rhs);
     for (int i = 1; i <= 8; ++i) EXPECT_EQ(rhs(i), 0.5 * i - 1.0);
     FORM_EFFECTIVE_MATRIX(m.ctl, sys, 0.2, 1.0);
     for (long k = 1; k <= sys.nnz; ++k) {
@@ -157,17 +158,18 @@ TEST(DynamicKernels, BoundarySystem) {
     DynamicState st;
     st.scatter.build(m, sys);
     st.xyt = m.xy;
-    for (int i = 1; i <= 8; ++i) m.vel(i) = 0.02 * std::cos(0.9 * i);
+    RunState rs = RunState::start(m);
+    for (int i = 1; i <= 8; ++i) rs.vel(i) = 0.02 * std::cos(0.9 * i);
     st.rho0.resize(1, 0.0);
-    ASSEMBLE_BOUNDARY_SYSTEM(m, sys, st, units[11]);
+    ASSEMBLE_BOUNDARY_SYSTEM(m, rs, sys, st, units[11]);
     sys.ad.resize(sys.nnz, 0.0);
-    ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(st.plastic(m), m.vel, sys, st.scatter, units[11]);
+    ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(st.plastic(m, rs), rs.vel, sys, st.scatter, units[11]);
     for (long k = 1; k <= sys.nnz; ++k) {
         EXPECT_EQ(sys.adk(k), sys.ad(k));
         EXPECT_EQ(sys.adm(k), 0.0);
     }
     st.rho0(1) = 2.0;
-    ASSEMBLE_BOUNDARY_SYSTEM(m, sys, st, units[11]);
+    ASSEMBLE_BOUNDARY_SYSTEM(m, rs, sys, st, units[11]);
     EXPECT_NEAR(entry(sys, sys.adm, 1, 1), 2.0 / 9.0, 1e-15);
 }
 

@@ -139,9 +139,10 @@ TEST(ElasticListing, InitialVelocityLayout) {
         m.ctl.icon[8] = beams;
         m.ctl.icon[11] = 2;  // neither computed nor read: the field as it stands is listed
         FArray1<double> u = square_solution(), vpres(12, 0.0);
-        for (int k = 1; k <= 12; ++k) m.vel(k) = u(k);
+        RunState rs = RunState::start(m);
+        for (int k = 1; k <= 12; ++k) rs.vel(k) = u(k);
         Listing l;
-        SET_INITIAL_VELOCITY(m, vpres, u, l.units);
+        SET_INITIAL_VELOCITY(m, rs, vpres, u, l.units);
         std::string want = ground;
         if (beams != 0)
             want +=
@@ -157,35 +158,37 @@ TEST(ElasticListing, InitialVelocityLayout) {
 // beam equations and prescribed values included.
 TEST(ElasticListing, InitialVelocityIsScaledToUnitPower) {
     Model m = square_with_beam();
+    RunState rs = RunState::start(m);
     FArray1<double> u = square_solution(), vpres(12, 0.0);
     vpres(4) = -0.004;          // a prescribed value
-    m.load2(1) = 3.0;           // a constant load
-    m.bodyf(6) = -18.0;         // gravity
-    m.load1(9) = 50.0;          // load1 does not enter (vpres carries Load 1)
+    rs.load2(1) = 3.0;          // a constant load
+    rs.bodyf(6) = -18.0;        // gravity
+    rs.load1(9) = 50.0;         // load1 does not enter (vpres carries Load 1)
     vpres(9) = 7.0;             // a beam-node load
     Listing l;
-    SET_INITIAL_VELOCITY(m, vpres, u, l.units);
+    SET_INITIAL_VELOCITY(m, rs, vpres, u, l.units);
     double power = 0.0;
-    for (int k = 1; k <= 12; ++k) power += (vpres(k) + m.load2(k) + m.bodyf(k)) * m.vel(k);
+    for (int k = 1; k <= 12; ++k) power += (vpres(k) + rs.load2(k) + rs.bodyf(k)) * rs.vel(k);
     EXPECT_NEAR(1.001 * power, 1.0, 1e-14);
-    for (int k = 1; k <= 12; ++k) EXPECT_NEAR(m.vel(k) * u(1), u(k) * m.vel(1), 1e-15) << k;  // same shape
+    for (int k = 1; k <= 12; ++k) EXPECT_NEAR(rs.vel(k) * u(1), u(k) * rs.vel(1), 1e-15) << k;  // same shape
     // No load at all: the field is undefined; the static analysis, which
     // starts from it, stops with a message; a dynamic run (it starts from
     // rest and takes only the element J2) goes on with a field of zeros.
     Model z = square_with_beam();
+    RunState zs = RunState::start(z);
     FArray1<double> none(12, 0.0);
     z.ctl.icon[1] = 4;
     try {
-        SET_INITIAL_VELOCITY(z, none, u, l.units);
+        SET_INITIAL_VELOCITY(z, zs, none, u, l.units);
         FAIL() << "no stop";
     } catch (const RunStop& s) {
         EXPECT_NE(s.status(), 0);
         EXPECT_NE(std::string(s.what()).find("external power 0.0"), std::string::npos) << s.what();
     }
     z.ctl.icon[1] = -5;
-    z.vel.fill(1.0);
-    SET_INITIAL_VELOCITY(z, none, u, l.units);
-    for (int k = 1; k <= 12; ++k) EXPECT_EQ(z.vel(k), 0.0) << k;
+    zs.vel.fill(1.0);
+    SET_INITIAL_VELOCITY(z, zs, none, u, l.units);
+    for (int k = 1; k <= 12; ++k) EXPECT_EQ(zs.vel(k), 0.0) << k;
 }
 
 // J2 at the element centre: pure shear txy = G gamma gives J2 = txy^2;
@@ -194,19 +197,20 @@ TEST(ElasticListing, InitialVelocityIsScaledToUnitPower) {
 TEST(ElasticListing, InitialStressJ2) {
     const double g = 0.003, G = 400.0;
     Model m = square_with_beam();
-    m.vel.fill(0.0);
-    m.vel(3) = 2.0 * g;  // node 3 x
-    m.vel(5) = 2.0 * g;  // node 4 x: u = g y
+    RunState rs = RunState::start(m);
+    rs.vel.fill(0.0);
+    rs.vel(3) = 2.0 * g;  // node 3 x
+    rs.vel(5) = 2.0 * g;  // node 4 x: u = g y
     Listing l;
-    CALC_INITIAL_STRESS(m, l.units[iout]);
-    EXPECT_NEAR(m.sj2(1), (G * g) * (G * g), 1e-12);
+    CALC_INITIAL_STRESS(m, rs, l.units[iout]);
+    EXPECT_NEAR(rs.sj2(1), (G * g) * (G * g), 1e-12);
 
     const double e = -0.001, nu = 0.25;
-    m.vel.fill(0.0);
-    m.vel(1) = 2 * e; m.vel(3) = 2 * e; m.vel(4) = 2 * e; m.vel(6) = 2 * e;  // u = e x, v = e y
-    CALC_INITIAL_STRESS(m, l.units[iout]);
+    rs.vel.fill(0.0);
+    rs.vel(1) = 2 * e; rs.vel(3) = 2 * e; rs.vel(4) = 2 * e; rs.vel(6) = 2 * e;  // u = e x, v = e y
+    CALC_INITIAL_STRESS(m, rs, l.units[iout]);
     const double sx = (1200.0 + 400.0) * e, sz = 2 * nu * sx;
-    EXPECT_NEAR(m.sj2(1), (sx - sz) * (sx - sz) / 3.0, 1e-12);
+    EXPECT_NEAR(rs.sj2(1), (sx - sz) * (sx - sz) / 3.0, 1e-12);
     EXPECT_EQ(l.text(), "");  // nothing is listed
 }
 

@@ -569,10 +569,11 @@ TEST(LoadsGravity, WeightSharedByCorners) {
         h.m.ev(1) = cs.ev;
         h.m.sat(1) = cs.se;
         LoadRun run("");
-        CALC_BODY_FORCE(h.m, run.units, 1, 0, 1);
+        RunState rs = RunState::start(h.m);
+        CALC_BODY_FORCE(h.m, rs, run.units, 1, 0, 1);
         for (int n = 1; n <= 4; ++n) {
-            EXPECT_NEAR(h.y_load(h.m.bodyf, n), cs.want, 1e-12);
-            EXPECT_EQ(h.x_load(h.m.bodyf, n), 0.0);
+            EXPECT_NEAR(h.y_load(rs.bodyf, n), cs.want, 1e-12);
+            EXPECT_EQ(h.x_load(rs.bodyf, n), 0.0);
         }
         EXPECT_EQ(run.listing(), "");  // selector 0 writes nothing
     }
@@ -587,8 +588,9 @@ TEST(LoadsGravity, ListingAtListedStep) {
     h.m.nld.resize(10);
     for (int d = 1; d <= 8; ++d) h.m.nld(d) = d == 1 ? 1 : d == 2 ? 0 : d - 1;
     LoadRun run("");
-    CALC_BODY_FORCE(h.m, run.units, 1, 1, 1);
-    EXPECT_EQ(h.m.bodyf(1), 0.0);
+    RunState rs = RunState::start(h.m);
+    CALC_BODY_FORCE(h.m, rs, run.units, 1, 1, 1);
+    EXPECT_EQ(rs.bodyf(1), 0.0);
     const std::string expected =
         "\n"
         "   Body force vector   Slope inclination(Positive is counterclockwise )   " "   0.00000\n"
@@ -604,14 +606,16 @@ TEST(LoadsGravity, NoGravityAndUnlistedStep) {
     h.m.ctl.icon[3] = 0;
     {
         LoadRun run("");
-        CALC_BODY_FORCE(h.m, run.units, 1, 1, 1);
-        for (double v : h.m.bodyf) EXPECT_EQ(v, 0.0);
+        RunState rs = RunState::start(h.m);
+        CALC_BODY_FORCE(h.m, rs, run.units, 1, 1, 1);
+        for (double v : rs.bodyf) EXPECT_EQ(v, 0.0);
         EXPECT_EQ(run.listing(), "\n   Not Body force vector\n   ---------------------\n");
     }
     h.m.ctl.icon[3] = 1;
     h.m.outstep(1) = 3;  // step 1 is not listed
     LoadRun run("");
-    CALC_BODY_FORCE(h.m, run.units, 1, 1, 1);
-    EXPECT_NEAR(h.y_load(h.m.bodyf, 1), -5.0, 1e-12);
+    RunState rs = RunState::start(h.m);
+    CALC_BODY_FORCE(h.m, rs, run.units, 1, 1, 1);
+    EXPECT_NEAR(h.y_load(rs.bodyf, 1), -5.0, 1e-12);
     EXPECT_EQ(run.listing(), "");
 }

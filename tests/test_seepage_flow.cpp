@@ -36,7 +36,7 @@ TEST(SeepageFlow, HydrostaticColumnStaysAtRest) {
     g.steps(4, 3600.0);
     testutil::TempDir dir;
     g.run(dir.path);
-    for (int n = 1; n <= g.m.c.npm; ++n) EXPECT_NEAR(g.m.ph(n), -g.y(n), 1e-10) << n;
+    for (int n = 1; n <= g.m.c.npm; ++n) EXPECT_NEAR(g.rs.ph(n), -g.y(n), 1e-10) << n;
 }
 
 // Saturated rectangle between two reservoirs: total head 12 on the left and
@@ -55,7 +55,7 @@ TEST(SeepageFlow, ConfinedFlowGivesTheLinearHead) {
     testutil::TempDir dir;
     g.run(dir.path);
     for (int n = 1; n <= g.m.c.npm; ++n)
-        EXPECT_NEAR(g.m.ph(n) + g.y(n), HL + (HR - HL) * g.x(n) / L, 1e-12) << n;
+        EXPECT_NEAR(g.rs.ph(n) + g.y(n), HL + (HR - HL) * g.x(n) / L, 1e-12) << n;
 }
 
 // Celia, Bouloutas and Zarba (1990, Water Resources Research 26(7)), the
@@ -80,17 +80,17 @@ TEST(SeepageFlow, CeliaInfiltrationFrontAfterOneDay) {
     g.steps(1440, 60.0);
     testutil::TempDir dir;
     g.run(dir.path);
-    auto head_at_depth = [&](double d) { return g.m.ph(g.node(0, static_cast<int>(std::lround((100.0 - d) / 2.0)))); };
+    auto head_at_depth = [&](double d) { return g.rs.ph(g.node(0, static_cast<int>(std::lround((100.0 - d) / 2.0)))); };
     double front = 0.0;
     for (int j = ny; j > 0 && front == 0.0; --j) {
-        const double a = g.m.ph(g.node(0, j)), b = g.m.ph(g.node(0, j - 1));
+        const double a = g.rs.ph(g.node(0, j)), b = g.rs.ph(g.node(0, j - 1));
         if (a >= -500.0 && b < -500.0) front = 100.0 - (g.y(g.node(0, j)) - (a + 500.0) / (a - b) * 2.0);
     }
     EXPECT_NEAR(front, 56.5, 1.5);
     EXPECT_NEAR(head_at_depth(20.0), -80.3, 1.0);
     EXPECT_NEAR(head_at_depth(40.0), -100.4, 2.0);
     EXPECT_NEAR(head_at_depth(70.0), -1000.0, 1.0);
-    for (int i = 0; i <= 1; ++i) EXPECT_EQ(g.m.ph(g.node(i, ny)), -75.0);
+    for (int i = 0; i <= 1; ++i) EXPECT_EQ(g.rs.ph(g.node(i, ny)), -75.0);
 }
 
 namespace {
@@ -228,7 +228,7 @@ TEST(SeepageFlow, AllNodesPrescribed) {
     g.steps(2, 10.0);
     testutil::TempDir dir;
     g.run(dir.path);
-    for (int n = 1; n <= g.m.c.npm; ++n) EXPECT_EQ(g.m.ph(n), 0.0);
+    for (int n = 1; n <= g.m.c.npm; ++n) EXPECT_EQ(g.rs.ph(n), 0.0);
     EXPECT_EQ(g.s.times.iterations, 4);  // two per step
     EXPECT_EQ(g.s.times.analyses, 0);
     EXPECT_NE(dir.read("fort.13").find(" * step    2* it. no    2 Residual error  0.0000000E+00\n"),
@@ -269,9 +269,9 @@ TEST(SeepageFlow, FreeSurfaceSwitchMakesASeepageFace) {
     g.run(dir.path);
     for (int n = 1; n <= g.m.c.npm; ++n) {
         const double y = g.y(n);
-        EXPECT_NEAR(g.m.ph(n) + y, 6.0 - 2.0 * y / 4.0, 1e-12) << n;
+        EXPECT_NEAR(g.rs.ph(n) + y, 6.0 - 2.0 * y / 4.0, 1e-12) << n;
     }
-    for (int i = 0; i <= 2; ++i) EXPECT_EQ(g.m.ph(g.node(i, 4)), 0.0);
+    for (int i = 0; i <= 2; ++i) EXPECT_EQ(g.rs.ph(g.node(i, 4)), 0.0);
 }
 
 namespace {
@@ -368,6 +368,8 @@ TEST(SeepageFlow, OneStepModeHandsOverTheWilsonPoint) {
     g.s.wline(5) = -0.5;
     g.m.ctl.icon[1] = 5;
     const FArray1<double> old = g.m.ph;
+    RunState rs = RunState::start(g.m);
+    rs.start_heads(g.m);
     testutil::TempDir dir;
     SeepagePass pass;
     pass.istep = 3;
@@ -382,7 +384,7 @@ TEST(SeepageFlow, OneStepModeHandsOverTheWilsonPoint) {
         rec::Units units;
         {
             seepage_harness::QuietConsole quiet;
-            RUN_SEEPAGE_FLOW(g.m, g.m.xy, g.s, g.sys, pass, units);
+            RUN_SEEPAGE_FLOW(g.m, rs, g.m.xy, g.s, g.sys, pass, units);
             units.flush_all();
         }
         std::filesystem::current_path(cwd);
@@ -391,14 +393,14 @@ TEST(SeepageFlow, OneStepModeHandsOverTheWilsonPoint) {
     EXPECT_EQ(pass.kout, 2);
     FArray1<double> hw(g.m.c.npm);
     for (int n = 1; n <= g.m.c.npm; ++n)
-        hw(n) = g.s.hb0(n, 2) != 0.0 ? 1.4 * 0.5 - 0.4 * 0.5 : 1.4 * g.m.ph(n) - 0.4 * old(n);
+        hw(n) = g.s.hb0(n, 2) != 0.0 ? 1.4 * 0.5 - 0.4 * 0.5 : 1.4 * rs.ph(n) - 0.4 * old(n);
     FArray1<double> se, he, seA, heA;
-    CALC_ELEMENT_SE(g.m, g.m.ph, hw, se, he, seA, heA);
+    CALC_ELEMENT_SE(g.m, rs.ph, hw, se, he, seA, heA);
     for (int e = 1; e <= g.m.c.nem; ++e) {
         EXPECT_NEAR(g.s.eph(e), he(e), 1e-14) << e;
         EXPECT_NEAR(g.s.ese(e), se(e), 1e-14) << e;
     }
-    EXPECT_NE(g.m.ph(g.node(0, 4)), -1.0);
+    EXPECT_NE(rs.ph(g.node(0, 4)), -1.0);
     EXPECT_EQ(dir.read("fort.13").find("* step    4"), std::string::npos);  // one step only
     EXPECT_EQ(dir.read("Water line.d"),
               "NSTEP =          3   TIME =   0.6000000E+03   STEP =          5\n"

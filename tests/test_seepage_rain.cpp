@@ -76,15 +76,15 @@ TEST(SeepageRain, SteadyInfiltrationProfile) {
     const SteadyProfile exact(rr, alf, n, 2.0);
     for (int j = 1; j <= 40; ++j) {
         const int nd = g.node(0, j);
-        EXPECT_NEAR(g.m.ph(nd), exact.head(g.y(nd)), 1e-3) << "y = " << g.y(nd);
-        EXPECT_NEAR(g.m.ph(nd), g.m.ph(g.node(1, j)), 1e-12);
+        EXPECT_NEAR(g.rs.ph(nd), exact.head(g.y(nd)), 1e-3) << "y = " << g.y(nd);
+        EXPECT_NEAR(g.rs.ph(nd), g.rs.ph(g.node(1, j)), 1e-12);
     }
     // Darcy flux at every element centre: straight down, at the rain rate.
     FArray1<double> se, he, seB, heB, ye;
     FArray2<double> v;
-    CALC_ELEMENT_SE(g.m, g.m.ph, g.m.ph, seB, heB, se, he);
+    CALC_ELEMENT_SE(g.m, g.rs.ph, g.rs.ph, seB, heB, se, he);
     rec::Units units;
-    CALC_ELEMENT_VELOCITY(g.m, g.m.xy, g.m.ph, he, se, v, units[isout]);
+    CALC_ELEMENT_VELOCITY(g.m, g.m.xy, g.rs.ph, he, se, v, units[isout]);
     for (int e = 1; e <= g.m.c.nem; ++e) {
         EXPECT_NEAR(v(e, 1), 0.0, 1e-15) << e;
         EXPECT_NEAR(v(e, 2), -rr * ks, 0.02 * rr * ks) << e;
@@ -107,13 +107,13 @@ TEST(SeepageRain, RainAboveTheConductivityPondsTheSurface) {
     g.rain_on_top(2.0 * ks);
     testutil::TempDir dir;
     g.run(dir.path);
-    for (int i = 0; i <= 1; ++i) EXPECT_EQ(g.m.ph(g.node(i, 20)), 0.0);
-    for (int nd = 1; nd <= g.m.c.npm; ++nd) EXPECT_NEAR(g.m.ph(nd), 0.0, 1e-12) << nd;
+    for (int i = 0; i <= 1; ++i) EXPECT_EQ(g.rs.ph(g.node(i, 20)), 0.0);
+    for (int nd = 1; nd <= g.m.c.npm; ++nd) EXPECT_NEAR(g.rs.ph(nd), 0.0, 1e-12) << nd;
     FArray1<double> se, he, seB, heB;
     FArray2<double> v;
-    CALC_ELEMENT_SE(g.m, g.m.ph, g.m.ph, seB, heB, se, he);
+    CALC_ELEMENT_SE(g.m, g.rs.ph, g.rs.ph, seB, heB, se, he);
     rec::Units units;
-    CALC_ELEMENT_VELOCITY(g.m, g.m.xy, g.m.ph, he, se, v, units[isout]);
+    CALC_ELEMENT_VELOCITY(g.m, g.m.xy, g.rs.ph, he, se, v, units[isout]);
     for (int e = 1; e <= g.m.c.nem; ++e) EXPECT_NEAR(v(e, 2), -ks, 1e-9 * ks) << e;
     // The ponded set of prescribed nodes returns every step: its solver
     // analysis is kept, not redone.
@@ -231,8 +231,8 @@ TEST(SeepageRain, LoweredWaterLevelDrainsTheColumn) {
     for (int k = 1; k <= 60; ++k) g.s.wline(k) = k <= 10 ? 1.5 - 0.1 * k : 0.5;
     testutil::TempDir dir;
     g.run(dir.path);
-    for (int nd = 1; nd <= g.m.c.npm; ++nd) EXPECT_NEAR(g.m.ph(nd), 0.5 - g.y(nd), 0.01) << nd;
-    EXPECT_EQ(g.m.ph(g.node(0, 0)), 0.5);
+    for (int nd = 1; nd <= g.m.c.npm; ++nd) EXPECT_NEAR(g.rs.ph(nd), 0.5 - g.y(nd), 0.01) << nd;
+    EXPECT_EQ(g.rs.ph(g.node(0, 0)), 0.5);
 }
 
 // The rain limiter: only a ponded node (hf >= 0) whose share reaches what the
@@ -302,7 +302,7 @@ TEST(SeepageRain, WaterLineHeads) {
     pass.dtime = pass.dtime_in = 10.0;
     pass.istep = 1;
     g.s.hb = g.s.hb0;
-    UPDATE_WATER_LINE_HEADS(g.m, g.m.xy, g.s, second, pass, 1, g.m.ph, hc, hp, hf, units);
+    UPDATE_WATER_LINE_HEADS(g.m, g.m.xy, g.m.c.nstep, g.s, second, pass, 1, g.m.ph, hc, hp, hf, units);
     const double head1[] = {2.5, 2.5, 1.5, 0.0, 0.5, 9.0, 0.0}, next1[] = {1.5, 1.5, 0.5, 0.0, 0.0, 9.0, 0.0};
     for (int i : {1, 2, 3, 5, 6, 7}) {
         EXPECT_EQ(g.s.hb(i, 1), head1[i - 1]) << i;
@@ -319,7 +319,7 @@ TEST(SeepageRain, WaterLineHeads) {
     // level is released for the step.
     pass.istep = 3;
     g.s.hb = g.s.hb0;
-    UPDATE_WATER_LINE_HEADS(g.m, g.m.xy, g.s, second, pass, 1, g.m.ph, hc, hp, hf, units);
+    UPDATE_WATER_LINE_HEADS(g.m, g.m.xy, g.m.c.nstep, g.s, second, pass, 1, g.m.ph, hc, hp, hf, units);
     EXPECT_EQ(g.s.hb(1, 1), 0.5);
     EXPECT_EQ(second(1, 1), 0.5);
     for (int c = 1; c <= 3; ++c) EXPECT_EQ(g.s.hb(5, c), 0.0);
@@ -331,7 +331,7 @@ TEST(SeepageRain, WaterLineHeads) {
     pass.istep = 2;
     pass.dtime = 5.0;
     g.s.hb = g.s.hb0;
-    UPDATE_WATER_LINE_HEADS(g.m, g.m.xy, g.s, second, pass, 1, g.m.ph, hc, hp, hf, units);
+    UPDATE_WATER_LINE_HEADS(g.m, g.m.xy, g.m.c.nstep, g.s, second, pass, 1, g.m.ph, hc, hp, hf, units);
     ASSERT_EQ(g.s.wline.size(), 4);
     EXPECT_EQ(g.s.wline(1), 2.5);
     EXPECT_EQ(g.s.wline(2), 2.0);
@@ -366,7 +366,7 @@ TEST(SeepageRain, StepsPastTheTables) {
         for (int step : {3, 4}) {
             pass.istep = step;
             g.s.hb = g.s.hb0;
-            UPDATE_WATER_LINE_HEADS(g.m, g.m.xy, g.s, second, pass, 1, g.m.ph, hc, hp, hf, units);
+            UPDATE_WATER_LINE_HEADS(g.m, g.m.xy, g.m.c.nstep, g.s, second, pass, 1, g.m.ph, hc, hp, hf, units);
             EXPECT_EQ(g.s.hb(1, 1), 0.75);
             EXPECT_EQ(second(1, 1), 0.75);
         }

@@ -94,7 +94,7 @@ TEST(SparsePattern, OneQuadrilateralFullBlock) {
     set_quad(m, 1, {1, 2, 3, 4, 5, 6, 7, 8});
     DeformationSystem s;
     EXPECT_EQ(BUILD_DEFORMATION_PATTERN(m, s), 36);
-    EXPECT_EQ(m.c.nnz, 36);
+    EXPECT_EQ(s.nnz, 36);
     EXPECT_EQ(vec(s.iad), (std::vector<int>{1, 9, 16, 22, 27, 31, 34, 36, 37}));
     for (int i = 1; i <= 8; ++i)
         for (int k = s.iad(i); k < s.iad(i + 1); ++k) EXPECT_EQ(s.jad(k), i + (k - s.iad(i)));
@@ -113,10 +113,11 @@ TEST(SparsePattern, LoadsCoupleNothingAndEmptyRowsStay) {
     EXPECT_EQ(plain.iad(14), plain.iad(13));  // empty rows 13, 14
     EXPECT_EQ(plain.iad(15), plain.iad(14));
     // Loads of every analysis leave the pattern as the elements make it (the
-    // static penalty normalisation is applied through the factor).
+    // static penalty normalisation is applied through the factor; the body
+    // force is run state, which the builder does not even take).
     m.load1(2) = -1.0;
     m.load1(13) = 5.0;
-    m.bodyf(12) = -9.8;
+    m.load1(12) = -9.8;
     m.load2(14) = 1.0;
     for (int icon1 : {3, 4, -4}) {
         m.ctl.icon[1] = icon1;
@@ -146,7 +147,7 @@ TEST(SparsePattern, RandomModelsMatchCouplingTable) {
         std::uniform_int_distribution<int> pick(1, neq);
         for (int l = 0; l < trial % 9; ++l) {
             m.load1(pick(rng)) = 1.0;
-            m.bodyf(pick(rng)) = -1.0;
+            m.load1(pick(rng)) = -1.0;
             m.load2(pick(rng)) = 0.5;
         }
         DeformationSystem s;
@@ -157,9 +158,9 @@ TEST(SparsePattern, RandomModelsMatchCouplingTable) {
         // A rebuild after a load change takes the new couplings.
         m.load1(1) = 3.0;
         m.load1(neq) = 3.0;
-        REBUILD_DEFORMATION_PATTERN(m, s);
+        const long rebuilt = REBUILD_DEFORMATION_PATTERN(m, s);
         EXPECT_EQ(stored(s), reference_pattern(m));
-        EXPECT_EQ(m.c.nnz, s.nnz);
+        EXPECT_EQ(rebuilt, s.nnz);
     }
 }
 
@@ -178,7 +179,7 @@ TEST(SparsePattern, SeepageQuadAndTriangle) {
     for (int a = 1; a <= 4; ++a) m.ie(1, a) = a + 1;
     SeepageSystem s;
     EXPECT_EQ(BUILD_SEEPAGE_PATTERN(m, s), 10);
-    EXPECT_EQ(m.c.nnzs, 10);
+    EXPECT_EQ(s.nnzs, 10);
     EXPECT_EQ(vec(s.ias), (std::vector<int>{1, 1, 5, 8, 10, 11}));  // node 1 unused
     EXPECT_EQ(vec(s.jas), (std::vector<int>{2, 3, 4, 5, 3, 4, 5, 4, 5, 5}));
     m.ie(1, 4) = m.ie(1, 1);  // triangle

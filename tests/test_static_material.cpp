@@ -39,8 +39,9 @@ TEST(PlasticMatrix, DruckerPragerBothModes) {
     m.phi(1) = 0.2;
     m.phid(1) = 0.1;  // the potential's alpha is the one used
     m.chi(1) = 5.0;
+    const RunState rs = RunState::start(m);
     FArray1<double> none;
-    PlasticInputs in{m, none, none, 1.0};
+    PlasticInputs in{m, rs, none, none, 1.0};
     double D[3][3];
     CALC_PLASTIC_D_DRUCKER_PRAGER(in, 1, kEbar, kEps, 1, D);
     const double d = 5.0 / (g_of(0.1) * kEbar);
@@ -87,13 +88,14 @@ TEST(PlasticMatrix, StrengthSourceTable) {
             m.phid(1) = 0.1;
             m.chi(1) = 5.0;
             m.ekpsi(1) = 6.0;
-            m.alhf(1) = 0.3;
-            m.gkei(1) = 9.0;
-            m.alhd(1) = 0.4;
-            m.gkd(1) = 11.0;
+            RunState rs = RunState::start(m);
+            rs.alhf(1) = 0.3;
+            rs.gkei(1) = 9.0;
+            rs.alhd(1) = 0.4;
+            rs.gkd(1) = 11.0;
             FArray1<double> ekw(1, 7.0), ekpw(1, 8.0);
             const double F = 2.5;
-            PlasticInputs in{m, ekw, ekpw, F};
+            PlasticInputs in{m, rs, ekw, ekpw, F};
             const double div = icon1 == 3 ? 1.0 : F;
             const double a = c.alpha / div, k = c.k / div;
             double D1[3][3], D2[3][3];
@@ -113,11 +115,12 @@ TEST(PlasticMatrix, HighOrderHalfIsDruckerPrager) {
     Model m = one_element_model();
     m.phi(1) = m.phid(1) = 0.15;
     m.chi(1) = 4.0;
-    m.sj2(1) = 3.7;
+    RunState rs = RunState::start(m);
+    rs.sj2(1) = 3.7;
     FArray1<double> none;
     for (int icon1 : {3, 4}) {
         m.ctl.icon[1] = icon1;
-        PlasticInputs in{m, none, none, 1.6};
+        PlasticInputs in{m, rs, none, none, 1.6};
         for (int mode : {1, 2}) {
             double Dh[3][3], Dd[3][3];
             CALC_PLASTIC_D_HIGH_ORDER(in, 1, kEbar, kEps, mode, Dh);
@@ -129,7 +132,7 @@ TEST(PlasticMatrix, HighOrderHalfIsDruckerPrager) {
     // a = 0: the penalty acts on the plain volume change, h = (1, 1, 0).
     m.phi(1) = 0.0;
     m.p.hon = 0.7;
-    PlasticInputs in{m, none, none, 1.0};
+    PlasticInputs in{m, rs, none, none, 1.0};
     double D[3][3];
     CALC_PLASTIC_D_HIGH_ORDER(in, 1, kEbar, kEps, 2, D);
     EXPECT_EQ(D[0][1], 1000.0);

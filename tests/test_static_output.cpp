@@ -35,6 +35,7 @@ std::string I(long v, int w) {
 // plastic potential, so D = k/(g ebar) diag(1, 1, 1/2) + penalty (1,1,0)(1,1,0)^T.
 struct OneElement {
     Model m;
+    RunState rs;
     StaticState st;
     OneElement(int icon1, int icon4) {
         auto& c = m.c;
@@ -62,9 +63,10 @@ struct OneElement {
         // u = 0.5 x + 0.125 y, v = -0.25 y: ex 0.5, ey -0.25, gxy 0.125.
         const double u[8] = {0, 0, 1.0, 0, 1.25, -0.5, 0.25, -0.5};
         st.u.resize(8);
-        for (int k = 1; k <= 8; ++k) { st.u(k) = u[k - 1]; m.vel(k) = u[k - 1]; }
-        m.sj2(1) = 123.0;
-        st.sj2o = m.sj2;
+        rs = RunState::start(m);
+        for (int k = 1; k <= 8; ++k) { st.u(k) = u[k - 1]; rs.vel(k) = u[k - 1]; }
+        rs.sj2(1) = 123.0;
+        st.sj2o = rs.sj2;
     }
 };
 
@@ -144,7 +146,7 @@ TEST(StaticResultListing, EveryTableByteForByte) {
     Out o;
     DeformationSystem sys;
     LoadTables loads;
-    WRITE_STATIC_RESULTS(t.m, t.st, sys, loads, o.units);
+    WRITE_STATIC_RESULTS(t.m, t.rs, t.st, sys, loads, o.units);
     const Expected x(2.0);
     const double f = 0.1 * x.i1 + std::sqrt(x.j2) - 3.0;
 
@@ -168,7 +170,7 @@ TEST(StaticResultListing, EveryTableByteForByte) {
     EXPECT_EQ(o.read("console.txt"), con);
 
     // J2 of the listing replaces the element's J2 without relaxation.
-    EXPECT_DOUBLE_EQ(t.m.sj2(1), x.j2);
+    EXPECT_DOUBLE_EQ(t.rs.sj2(1), x.j2);
     EXPECT_EQ(t.st.factor, 2.0);
 }
 
@@ -178,7 +180,7 @@ TEST(StaticResultListing, BearingCapacityListsUndividedStrengths) {
     Out o;
     DeformationSystem sys;
     LoadTables loads;
-    WRITE_STATIC_RESULTS(t.m, t.st, sys, loads, o.units);
+    WRITE_STATIC_RESULTS(t.m, t.rs, t.st, sys, loads, o.units);
     const std::string s = o.read("result.d");
     EXPECT_NE(s.find("\n   Result\n   Load factor\n             2.00000\n"), std::string::npos);
     EXPECT_NE(s.find("       No.      gkei\n         1   0.30000E+01\n"), std::string::npos) << s;
@@ -195,7 +197,7 @@ TEST(StaticDeformationStep, ListingFilesAndTheMove) {
     LoadTables loads;
     WRITE_STATIC_AVS_START(t.m, o.units);
     t.st.step = 1;
-    WRITE_STATIC_STEP(t.m, t.st, sys, loads, o.units);
+    WRITE_STATIC_STEP(t.m, t.rs, t.st, sys, loads, o.units);
     const Expected x(1.0);
 
     EXPECT_EQ(o.read("result.d"), "\n   Result\n   Load factor\n             1.75000\n" + shared_tables(x, t.st.u, true));
@@ -231,16 +233,16 @@ TEST(StaticDeformationStep, ListingFilesAndTheMove) {
                   " element,\n    1 " + ev + "\n");
 
     // The move comes last; vel = u / dt for the next step; J2 unrelaxed.
-    EXPECT_DOUBLE_EQ(t.m.xy(5), 2.3125);
-    EXPECT_DOUBLE_EQ(t.m.xy(6), 1.875);
-    EXPECT_DOUBLE_EQ(t.m.vel(5), 1.25 / 0.25);
+    EXPECT_DOUBLE_EQ(t.rs.xy(5), 2.3125);
+    EXPECT_DOUBLE_EQ(t.rs.xy(6), 1.875);
+    EXPECT_DOUBLE_EQ(t.rs.vel(5), 1.25 / 0.25);
     EXPECT_DOUBLE_EQ(t.st.time, 0.25);
-    EXPECT_DOUBLE_EQ(t.m.sj2(1), x.j2);
+    EXPECT_DOUBLE_EQ(t.rs.sj2(1), x.j2);
 
     // A second step appends to every file, numbers its block 3 and shows
     // the configuration the first step left.
     t.st.step = 2;
-    WRITE_STATIC_STEP(t.m, t.st, sys, loads, o.units);
+    WRITE_STATIC_STEP(t.m, t.rs, t.st, sys, loads, o.units);
     EXPECT_EQ(o.read("POWER.d"), "   NSTEP     Factor\n         1  0.1750000E+01\n         2  0.1750000E+01\n");
     EXPECT_EQ(o.read("AVS2.inp"), "# AVS\n           3\ndata_geom\n");
     EXPECT_EQ(o.read("fort.9"), profile1 +
@@ -251,7 +253,7 @@ TEST(StaticDeformationStep, ListingFilesAndTheMove) {
     EXPECT_NE(avs.find("step\n         3\n    1    0.00000    0.00000\n    2    2.25000    0.00000\n"),
               std::string::npos);
     EXPECT_EQ(std::count(avs.begin(), avs.end(), 's'), 3);  // "step" three times, no other 's'
-    EXPECT_DOUBLE_EQ(t.m.xy(5), 2.625);
+    EXPECT_DOUBLE_EQ(t.rs.xy(5), 2.625);
     EXPECT_DOUBLE_EQ(t.st.time, 0.5);
 }
 

@@ -55,8 +55,14 @@ Model small_ground(int nx, int ny, int icon1) {
     m.p.ngauss = 2;
     m.phi(1) = m.phid(1) = 0.2;
     m.chi(1) = 3.0;
-    for (int i = 1; i <= m.c.neq; ++i) m.vel(i) = 0.01 * std::sin(0.37 * i);
     return m;
+}
+
+// The run state of the model with a smooth velocity field.
+RunState moving(const Model& m) {
+    RunState rs = RunState::start(m);
+    for (int i = 1; i <= m.c.neq; ++i) rs.vel(i) = 0.01 * std::sin(0.37 * i);
+    return rs;
 }
 
 // Solves the dense symmetric positive definite system A x = b (Cholesky).
@@ -89,23 +95,24 @@ std::vector<double> dense_solve(std::vector<double> A, std::vector<double> b, in
 TEST(StaticSolve, RankOnePenaltyMatchesDenseFormulation) {
     for (int icon1 : {3, 4}) {
         Model m = small_ground(4, 3, icon1);
+        RunState rs = moving(m);
         const int neq = m.c.neq;
         for (int i = 1; i <= neq; ++i) {
-            m.bodyf(i) = (i % 2 == 0) ? -1.8 : 0.0;
-            m.load2(i) = (i % 5 == 0) ? 0.3 : 0.0;
+            rs.bodyf(i) = (i % 2 == 0) ? -1.8 : 0.0;
+            rs.load2(i) = (i % 5 == 0) ? 0.3 : 0.0;
         }
-        for (int i = neq - 9; i <= neq; i += 2) m.load1(i + 1) = -1.0;
+        for (int i = neq - 9; i <= neq; i += 2) rs.load1(i + 1) = -1.0;
         DeformationSystem sys;
         BUILD_DEFORMATION_PATTERN(m, sys);
         sys.ad.resize(sys.nnz, 0.0);
         rec::Units units;
         QuadScatter scatter(m, sys);
         FArray1<double> none;
-        ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(PlasticInputs{m, none, none, 1.0}, m.vel, sys, scatter,
+        ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(PlasticInputs{m, rs, none, none, 1.0}, rs.vel, sys, scatter,
                                              units.console());
         // Dense K + p l l^T and its right-hand side.
         PowerPenalty pp;
-        ADD_POWER_PENALTY(m, pp);
+        ADD_POWER_PENALTY(m, rs, pp);
         std::vector<double> A(static_cast<std::size_t>(neq) * neq, 0.0), b(neq);
         for (int i = 1; i <= neq; ++i)
             for (int k = sys.iad(i); k < sys.iad(i + 1); ++k) {
@@ -126,8 +133,8 @@ TEST(StaticSolve, RankOnePenaltyMatchesDenseFormulation) {
         // The power of the normalised load is one up to the penalty.
         FArray1<double> uref(neq);
         for (int i = 1; i <= neq; ++i) uref(i) = ref[i - 1];
-        EXPECT_NEAR(CALC_FACTOR_UPDATE(m, u, 0.0), CALC_FACTOR_UPDATE(m, uref, 0.0),
-                    1e-6 * std::abs(CALC_FACTOR_UPDATE(m, uref, 0.0)));
+        EXPECT_NEAR(CALC_FACTOR_UPDATE(m, rs, u, 0.0), CALC_FACTOR_UPDATE(m, rs, uref, 0.0),
+                    1e-6 * std::abs(CALC_FACTOR_UPDATE(m, rs, uref, 0.0)));
     }
 }
 
@@ -140,12 +147,13 @@ TEST(StaticSolve, RankOnePenaltyMatchesDenseFormulation) {
 TEST(StaticSolve, FactorIsTheMultiplierOfTheSolve) {
     for (int icon1 : {3, 4}) {
         Model m = small_ground(4, 3, icon1);
+        RunState rs = moving(m);
         const int neq = m.c.neq;
         for (int i = 1; i <= neq; ++i) {
-            m.bodyf(i) = (i % 2 == 0) ? -1.8 : 0.0;
-            m.load2(i) = (i % 5 == 0) ? 0.3 : 0.0;
+            rs.bodyf(i) = (i % 2 == 0) ? -1.8 : 0.0;
+            rs.load2(i) = (i % 5 == 0) ? 0.3 : 0.0;
         }
-        for (int i = neq - 9; i <= neq; i += 2) m.load1(i + 1) = -1.0;
+        for (int i = neq - 9; i <= neq; i += 2) rs.load1(i + 1) = -1.0;
         const double p0 = m.p.penalty;
         std::vector<double> mult, expr;
         for (double scale : {1.0, 1e10}) {
@@ -156,13 +164,13 @@ TEST(StaticSolve, FactorIsTheMultiplierOfTheSolve) {
             rec::Units units;
             QuadScatter scatter(m, sys);
             FArray1<double> none;
-            ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(PlasticInputs{m, none, none, 1.0}, m.vel, sys, scatter,
+            ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(PlasticInputs{m, rs, none, none, 1.0}, rs.vel, sys, scatter,
                                                  units.console());
             PowerPenalty pp;
-            ADD_POWER_PENALTY(m, pp);
+            ADD_POWER_PENALTY(m, rs, pp);
             FArray1<double> u;
             mult.push_back(solve_with_power_penalty(units, sys, m.ctl, pp, u));
-            expr.push_back(CALC_FACTOR_UPDATE(m, u, 0.0));
+            expr.push_back(CALC_FACTOR_UPDATE(m, rs, u, 0.0));
         }
         EXPECT_NEAR(mult[0], expr[0], 1e-9 * std::abs(mult[0])) << icon1;
         EXPECT_GT(mult[1], 0.0) << icon1;
@@ -174,18 +182,19 @@ TEST(StaticSolve, FactorIsTheMultiplierOfTheSolve) {
 // search of every entry, and the same for any thread count.
 TEST(StaticSolve, ContinuumMatrixIndependentOfScatterAndThreads) {
     Model m = small_ground(9, 7, 4);
+    RunState rs = moving(m);
     DeformationSystem sys;
     BUILD_DEFORMATION_PATTERN(m, sys);
     rec::Units units;
     FArray1<double> none;
-    const PlasticInputs in{m, none, none, 1.3};
+    const PlasticInputs in{m, rs, none, none, 1.3};
     QuadScatter slots(m, sys), search;
     std::vector<std::vector<double>> results;
     for (int threads : {1, 3, 8}) {
         for (const QuadScatter* sc : {&slots, &search}) {
             omp_set_num_threads(threads);
             sys.ad = FArray1<double>(sys.nnz, 0.0);
-            ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(in, m.vel, sys, *sc, units.console());
+            ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(in, rs.vel, sys, *sc, units.console());
             results.push_back(sys.ad.vec());
         }
     }

@@ -105,7 +105,8 @@ TEST(WaterForces, BoundaryIntegralOfTheElementPressure) {
     FArray1<double> p(2, 0.0);
     p(1) = 3.0;
     p(2) = 7.5;
-    m.bodyf.fill(1.0);  // the forces are added to what bodyf holds
+    RunState rs = RunState::start(m);
+    rs.bodyf.fill(1.0);  // the forces are added to what bodyf holds
 
     std::vector<double> expect(12, 0.0);
     for (int e = 0; e < 2; ++e)
@@ -117,13 +118,13 @@ TEST(WaterForces, BoundaryIntegralOfTheElementPressure) {
     {
         rec::Units u;
         rec::Unit& out = u.open(11, (dir / "listing.txt").string(), rec::Status::Replace);
-        CALC_WATER_BODY_FORCE(m, p, m.vel, 1.0, out, 1, 1, 2);  // step 2 is not listed
-        CALC_WATER_BODY_FORCE(m, p, m.vel, 1.0, out, 1, 1, 1);
+        CALC_WATER_BODY_FORCE(m, rs, p, rs.vel, 1.0, out, 1, 1, 2);  // step 2 is not listed
+        CALC_WATER_BODY_FORCE(m, rs, p, rs.vel, 1.0, out, 1, 1, 1);
     }
     double sx = 0.0, sy = 0.0;
     for (int k = 1; k <= 12; ++k) {
-        EXPECT_NEAR(m.bodyf(k), 1.0 + 2.0 * expect[static_cast<std::size_t>(k - 1)], 1e-12) << k;
-        (k % 2 ? sx : sy) += m.bodyf(k) - 1.0;
+        EXPECT_NEAR(rs.bodyf(k), 1.0 + 2.0 * expect[static_cast<std::size_t>(k - 1)], 1e-12) << k;
+        (k % 2 ? sx : sy) += rs.bodyf(k) - 1.0;
     }
     EXPECT_NEAR(sx, 0.0, 1e-12);
     EXPECT_NEAR(sy, 0.0, 1e-12);
@@ -184,19 +185,19 @@ TEST(WaterForces, JointForceFollowsTheFasterSide) {
         }
         m.ldis(1, 5) = 1;
         m.uwdis(1) = k.uw;
-        m.vel.fill(0.0);
-        for (int a = 1; a <= 4; ++a) m.vel(2 * a - 1) = a <= 2 ? k.vlow : k.vup;  // along x
+        RunState rs = RunState::start(m);
+        for (int a = 1; a <= 4; ++a) rs.vel(2 * a - 1) = a <= 2 ? k.vlow : k.vup;  // along x
         FArray1<double> none;
         TempDir dir;
         rec::Units u;
-        CALC_WATER_BODY_FORCE(m, none, m.vel, 1.0, u.open(11, (dir / "l.txt").string(), rec::Status::Replace), 0,
+        CALC_WATER_BODY_FORCE(m, rs, none, rs.vel, 1.0, u.open(11, (dir / "l.txt").string(), rec::Status::Replace), 0,
                               1, 1);
         // u (L/2) (T11 + T21, T12 + T22) at each point, half to each node.
         const double t1 = k.uw * (c30 - s30), t2 = k.uw * (s30 + c30);
         for (int a = 1; a <= 4; ++a) {
             const double sg = a <= 2 ? k.sign_low : k.sign_up;
-            EXPECT_NEAR(m.bodyf(2 * a - 1), sg * t1, 1e-12) << k.name << " node " << a;
-            EXPECT_NEAR(m.bodyf(2 * a), sg * t2, 1e-12) << k.name << " node " << a;
+            EXPECT_NEAR(rs.bodyf(2 * a - 1), sg * t1, 1e-12) << k.name << " node " << a;
+            EXPECT_NEAR(rs.bodyf(2 * a), sg * t2, 1e-12) << k.name << " node " << a;
         }
     }
 }

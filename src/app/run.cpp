@@ -26,6 +26,7 @@
 #include "model/header_counts.hpp"
 #include "model/input_checks.hpp"
 #include "model/model.hpp"
+#include "model/run_state.hpp"
 #include "seepage/seepage.hpp"
 #include "sparse/deformation_system.hpp"
 #include "static/static_analysis.hpp"
@@ -82,11 +83,11 @@ void pause_for_enter() {
 // Hands the run to the static or the dynamic analysis with the load or
 // safety factor at 1.0; a dynamic analysis with ground water gets the
 // seepage input (`water`).
-void SELECT_NONLINEAR_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, rec::Units& units,
-                               DynamicWater* water) {
+void SELECT_NONLINEAR_ANALYSIS(const Model& m, RunState& rs, DeformationSystem& sys, LoadTables& loads,
+                               rec::Units& units, DynamicWater* water) {
     double factor = 1.0;
-    if (std::abs(m.ctl.icon[1]) != 5) factor = RUN_STATIC_ANALYSIS(m, sys, loads, units);
-    else RUN_DYNAMIC_ANALYSIS(m, sys, loads, units, water);
+    if (std::abs(m.ctl.icon[1]) != 5) factor = RUN_STATIC_ANALYSIS(m, rs, sys, loads, units);
+    else RUN_DYNAMIC_ANALYSIS(m, rs, sys, loads, units, water);
     (void)factor;
 }
 
@@ -107,9 +108,12 @@ int run(rec::Units& units) {
     const double t0 = seconds_of_day();
     READ_OUTPUT_STEPS(m, units);
 
+    // The model as read; after the set-up only the seepage input is still
+    // read into it. What the analyses change lives in the run state.
     LoadTables loads;
     DeformationSystem sys;
-    PREPARE_MODEL(m, loads, sys, units);
+    RunState rs;
+    PREPARE_MODEL(m, rs, loads, sys, units);
 
     // A static analysis with ground water reads the Uw & Se block at its
     // start, the seepage and dynamic analyses with water the seepage block
@@ -117,7 +121,7 @@ int run(rec::Units& units) {
     const bool static_water = (std::abs(m.ctl.icon[1]) == 3 || std::abs(m.ctl.icon[1]) == 4) && m.ctl.icon[6] == 1;
     if (!static_water && !m.ctl.reads_seepage_input()) warn_unread_records(units[inp]);
 
-    RUN_ELASTIC_ANALYSIS(m, sys, loads, units);
+    RUN_ELASTIC_ANALYSIS(m, rs, sys, loads, units);
 
     // What follows the elastic analysis depends on the analysis type.
     const int kind = m.ctl.icon[1];
@@ -129,21 +133,22 @@ int run(rec::Units& units) {
             static const Layout kText("(A)");
             units.console().write(kText, {"seepagedata read"});
             READ_SEEPAGE_DATA(m, seepage, units);
+            rs.start_heads(m);
             warn_unread_records(units[inp]);
             BUILD_SEEPAGE_PATTERN(m, seepage_sys);
         }
         if (kind == 2) {
             SeepagePass pass;
             pass.istep = 1;
-            pass.last_step = m.c.nstep;
+            pass.last_step = rs.nstep;
             pass.kout = 1;
             pass.dtime = pass.dtime_in = m.p.dtime;
             pass.kasoku = m.p.kasoku;
             pass.wtheta = m.p.wtheta;
-            RUN_SEEPAGE_FLOW(m, m.xy, seepage, seepage_sys, pass, units);
+            RUN_SEEPAGE_FLOW(m, rs, rs.xy, seepage, seepage_sys, pass, units);
         } else {
             DynamicWater water{seepage, seepage_sys};
-            SELECT_NONLINEAR_ANALYSIS(m, sys, loads, units, seepage_input ? &water : nullptr);
+            SELECT_NONLINEAR_ANALYSIS(m, rs, sys, loads, units, seepage_input ? &water : nullptr);
         }
     }
 

@@ -57,7 +57,7 @@ void READ_OUTPUT_STEPS(Model& m, rec::Units& units) {
     } while (flag != 'E');
 }
 
-void PREPARE_MODEL(Model& m, LoadTables& loads, DeformationSystem& sys, rec::Units& units) {
+void PREPARE_MODEL(Model& m, RunState& rs, LoadTables& loads, DeformationSystem& sys, rec::Units& units) {
     READ_MODEL(m, units);
     m.allocate_step_tables();
     check_solver_parameters(m.ctl);
@@ -68,7 +68,8 @@ void PREPARE_MODEL(Model& m, LoadTables& loads, DeformationSystem& sys, rec::Uni
     READ_BEAM_LOADS(m, loads, units);
     m.ev.fill(0.0);
     m.sat.fill(0.0);
-    CALC_BODY_FORCE(m, units, 1, 1, 1);
+    rs = RunState::start(m);
+    CALC_BODY_FORCE(m, rs, units, 1, 1, 1);
     BUILD_DEFORMATION_PATTERN(m, sys);
 }
 

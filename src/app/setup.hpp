@@ -4,6 +4,7 @@
 #include "io/units.hpp"
 #include "loads/loads.hpp"
 #include "model/model.hpp"
+#include "model/run_state.hpp"
 #include "sparse/deformation_system.hpp"
 
 namespace geo {
@@ -19,10 +20,12 @@ void READ_HEADER(Model& m, rec::Unit& in);
 void READ_OUTPUT_STEPS(Model& m, rec::Units& units);
 
 // Reads the model (conditions to edge-resistance pairs) and checks what the
-// analyses cannot run, numbers the equations, reads the loads, computes the
-// body force of set-up (ev and the saturation at 0) and builds the
-// deformation pattern. The header and the output-step list have been read
-// and m allocated.
-void PREPARE_MODEL(Model& m, LoadTables& loads, DeformationSystem& sys, rec::Units& units);
+// analyses cannot run, numbers the equations, reads the loads, starts the
+// run state `rs` from the model as read, computes the body force of set-up
+// (ev and the saturation at 0) into it and builds the deformation pattern.
+// The header and the output-step list have been read and m allocated. Past
+// this point the model is read-only for the analyses; only the seepage input
+// is still read into it (READ_SEEPAGE_DATA).
+void PREPARE_MODEL(Model& m, RunState& rs, LoadTables& loads, DeformationSystem& sys, rec::Units& units);
 
 }  // namespace geo

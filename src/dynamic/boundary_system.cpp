@@ -6,11 +6,12 @@
 
 namespace geo {
 
-void ASSEMBLE_BOUNDARY_SYSTEM(const Model& m, DeformationSystem& sys, const DynamicState& st, rec::Unit& out) {
+void ASSEMBLE_BOUNDARY_SYSTEM(const Model& m, const RunState& rs, DeformationSystem& sys, const DynamicState& st,
+                              rec::Unit& out) {
     sys.adk = FArray1<double>();
     sys.adk.resize(sys.nnz, 0.0);
     // The continuum matrix of the inner loop, evaluated at the end of the step.
-    ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(st.plastic(m), st.xyt, m.vel, sys, sys.adk, st.scatter, out);
+    ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(st.plastic(m, rs), st.xyt, rs.vel, sys, sys.adk, st.scatter, out);
     // The consistent mass with the densities of the end of the step
     // (elements of zero density add nothing).
     ASSEMBLE_MASS_MATRIX(m, st.xyt, st.rho0, sys, sys.adm, st.scatter, out);

@@ -15,8 +15,11 @@
 // "Allow dis max value" (a step over it is cut by ten and repeated) and
 // commits and writes the step.
 //
-// All state of a run lives in DynamicState, owned by RUN_DYNAMIC_ANALYSIS
-// and passed explicitly to the routines of the step.
+// The state of the analysis lives in DynamicState, owned by
+// RUN_DYNAMIC_ANALYSIS and passed explicitly to the routines of the step;
+// what the run shares beyond it (the velocity at the Wilson point, the trial
+// coordinates, J2, the strengths, the loads, the step count) is in the
+// RunState the main program hands over.
 #pragma once
 #include <memory>
 #include <vector>
@@ -26,6 +29,7 @@
 #include "loads/loads.hpp"
 #include "material/plastic_matrix.hpp"
 #include "model/model.hpp"
+#include "model/run_state.hpp"
 #include "sparse/deformation_system.hpp"
 #include "sparse/element_loop.hpp"
 #include "stepout/step_files.hpp"
@@ -117,23 +121,23 @@ struct DynamicState {
     bool quake_warned = false;      // the warning of a time past the earthquake tables was given
     DynamicTimes times;
 
-    PlasticInputs plastic(const Model& m) const { return PlasticInputs{m, ekw, ekpw, factor}; }
+    PlasticInputs plastic(const Model& m, const RunState& rs) const { return PlasticInputs{m, rs, ekw, ekpw, factor}; }
 };
 
 // The dynamic analysis, after the elastic analysis (which leaves sj2).
 // With ground water (icon(6) = 1) `water` holds the seepage input and
 // system that the main program prepared. `times`, when given, receives the
 // split of the run time.
-void RUN_DYNAMIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, rec::Units& units,
+void RUN_DYNAMIC_ANALYSIS(const Model& m, RunState& rs, DeformationSystem& sys, LoadTables& loads, rec::Units& units,
                           DynamicWater* water = nullptr, DynamicTimes* times = nullptr);
 
 // Rejections of model input that the dynamic analysis cannot run, made
 // before the elastic analysis.
 void check_dynamic_input(const Model& m);
 
-// True when the current step is a listed output step: istep = outstep(kout),
+// True when the current step is a listed output step: istep = rs.outstep(kout),
 // with kout inside the list (a position past the list lists nothing).
-bool listed_step(const Model& m, const DynamicState& st);
+bool listed_step(const RunState& rs, const DynamicState& st);
 
 // ---- mass, effective matrix, right-hand side ---------------------------------
 
@@ -148,7 +152,8 @@ void ASSEMBLE_MASS_MATRIX(const Model& m, const FArray1<double>& xy, const FArra
 // force kind: load1 + load2 + bodyf - seisf for every kind except the
 // velocity-boundary kinds 3 and 4, which leave out load1 (their prescribed
 // values).
-void FORM_DYNAMIC_RHS(const Model& m, const DeformationSystem& sys, const DynamicState& st, FArray1<double>& rhs);
+void FORM_DYNAMIC_RHS(const Model& m, const RunState& rs, const DeformationSystem& sys, const DynamicState& st,
+                      FArray1<double>& rhs);
 
 // sys.ad = sys.am + 0.5 theta dt sys.ad, entry by entry; for the force kinds
 // 3 and 4 K is kept in sys.adk and the effective matrix in sys.adm.
@@ -160,7 +165,7 @@ void FORM_EFFECTIVE_MATRIX(const Controls& ctl, DeformationSystem& sys, double d
 // kind: increasing loads grow at "Force dot" from their value at the start
 // of the step (ldtab2) and act at the Wilson point; the "Deformation force
 // condition" tables go to "result.d" in the first pass of a listed step.
-void BUILD_FORCE_CONDITION(Model& m, const LoadTables& loads, DynamicState& st, rec::Unit& out);
+void BUILD_FORCE_CONDITION(const Model& m, RunState& rs, const LoadTables& loads, DynamicState& st, rec::Unit& out);
 
 // ---- earthquake -------------------------------------------------------------------
 
@@ -190,24 +195,24 @@ bool velocity_boundary(const Controls& ctl);
 
 // Step start: at the prescribed equations at = 0, vt = vel = vpres and
 // accel = 0.
-void SET_PRESCRIBED_MOTION(Model& m, const LoadTables& loads, DynamicState& st);
+void SET_PRESCRIBED_MOTION(const Model& m, RunState& rs, const LoadTables& loads, DynamicState& st);
 
 // load1 = 0 at the prescribed equations (their accelerations).
-void CLEAR_PRESCRIBED_LOADS(Model& m, const LoadTables& loads);
+void CLEAR_PRESCRIBED_LOADS(const Model& m, RunState& rs, const LoadTables& loads);
 
 // Removes the prescribed equations from the effective system in sys.ad,
 // solves for the free ones with the right-hand side in st.accel and puts
 // the solution back into st.accel by equation (0.0 at the prescribed
 // ones). Returns the number of prescribed equations.
-int SOLVE_PRESCRIBED_SYSTEM(rec::Units& units, Model& m, DeformationSystem& sys, const LoadTables& loads,
-                            DynamicState& st);
+int SOLVE_PRESCRIBED_SYSTEM(rec::Units& units, const Model& m, RunState& rs, DeformationSystem& sys,
+                            const LoadTables& loads, DynamicState& st);
 
 // The loading magnitude of an inner iteration, K v + M a - bodyf along the
 // loaded line per unit length at the Wilson point (K in sys.adk, the
 // effective matrix in sys.adm), relaxed into st.factor with "Safety factor
 // rate".
-void ITERATION_LOADING_MAGNITUDE(const Model& m, const DeformationSystem& sys, const LoadTables& loads,
-                                 DynamicState& st);
+void ITERATION_LOADING_MAGNITUDE(const Model& m, const RunState& rs, const DeformationSystem& sys,
+                                 const LoadTables& loads, DynamicState& st);
 
 // The change of the loading magnitude f against its reference, in percent:
 // 100 |ref - f| / |f|; 0 when unchanged, 100 when f has dropped to 0.
@@ -215,12 +220,12 @@ double factor_change(double ref, double f);
 
 // ---- trial update, element update ----------------------------------------------
 
-// Trial update of an outer pass: the Wilson-point velocity into m.vel, the
-// trial coordinates into m.xy (icon(1) = 5: the start-of-step coordinates
+// Trial update of an outer pass: the Wilson-point velocity into rs.vel, the
+// trial coordinates into rs.xy (icon(1) = 5: the start-of-step coordinates
 // moved by the trial displacement over theta dt; -5: the start-of-step
 // coordinates) and the trial densities into st.rho (rho0 / det F, the mass
 // of the element kept; -5: rho0).
-void APPLY_FALSE_UPDATE(Model& m, DynamicState& st, rec::Units& units);
+void APPLY_FALSE_UPDATE(const Model& m, RunState& rs, DynamicState& st, rec::Units& units);
 
 // Displacement-gradient operator of the quadrilateral at (xi, eta): G times
 // the element vector (x1, y1, ..., x4, y4) gives (u,x; v,y; u,y; v,x).
@@ -234,8 +239,8 @@ void jacobtf(double dinv[2][2], double& det, const double x[4], const double y[4
 
 // Non-associated flow rule (icon(15) not 0): the k of the plastic potential
 // of every element moved to its element-centre stress point at the velocity
-// m.vel, on the trial geometry.
-void UPDATE_DYNAMIC_ELEMENTS(Model& m, DynamicState& st, rec::Unit& out);
+// rs.vel, on the trial geometry.
+void UPDATE_DYNAMIC_ELEMENTS(const Model& m, RunState& rs, DynamicState& st, rec::Unit& out);
 
 // ---- step close -----------------------------------------------------------------
 
@@ -243,13 +248,14 @@ void UPDATE_DYNAMIC_ELEMENTS(Model& m, DynamicState& st, rec::Unit& out);
 // nothing when the time step is cut: by the displacement limit, or in the
 // finite deformation analysis by an element whose increment turns it over
 // (det F at or below kTurnedOverDet). The committed density is rho0 / det F.
-void WRITE_DYNAMIC_STEP(Model& m, DeformationSystem& sys, const LoadTables& loads, DynamicState& st,
+void WRITE_DYNAMIC_STEP(const Model& m, RunState& rs, DeformationSystem& sys, const LoadTables& loads, DynamicState& st,
                         rec::Units& units);
 
-// K at the end-of-step velocities m.vel and geometry st.xyt into sys.adk and
+// K at the end-of-step velocities rs.vel and geometry st.xyt into sys.adk and
 // M with the densities st.rho0 into sys.adm (both zeroed and sized nnz
 // first): the matrices of the reaction along the loaded line of the
 // velocity-boundary kinds.
-void ASSEMBLE_BOUNDARY_SYSTEM(const Model& m, DeformationSystem& sys, const DynamicState& st, rec::Unit& out);
+void ASSEMBLE_BOUNDARY_SYSTEM(const Model& m, const RunState& rs, DeformationSystem& sys, const DynamicState& st,
+                              rec::Unit& out);
 
 }  // namespace geo

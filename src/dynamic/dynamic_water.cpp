@@ -20,10 +20,11 @@ double now() {
 
 }  // namespace
 
-void ADVANCE_DYNAMIC_SEEPAGE(Model& m, const LoadTables& loads, DynamicState& st, rec::Units& units) {
+void ADVANCE_DYNAMIC_SEEPAGE(const Model& m, RunState& rs, const LoadTables& loads, DynamicState& st,
+                             rec::Units& units) {
     const double t0 = now();
     DynamicWater& w = *st.water;
-    // One seepage step of the attempt's length from the heads in m.ph, on the
+    // One seepage step of the attempt's length from the heads in rs.ph, on the
     // geometry at the start of the step; the seepage run's own step counter
     // and output position are the dynamic ones, and it advances neither.
     SeepagePass pass;
@@ -34,21 +35,21 @@ void ADVANCE_DYNAMIC_SEEPAGE(Model& m, const LoadTables& loads, DynamicState& st
     pass.kasoku = st.kasoku;
     pass.wtheta = m.p.wtheta;
     pass.dtime_in = st.dtime_in;
-    RUN_SEEPAGE_FLOW(m, st.xyt, w.state, w.sys, pass, units);
+    RUN_SEEPAGE_FLOW(m, rs, st.xyt, w.state, w.sys, pass, units);
     st.ese = w.state.ese;
     st.eph = w.state.eph;
-    UPDATE_UNSATURATED_STRENGTH(m, st);
+    UPDATE_UNSATURATED_STRENGTH(m, rs, st);
     if (m.ctl.iseep[5] == 1) SET_LINE_NODE_FORCES(m, loads, w.state, st);
     st.times.seepage += now() - t0;
 }
 
-void UPDATE_UNSATURATED_STRENGTH(const Model& m, DynamicState& st) {
+void UPDATE_UNSATURATED_STRENGTH(const Model& m, const RunState& rs, DynamicState& st) {
     static const rec::Layout kStep("('nstep=',I5)");
     const int nem = m.c.nem;
     if (!st.cdat) st.cdat = rec::open_stream("c.dat");
     rec::Unit& cdat = *st.cdat;
     cdat.write(kStep, {st.istep});
-    const bool listed = listed_step(m, st) && st.nonl1 == 1;
+    const bool listed = listed_step(rs, st) && st.nonl1 == 1;
 
     st.ekw.fill(0.0);
     st.ekpw.fill(0.0);
@@ -85,24 +86,24 @@ void SET_LINE_NODE_FORCES(const Model& m, const LoadTables& loads, const Seepage
     }
 }
 
-void SAVE_SEEPAGE_STEP_START(const Model& m, DynamicState& st) {
+void SAVE_SEEPAGE_STEP_START(const RunState& rs, DynamicState& st) {
     const SeepageState& s = st.water->state;
     st.wlinet = s.wline;
-    st.pht = m.ph;
+    st.pht = rs.ph;
     st.eset = s.ese;
     st.epht = s.eph;
 }
 
-void RESTORE_SEEPAGE_STEP_START(Model& m, const DynamicState& st) {
+void RESTORE_SEEPAGE_STEP_START(RunState& rs, const DynamicState& st) {
     SeepageState& s = st.water->state;
-    m.ph = st.pht;
+    rs.ph = st.pht;
     s.ese = st.eset;
     s.eph = st.epht;
-    RESTORE_WATER_LEVELS(m, st, s);
+    RESTORE_WATER_LEVELS(rs, st, s);
 }
 
-void RESTORE_WATER_LEVELS(const Model& m, const DynamicState& st, SeepageState& s) {
-    const long nstep = m.c.nstep > 0 ? m.c.nstep : 0;
+void RESTORE_WATER_LEVELS(const RunState& rs, const DynamicState& st, SeepageState& s) {
+    const long nstep = rs.nstep > 0 ? rs.nstep : 0;
     const long kept = st.wlinet.size();
     const double last = kept > 0 ? st.wlinet(kept) : 0.0;
     s.wline = FArray1<double>(nstep, 0.0);
@@ -115,20 +116,20 @@ double water_level_of_step(const SeepageState& s, int k) {
     return k >= 1 && k <= n ? s.wline(k) : s.wline(n);
 }
 
-void CLOSE_DYNAMIC_WATER(const Model& m, const DynamicState& st, const FArray1<double>& xy, bool listed,
-                         StepWaterValues& out, rec::Units& units) {
+void CLOSE_DYNAMIC_WATER(const Model& m, const RunState& rs, const DynamicState& st, const FArray1<double>& xy,
+                         bool listed, StepWaterValues& out, rec::Units& units) {
     // Element-centre values of the end-of-step heads (the same heads in both
     // slots: only the first result is wanted here).
     FArray1<double> se2, head2, ye;
-    CALC_ELEMENT_SE(m, m.ph, m.ph, se2, head2, out.se, out.head);
+    CALC_ELEMENT_SE(m, rs.ph, rs.ph, se2, head2, out.se, out.head);
     CALC_ELEMENT_ELEVATION(m, xy, ye);
     const int nem = m.c.nem;
     out.total.resize(nem, 0.0);
     for (int e = 1; e <= nem; ++e) out.total(e) = out.head(e) + ye(e);
     if (!listed) return;
     FArray2<double> v;
-    CALC_ELEMENT_VELOCITY(m, xy, m.ph, out.head, out.se, v, units[iout]);
-    WRITE_SEEPAGE_RESULTS(m, xy, m.ph, out.se, out.head, ye, v, st.time, st.istep, units);
+    CALC_ELEMENT_VELOCITY(m, xy, rs.ph, out.head, out.se, v, units[iout]);
+    WRITE_SEEPAGE_RESULTS(m, xy, rs.ph, out.se, out.head, ye, v, st.time, st.istep, units);
 }
 
 }  // namespace geo

@@ -40,7 +40,8 @@ struct DynamicWater {
 // its only step, the start-of-step coordinates), its element-centre values
 // into st.ese and st.eph, UPDATE_UNSATURATED_STRENGTH and, with iseep(5) = 1,
 // SET_LINE_NODE_FORCES.
-void ADVANCE_DYNAMIC_SEEPAGE(Model& m, const LoadTables& loads, DynamicState& st, rec::Units& units);
+void ADVANCE_DYNAMIC_SEEPAGE(const Model& m, RunState& rs, const LoadTables& loads, DynamicState& st,
+                             rec::Units& units);
 
 // From the element-centre Se (st.ese) and pressure head (st.eph) of the
 // seepage step: st.eph becomes the pore-water pressure max(0, 9.8 h) in
@@ -52,7 +53,7 @@ void ADVANCE_DYNAMIC_SEEPAGE(Model& m, const LoadTables& loads, DynamicState& st
 // record "nstep=" with the step at every call and, at a listed step in the
 // first outer pass, one record per element (number, Se, 9.8 h, cohesion,
 // friction angle in degrees).
-void UPDATE_UNSATURATED_STRENGTH(const Model& m, DynamicState& st);
+void UPDATE_UNSATURATED_STRENGTH(const Model& m, const RunState& rs, DynamicState& st);
 
 // Nodal force magnitudes of Load 1 from the boundary pressure heads the
 // seepage step left (hb column 1): for every filled row of the loaded-node
@@ -63,19 +64,19 @@ void SET_LINE_NODE_FORCES(const Model& m, const LoadTables& loads, const Seepage
 
 // Step start of the run and of every step after an accepted one: the
 // step-start copies of the seepage state (st.wlinet, st.pht, st.eset,
-// st.epht) from the water levels, the nodal heads m.ph and the
+// st.epht) from the water levels, the nodal heads rs.ph and the
 // element-centre Se and head.
-void SAVE_SEEPAGE_STEP_START(const Model& m, DynamicState& st);
+void SAVE_SEEPAGE_STEP_START(const RunState& rs, DynamicState& st);
 
 // Repeat of a cut step: the seepage state returns to its step-start copies
 // (the Gauss-point state of the soil-water model is rebuilt from the heads
 // in every Picard iteration and needs no copy), and the water-level table to
 // st.wlinet with nstep entries (RESTORE_WATER_LEVELS).
-void RESTORE_SEEPAGE_STEP_START(Model& m, const DynamicState& st);
+void RESTORE_SEEPAGE_STEP_START(RunState& rs, const DynamicState& st);
 
 // The water-level table back to its step-start copy st.wlinet, with nstep
 // entries (the entries the copy lacks take its last level).
-void RESTORE_WATER_LEVELS(const Model& m, const DynamicState& st, SeepageState& s);
+void RESTORE_WATER_LEVELS(const RunState& rs, const DynamicState& st, SeepageState& s);
 
 // The water level of step k for "Water line and time.d": the table's entry,
 // its last level beyond it (0.0 for an empty table).
@@ -83,13 +84,13 @@ double water_level_of_step(const SeepageState& s, int k);
 
 // Water values of an accepted step, for its AVS block: the element-centre
 // pressure head, total head (pressure head plus elevation) and Se of the
-// nodal heads m.ph on the coordinates xy. At a listed step also the element
+// nodal heads rs.ph on the coordinates xy. At a listed step also the element
 // Darcy velocities and the seepage tables and histories for `time` and
 // step istep.
 struct StepWaterValues {
     FArray1<double> head, total, se;
 };
-void CLOSE_DYNAMIC_WATER(const Model& m, const DynamicState& st, const FArray1<double>& xy, bool listed,
-                         StepWaterValues& out, rec::Units& units);
+void CLOSE_DYNAMIC_WATER(const Model& m, const RunState& rs, const DynamicState& st, const FArray1<double>& xy,
+                         bool listed, StepWaterValues& out, rec::Units& units);
 
 }  // namespace geo

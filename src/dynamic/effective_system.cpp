@@ -6,7 +6,8 @@
 
 namespace geo {
 
-void FORM_DYNAMIC_RHS(const Model& m, const DeformationSystem& sys, const DynamicState& st, FArray1<double>& rhs) {
+void FORM_DYNAMIC_RHS(const Model& m, const RunState& rs, const DeformationSystem& sys, const DynamicState& st,
+                      FArray1<double>& rhs) {
     const int n = m.c.neq;
     const double th = m.p.wtheta, dt = st.dtime;
     // External force. The velocity-boundary kinds leave out load1, which
@@ -16,7 +17,7 @@ void FORM_DYNAMIC_RHS(const Model& m, const DeformationSystem& sys, const Dynami
     const bool vb = velocity_boundary(m.ctl);
     FArray1<double> F(n, 0.0), p(n, 0.0), q;
     for (int j = 1; j <= n; ++j)
-        F(j) = vb ? m.load2(j) + m.bodyf(j) - st.seisf(j) : m.load1(j) + m.load2(j) + m.bodyf(j) - st.seisf(j);
+        F(j) = vb ? rs.load2(j) + rs.bodyf(j) - st.seisf(j) : rs.load1(j) + rs.load2(j) + rs.bodyf(j) - st.seisf(j);
     // K times the velocity the step would reach at the Wilson point with the
     // start-of-step acceleration alone.
     for (int j = 1; j <= n; ++j) p(j) = st.vt(j) + 0.5 * th * dt * st.at(j);

@@ -10,34 +10,34 @@
 
 namespace geo {
 
-void UPDATE_DYNAMIC_ELEMENTS(Model& m, DynamicState& st, rec::Unit& out) {
+void UPDATE_DYNAMIC_ELEMENTS(const Model& m, RunState& rs, DynamicState& st, rec::Unit& out) {
     const auto& icon = m.ctl.icon;
     if (icon[15] == 0) return;
     const int nem = m.c.nem;
-    const PlasticInputs in = st.plastic(m);
+    const PlasticInputs in = st.plastic(m, rs);
     const int soften = std::abs(icon[14]) == 1;
     for (int e = 1; e <= nem; ++e) {
         const int mat = m.ie(e, 5);
         double x[4], y[4], dinv[2][2], det, B[3][8], ue[8], D[3][3], eps[3], sig[3];
-        GET_ELEMENT_COORDS(x, y, m.xy, m.ie, e);
+        GET_ELEMENT_COORDS(x, y, rs.xy, m.ie, e);
         jacob(dinv, det, x, y, 0.0, 0.0, e, out);
         FORM_QUAD_B(B, 0.0, 0.0, dinv);
         // One velocity (the Wilson-point velocity) gives both the matrices
         // and the strain rates.
-        GATHER_ELEMENT_DOFS(ue, m.vel, m.lm, e);
+        GATHER_ELEMENT_DOFS(ue, rs.vel, m.lm, e);
         plastic_d_sum(in, e, B, ue, D);
         element_rows(B, 3, ue, eps);
         for (int r = 0; r < 3; ++r) sig[r] = D[r][0] * eps[0] + D[r][1] * eps[1] + D[r][2] * eps[2];
         // The Drucker-Prager out-of-plane stress for both yield functions.
-        const double a = icon[14] == 0 ? m.phid(mat) : soften ? m.alhf(e) : 0.0;
+        const double a = icon[14] == 0 ? m.phid(mat) : soften ? rs.alhf(e) : 0.0;
         bool capped = false;
         const double sz = out_of_plane_stress(1, sig[0], sig[1], a, m.p.hon, m.p.nlconv, capped);
         const double i1 = sig[0] + sig[1] + sz;
         if (icon[14] == 0) {
-            if (icon[6] == 0) m.ekpsi(e) = m.chi(mat) - m.phi(mat) * i1 + m.phid(mat) * i1;
+            if (icon[6] == 0) rs.ekpsi(e) = m.chi(mat) - m.phi(mat) * i1 + m.phid(mat) * i1;
             else if (icon[6] == 1) st.ekpw(e) = st.ekw(e) - m.phi(mat) * i1 + m.phid(mat) * i1;
         } else if (soften) {
-            m.gkd(e) = m.gkei(e) - m.alhf(e) * i1 + m.alhd(e) * i1;
+            rs.gkd(e) = rs.gkei(e) - rs.alhf(e) * i1 + rs.alhd(e) * i1;
         }
     }
 }

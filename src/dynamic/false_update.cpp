@@ -100,8 +100,8 @@ rec::Unit& false_update_unit(rec::Units& units) {
     return units.connect(stepout::kFalseUpdateUnit, stepout::kFalseUpdateFile, rec::Status::Unknown);
 }
 
-void profile_block(const Model& m, rec::Unit& u, double time) {
-    stepout::write_profile_block(u, time, std::span<const double>(m.xy.data(), 2 * static_cast<std::size_t>(m.c.npm)),
+void profile_block(const Model& m, const RunState& rs, rec::Unit& u, double time) {
+    stepout::write_profile_block(u, time, std::span<const double>(rs.xy.data(), 2 * static_cast<std::size_t>(m.c.npm)),
                                  m.c.npm);
 }
 
@@ -154,7 +154,7 @@ void jacobtf(double dinv[2][2], double& det, const double x[4], const double y[4
     }
 }
 
-void APPLY_FALSE_UPDATE(Model& m, DynamicState& st, rec::Units& units) {
+void APPLY_FALSE_UPDATE(const Model& m, RunState& rs, DynamicState& st, rec::Units& units) {
     const auto& icon = m.ctl.icon;
     const int neq = m.c.neq, npm = m.c.npm, nem = m.c.nem;
     const double th = m.p.wtheta;
@@ -166,13 +166,13 @@ void APPLY_FALSE_UPDATE(Model& m, DynamicState& st, rec::Units& units) {
     for (;;) {
         // ---- one attempt at the current time step ----
         const double dt = st.dtime, tau = th * dt;
-        m.xy.fill(0.0);
+        rs.xy.fill(0.0);
         st.rho.fill(0.0);
         dut.fill(0.0);
         for (int i = 1; i <= neq; ++i) {
             // Velocity at the Wilson point, and the displacement of the
             // linear acceleration rule over theta dt.
-            m.vel(i) = st.vt(i) + 0.5 * th * dt * (st.accel(i) + st.at(i));
+            rs.vel(i) = st.vt(i) + 0.5 * th * dt * (st.accel(i) + st.at(i));
             const double du = st.vt(i) * tau + st.at(i) * (tau * tau) / 3.0 + st.accel(i) * (tau * tau) / 6.0;
             dut(m.nlr(i)) = du;
         }
@@ -185,8 +185,8 @@ void APPLY_FALSE_UPDATE(Model& m, DynamicState& st, rec::Units& units) {
             "\"Time change\" (" + value_text(dt) + ") or a load, strength or modulus of the model is too large "
             "for the arithmetic");
         for (int n = 1; n <= npm; ++n) {
-            m.xy(2 * n - 1) = finite ? st.xyt(2 * n - 1) + dut(2 * n - 1) : st.xyt(2 * n - 1);
-            m.xy(2 * n) = finite ? st.xyt(2 * n) + dut(2 * n) : st.xyt(2 * n);
+            rs.xy(2 * n - 1) = finite ? st.xyt(2 * n - 1) + dut(2 * n - 1) : st.xyt(2 * n - 1);
+            rs.xy(2 * n) = finite ? st.xyt(2 * n) + dut(2 * n) : st.xyt(2 * n);
         }
         if (!finite) {
             for (int e = 1; e <= nem; ++e) st.rho(e) = st.rho0(e);
@@ -197,7 +197,7 @@ void APPLY_FALSE_UPDATE(Model& m, DynamicState& st, rec::Units& units) {
         TrialElement t;
         for (int e = 1; e <= nem; ++e) {
             double dinv[2][2], G[4][8], u[8];
-            GET_ELEMENT_COORDS(t.x, t.y, m.xy, m.ie, e);
+            GET_ELEMENT_COORDS(t.x, t.y, rs.xy, m.ie, e);
             jacobtf(dinv, t.dc, t.x, t.y, 0.0, 0.0, e, out, dt);
             FORM_QUAD_GRADIENT(G, 0.0, 0.0, dinv);
             GATHER_NODE_DOFS(u, dut, m.ie, e);
@@ -208,7 +208,7 @@ void APPLY_FALSE_UPDATE(Model& m, DynamicState& st, rec::Units& units) {
                 const double* g = t.g;
                 const double eps =
                     soften == 1 ? std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2] + g[3] * g[3]) + st.epsa(e) : 0.0;
-                soften_element(m, e, eps);
+                soften_element(m, rs, e, eps);
             }
             // The element keeps its mass: the density changes inversely
             // with its area (0 where det F is about 0: turned over).
@@ -227,7 +227,7 @@ void APPLY_FALSE_UPDATE(Model& m, DynamicState& st, rec::Units& units) {
         report_inversion(st, inverted, t, units);
         rec::Unit& prof = false_update_unit(units);
         prof.rewind();
-        profile_block(m, prof, st.time - dt);
+        profile_block(m, rs, prof, st.time - dt);
         st.dtime = 0.1 * dt;
         if (st.dtime < kTimeStepFloor * st.dtime_in) inversion_floor(m, st, inverted, units);
     }
@@ -236,8 +236,8 @@ void APPLY_FALSE_UPDATE(Model& m, DynamicState& st, rec::Units& units) {
         // The step has been cut (by this call or an earlier one of the
         // attempt): it takes one step more, and the output list follows.
         st.icut = 1;
-        grow_step_count(m, st);
-        profile_block(m, false_update_unit(units), st.time + st.dtime);
+        grow_step_count(rs, st);
+        profile_block(m, rs, false_update_unit(units), st.time + st.dtime);
     }
 }
 

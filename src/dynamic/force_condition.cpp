@@ -55,8 +55,10 @@ void ADVANCE_LOADS(const Model& m, DynamicState& st, FArray2<double>& v) {
 
 // One group into `out` (cleared first). The loaded line is the chain of the
 // nodes of the table's rows in row order: segment k joins row k to row k + 1.
-void BUILD_LOAD_GROUP(Model& m, DynamicState& st, const Group& g, const FArray2<int>& table, int nseg,
-                      const FArray1<double>& source, FArray1<double>& out, bool write, rec::Unit& lst) {
+// The segment lengths are measured on the coordinates `xy`.
+void BUILD_LOAD_GROUP(const Model& m, const FArray1<double>& xy, DynamicState& st, const Group& g,
+                      const FArray2<int>& table, int nseg, const FArray1<double>& source, FArray1<double>& out,
+                      bool write, rec::Unit& lst) {
     static const Layout kSegHead("(3X,\"Load & Enforced displacement node number\")");
     static const Layout kRule("(3X,A)");
     static const Layout kSegment("(1X,A1,2I5)");
@@ -102,7 +104,7 @@ void BUILD_LOAD_GROUP(Model& m, DynamicState& st, const Group& g, const FArray2<
         for (int k = 1; k <= nseg; ++k) {
             const int A = chain(k, 1), B = chain(k, 2);
             if (A == 0 || B == 0) continue;
-            const double h = CALC_LINE_JACOBIAN(k, chain, m.xy);
+            const double h = CALC_LINE_JACOBIAN(k, chain, xy);
             for (int ig = 0; ig < gr.n; ++ig) {
                 const double xi = gr.xi[ig];
                 const double N1 = CALC_SHAPE_LINE2(2, 1, xi), N2 = CALC_SHAPE_LINE2(2, 2, xi);
@@ -130,11 +132,11 @@ void BUILD_LOAD_GROUP(Model& m, DynamicState& st, const Group& g, const FArray2<
 
 }  // namespace
 
-bool listed_step(const Model& m, const DynamicState& st) {
-    return st.kout >= 1 && st.kout <= m.outstep.size() && st.istep == m.outstep(st.kout);
+bool listed_step(const RunState& rs, const DynamicState& st) {
+    return st.kout >= 1 && st.kout <= rs.outstep.size() && st.istep == rs.outstep(st.kout);
 }
 
-void BUILD_FORCE_CONDITION(Model& m, const LoadTables& loads, DynamicState& st, rec::Unit& out) {
+void BUILD_FORCE_CONDITION(const Model& m, RunState& rs, const LoadTables& loads, DynamicState& st, rec::Unit& out) {
     static const Layout kHead("(/,3X,\"Deformation force condition\")");
     static const Layout kStep("(\"STEP\",I10)");
     static const Layout kAnalysis("(/,3X,\"Deformation analysis\")");
@@ -144,11 +146,11 @@ void BUILD_FORCE_CONDITION(Model& m, const LoadTables& loads, DynamicState& st, 
     static const Layout kAxes("(12X,\"-x-\",12X,\"-y-\",15X,\"-x-\",12X,\"-y-\")");
     static const Layout kRow("(I5,2(2E15.5,3X))");
     const int kind = m.ctl.icon[4];
-    m.load1.fill(0.0);
-    m.load2.fill(0.0);
+    rs.load1.fill(0.0);
+    rs.load2.fill(0.0);
     if (kind == 0) return;
 
-    const bool write = listed_step(m, st) && st.nonl1 == 1;
+    const bool write = listed_step(rs, st) && st.nonl1 == 1;
     if (write) {
         out.write(kHead);
         out.write(kStep, {st.istep});
@@ -181,11 +183,11 @@ void BUILD_FORCE_CONDITION(Model& m, const LoadTables& loads, DynamicState& st, 
     }
     if (g1) {
         if (write) write_titles(out, *g1);
-        BUILD_LOAD_GROUP(m, st, *g1, loads.ldnode, m.c.nseg1, st.vpresw, m.load1, write, out);
+        BUILD_LOAD_GROUP(m, rs.xy, st, *g1, loads.ldnode, m.c.nseg1, st.vpresw, rs.load1, write, out);
     }
     if (g2) {
         if (write) write_titles(out, *g2);
-        BUILD_LOAD_GROUP(m, st, *g2, loads.ldnode2, m.c.nseg2, st.load2w, m.load2, write, out);
+        BUILD_LOAD_GROUP(m, rs.xy, st, *g2, loads.ldnode2, m.c.nseg2, st.load2w, rs.load2, write, out);
     }
 
     if (!write) return;
@@ -198,7 +200,7 @@ void BUILD_FORCE_CONDITION(Model& m, const LoadTables& loads, DynamicState& st, 
     auto at = [](const FArray1<double>& v, int eq) { return eq != 0 ? v(eq) : 0.0; };
     rec::write_table(out, nullptr, m.c.npm, [&](long n, std::string& text, std::string&) {
         const int ex = nld(2 * n - 1), ey = nld(2 * n);
-        const double a = at(m.load1, ex), b = at(m.load1, ey), c = at(m.load2, ex), d = at(m.load2, ey);
+        const double a = at(rs.load1, ex), b = at(rs.load1, ey), c = at(rs.load2, ex), d = at(rs.load2, ey);
         if (a == 0.0 && b == 0.0 && c == 0.0 && d == 0.0) return;
         rec::format_records(text, kRow, {n, a, b, c, d});
     });

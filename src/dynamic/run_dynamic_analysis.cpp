@@ -30,17 +30,17 @@ void write_step_line(rec::Unit& u, const DynamicState& st) {
     u.write(L, {st.istep, st.nonl1, st.nonl2, st.up, st.diff});
 }
 
-void set_up(Model& m, DeformationSystem& sys, const LoadTables& loads, DynamicState& st, DynamicWater* water,
-            rec::Units& units) {
+void set_up(const Model& m, RunState& rs, DeformationSystem& sys, const LoadTables& loads, DynamicState& st,
+            DynamicWater* water, rec::Units& units) {
     const int neq = m.c.neq, npm = m.c.npm, nem = m.c.nem;
     for (auto* v : {&st.accel, &st.acco, &st.accp, &st.at, &st.vt, &st.vellm, &st.seisf}) v->resize(neq, 0.0);
     st.vpresw = loads.vpres;
-    st.load2w = m.load2;
-    st.xyt = m.xy;
+    st.load2w = rs.load2;
+    st.xyt = rs.xy;
     st.distotal.resize(2L * npm, 0.0);
     for (auto* v : {&st.rho0, &st.rho, &st.epsa, &st.ekw, &st.ekpw, &st.csuc, &st.ev, &st.ese, &st.eph})
         v->resize(nem, 0.0);
-    st.sj2o = m.sj2;
+    st.sj2o = rs.sj2;
     st.ldtab1.resize(npm, 2, 0.0);
     st.ldtab2.resize(npm, 2, 0.0);
 
@@ -49,7 +49,7 @@ void set_up(Model& m, DeformationSystem& sys, const LoadTables& loads, DynamicSt
     units.open(stepout::kProfileUnit, stepout::kProfileFile, rec::Status::Unknown);
     units.open(stepout::kWaterLineUnit, stepout::kWaterLineFile, rec::Status::Unknown);
     stepout::write_avs_header(avs, npm, nem);
-    stepout::write_avs_initial_block(avs, std::span<const double>(m.xy.data(), 2 * static_cast<std::size_t>(npm)),
+    stepout::write_avs_initial_block(avs, std::span<const double>(rs.xy.data(), 2 * static_cast<std::size_t>(npm)),
                                      npm, nem, m.ie);
 
     st.istep = 1;
@@ -58,28 +58,28 @@ void set_up(Model& m, DeformationSystem& sys, const LoadTables& loads, DynamicSt
     st.dtime = st.dtime_in = st.dtref = m.p.dtime;
     st.kasoku = st.kasoku_in = m.p.kasoku;
     st.sfrate = m.p.sfrate;
-    st.nstepa = m.c.nstep;
-    st.outstept = m.outstep.vec();
+    st.nstepa = rs.nstep;
+    st.outstept = rs.outstep.vec();
     st.time = 0.0;
-    m.vel.fill(0.0);  // the analysis starts from rest
+    rs.vel.fill(0.0);  // the analysis starts from rest
     if (m.ctl.icon[6] == 1) {
         if (!water) throw RunStop("internal error: a dynamic analysis with ground water without its seepage input", 3);
         st.water = water;
-        SAVE_SEEPAGE_STEP_START(m, st);
+        SAVE_SEEPAGE_STEP_START(rs, st);
     }
 
     for (int e = 1; e <= nem; ++e) st.rho0(e) = m.ganma(m.ie(e, 5)) / 9.8;
     // Strain softening: every element starts from the strengths of the law
     // at zero strain, before the first assembly reads them.
-    if (std::abs(m.ctl.icon[14]) == 1) set_up_strain_softening(m);
+    if (std::abs(m.ctl.icon[14]) == 1) set_up_strain_softening(m, rs);
 
     // F(t) of the first step: the node values of Load 1 as read.
     if (m.ctl.icon[4] != 0)
         for (int i = 1; i <= loads.ldnode.size1(); ++i) {
             const int n = loads.ldnode(i, 3);
             if (n == 0) continue;
-            if (const int eq = m.nld(2 * n - 1); eq != 0) st.ldtab2(n, 1) = m.load1(eq);
-            if (const int eq = m.nld(2 * n); eq != 0) st.ldtab2(n, 2) = m.load1(eq);
+            if (const int eq = m.nld(2 * n - 1); eq != 0) st.ldtab2(n, 1) = rs.load1(eq);
+            if (const int eq = m.nld(2 * n); eq != 0) st.ldtab2(n, 2) = rs.load1(eq);
         }
 
     st.scatter.build(m, sys);
@@ -89,24 +89,25 @@ void set_up(Model& m, DeformationSystem& sys, const LoadTables& loads, DynamicSt
     if (m.ctl.icon[12] == 1) READ_SEISMIC_TABLES(m, st, units);
     // Velocity boundaries: the loading magnitude is per unit length of the
     // loaded line.
-    if (velocity_boundary(m.ctl)) check_loaded_line(loads, m.xy);
+    if (velocity_boundary(m.ctl)) check_loaded_line(loads, rs.xy);
 }
 
 // Forces and mass of an outer pass, on the trial geometry.
-void pass_forces(Model& m, DeformationSystem& sys, const LoadTables& loads, DynamicState& st, rec::Units& units) {
+void pass_forces(const Model& m, RunState& rs, DeformationSystem& sys, const LoadTables& loads, DynamicState& st,
+                 rec::Units& units) {
     rec::Unit& out = units[iout];
-    CALC_BODY_FORCE(m, st.ev, st.ese, out, st.istep, st.nonl1, st.kout);
+    CALC_BODY_FORCE(m, rs, st.ev, st.ese, out, st.istep, st.nonl1, st.kout);
     // The pore-water pressures of the seepage step load the skeleton.
     if (m.ctl.icon[3] == 1 && m.ctl.icon[6] == 1)
-        CALC_WATER_BODY_FORCE(m, st.eph, m.vel, st.factor, out, st.nonl1, st.kout, st.istep);
-    BUILD_FORCE_CONDITION(m, loads, st, out);
+        CALC_WATER_BODY_FORCE(m, rs, st.eph, rs.vel, st.factor, out, st.nonl1, st.kout, st.istep);
+    BUILD_FORCE_CONDITION(m, rs, loads, st, out);
     // The prescribed accelerations of the velocity boundaries are 0.
-    if (velocity_boundary(m.ctl)) CLEAR_PRESCRIBED_LOADS(m, loads);
+    if (velocity_boundary(m.ctl)) CLEAR_PRESCRIBED_LOADS(m, rs, loads);
     st.seisf.fill(0.0);
     // The mass matrix changes with the trial geometry and densities; in the
     // infinitesimal analysis neither moves, so one matrix serves every pass.
     if (!st.mass_current) {
-        ASSEMBLE_MASS_MATRIX(m, m.xy, st.rho, sys, sys.am, st.scatter, out);
+        ASSEMBLE_MASS_MATRIX(m, rs.xy, st.rho, sys, sys.am, st.scatter, out);
         st.mass_current = m.ctl.icon[1] == -5;
     }
     // The earthquake force is that same consistent mass times the
@@ -115,7 +116,7 @@ void pass_forces(Model& m, DeformationSystem& sys, const LoadTables& loads, Dyna
 }
 
 // One inner iteration up to the change measure: assemble, form, solve.
-void solve_iteration(Model& m, DeformationSystem& sys, const LoadTables& loads, DynamicState& st,
+void solve_iteration(const Model& m, RunState& rs, DeformationSystem& sys, const LoadTables& loads, DynamicState& st,
                      rec::Units& units) {
     const int neq = m.c.neq;
     rec::Unit& out = units[iout];
@@ -124,9 +125,9 @@ void solve_iteration(Model& m, DeformationSystem& sys, const LoadTables& loads, 
     sys.ad = FArray1<double>();
     sys.ad.resize(sys.nnz, 0.0);
     st.accel.fill(0.0);
-    ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(st.plastic(m), m.vel, sys, st.scatter, out);
+    ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(st.plastic(m, rs), rs.vel, sys, st.scatter, out);
     const double t1 = now();
-    FORM_DYNAMIC_RHS(m, sys, st, st.accel);
+    FORM_DYNAMIC_RHS(m, rs, sys, st, st.accel);
     FORM_EFFECTIVE_MATRIX(m.ctl, sys, st.dtime, m.p.wtheta);
     const double t2 = now();
     const bool vb = velocity_boundary(m.ctl);
@@ -134,7 +135,7 @@ void solve_iteration(Model& m, DeformationSystem& sys, const LoadTables& loads, 
         const long analyses = sys.solver.times().analyses;
         // The velocity boundaries solve for the free equations only.
         int np = 0;
-        if (vb) np = SOLVE_PRESCRIBED_SYSTEM(units, m, sys, loads, st);
+        if (vb) np = SOLVE_PRESCRIBED_SYSTEM(units, m, rs, sys, loads, st);
         else SOLVE_DEFORMATION_SYSTEM(units, sys, m.ctl, st.accel);
         if (neq - np > 0 && sys.solver.kept_rows() != neq - np)
             throw RunStop("internal error: the dynamic system kept " + std::to_string(sys.solver.kept_rows()) +
@@ -155,7 +156,7 @@ void solve_iteration(Model& m, DeformationSystem& sys, const LoadTables& loads, 
     tm.assembly += t1 - t0;
     tm.effective += t2 - t1;
     ++tm.iterations;
-    if (vb) ITERATION_LOADING_MAGNITUDE(m, sys, loads, st);
+    if (vb) ITERATION_LOADING_MAGNITUDE(m, rs, sys, loads, st);
 }
 
 [[noreturn]] void pass_cap(const DynamicState& st, rec::Units& units) {
@@ -209,7 +210,7 @@ void warn_iteration_cap(DynamicState& st, rec::Units& units) {
 
 }  // namespace
 
-void RUN_DYNAMIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, rec::Units& units,
+void RUN_DYNAMIC_ANALYSIS(const Model& m, RunState& rs, DeformationSystem& sys, LoadTables& loads, rec::Units& units,
                           DynamicWater* water, DynamicTimes* times) {
     static const Layout kText("(A)");
     static const Layout kConvergence("(/,1X,\"Convergence calculation\")");
@@ -221,7 +222,7 @@ void RUN_DYNAMIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, r
     rec::Unit& con = units.console();
 
     DynamicState st;
-    set_up(m, sys, loads, st, water, units);
+    set_up(m, rs, sys, loads, st, water, units);
     DynamicTimes& tm = st.times;
     con.write(kText, {"Dynamic Analysis Start"});
     // One pattern for the whole run: the solver keeps its ordering and
@@ -231,16 +232,16 @@ void RUN_DYNAMIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, r
     for (;;) {
         // ---- step start (a cut step comes back here) ----
         sys.context.stage = "dynamic analysis, step " + std::to_string(st.istep);
-        if (vb) SET_PRESCRIBED_MOTION(m, loads, st);
+        if (vb) SET_PRESCRIBED_MOTION(m, rs, loads, st);
         st.factor = 1.0;
         st.nonl1 = 1;
         st.icut = 0;
         double tp = now();
-        APPLY_FALSE_UPDATE(m, st, units);
+        APPLY_FALSE_UPDATE(m, rs, st, units);
         tm.pass += now() - tp;
         // Ground water: one seepage step of this attempt's length, and the
         // strengths and loads it gives.
-        if (st.water) ADVANCE_DYNAMIC_SEEPAGE(m, loads, st, units);
+        if (st.water) ADVANCE_DYNAMIC_SEEPAGE(m, rs, loads, st, units);
 
         bool repeat = false;
         SettleTest settle(m.p.nlconv);
@@ -250,20 +251,20 @@ void RUN_DYNAMIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, r
             st.nonl2 = 1;
             tp = now();
             if (st.nonl1 > 1) {
-                APPLY_FALSE_UPDATE(m, st, units);
+                APPLY_FALSE_UPDATE(m, rs, st, units);
                 if (st.icut == 1) {
                     repeat = true;
                     break;
                 }
             }
-            pass_forces(m, sys, loads, st, units);
+            pass_forces(m, rs, sys, loads, st, units);
             tm.pass += now() - tp;
             ++tm.passes;
 
             settle.restart();
             for (;;) {
                 // ---- inner iteration ----
-                solve_iteration(m, sys, loads, st, units);
+                solve_iteration(m, rs, sys, loads, st, units);
                 const double t0 = now();
                 double up = 0.0, field = 0.0;
                 if (st.nonl2 != 1) relative_change(st.accel, st.acco, up, field);
@@ -309,11 +310,11 @@ void RUN_DYNAMIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, r
                 for (int i = 1; i <= neq; ++i) {
                     st.accel(i) = st.nonl2 == 1 ? (st.accel(i) + st.acco(i)) / 2.0
                                                 : w * st.accel(i) + (1.0 - w) * st.acco(i);
-                    m.vel(i) = st.vt(i) + 0.5 * th * st.dtime * (st.accel(i) + st.at(i));
+                    rs.vel(i) = st.vt(i) + 0.5 * th * st.dtime * (st.accel(i) + st.at(i));
                     st.acco(i) = st.accel(i);
                 }
                 const double t1 = now();
-                UPDATE_DYNAMIC_ELEMENTS(m, st, out);
+                UPDATE_DYNAMIC_ELEMENTS(m, rs, st, out);
                 tm.update += now() - t1;
                 tm.other += t1 - t0;
                 ++st.nonl2;
@@ -340,7 +341,7 @@ void RUN_DYNAMIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, r
             const double w = st.kasoku;
             for (int i = 1; i <= neq; ++i) {
                 st.accel(i) = w * st.accel(i) + (1.0 - w) * st.acco(i);
-                m.vel(i) = st.vt(i) + 0.5 * th * st.dtime * (st.accel(i) + st.at(i));
+                rs.vel(i) = st.vt(i) + 0.5 * th * st.dtime * (st.accel(i) + st.at(i));
                 st.accp(i) = st.accel(i);
             }
             st.factor_pass = st.factor;
@@ -351,20 +352,20 @@ void RUN_DYNAMIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, r
             // ---- close ----
             st.icut = 0;
             const double tc = now();
-            WRITE_DYNAMIC_STEP(m, sys, loads, st, units);
+            WRITE_DYNAMIC_STEP(m, rs, sys, loads, st, units);
             tm.close += now() - tc;
         }
 
         if (st.icut == 1) {
             // ---- repeat with the reduced time step ----
-            out.write(kGoto, {m.c.nstep, st.dtime});
+            out.write(kGoto, {rs.nstep, st.dtime});
             st.dtref = st.dtime;
             // With ground water a cut by the step close also makes the step
             // count grow (the output list only takes its length); the
             // seepage step starts again from the step start.
             if (st.water) {
-                grow_step_count_after_close(m, st);
-                RESTORE_SEEPAGE_STEP_START(m, st);
+                grow_step_count_after_close(rs, st);
+                RESTORE_SEEPAGE_STEP_START(rs, st);
             }
             continue;
         }
@@ -378,9 +379,9 @@ void RUN_DYNAMIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, r
         st.kasoku = st.kasoku_in;
         st.sfrate = m.p.sfrate;
         st.halvings = 0;
-        if (st.water) SAVE_SEEPAGE_STEP_START(m, st);
-        st.outstept = m.outstep.vec();
-        st.nstepa = m.c.nstep;
+        if (st.water) SAVE_SEEPAGE_STEP_START(rs, st);
+        st.outstept = rs.outstep.vec();
+        st.nstepa = rs.nstep;
         if (m.p.etime < st.time) break;
     }
 

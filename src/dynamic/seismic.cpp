@@ -49,7 +49,7 @@ Coefficients coefficients_at(const FArray2<double>& khkv, double t, double dt_in
 
 void READ_SEISMIC_TABLES(const Model& m, DynamicState& st, rec::Units& units) {
     static const rec::Layout kRecord("(F20.10)");
-    const int nstep = m.c.nstep;
+    const int nstep = m.c.nstep;  // read at the set-up of the analysis: the steps of the model file
     st.khkv.resize(nstep, 2, 0.0);
     rec::Unit& kh = units.open(kKhUnit, "kh.dat", rec::Status::Old);
     rec::Unit& kv = units.open(kKvUnit, "kv.dat", rec::Status::Old);

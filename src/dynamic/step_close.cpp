@@ -105,7 +105,7 @@ struct CloseElement {
 
 }  // namespace
 
-void WRITE_DYNAMIC_STEP(Model& m, DeformationSystem& sys, const LoadTables& loads, DynamicState& st,
+void WRITE_DYNAMIC_STEP(const Model& m, RunState& rs, DeformationSystem& sys, const LoadTables& loads, DynamicState& st,
                         rec::Units& units) {
     const auto& icon = m.ctl.icon;
     const int neq = m.c.neq, npm = m.c.npm, nem = m.c.nem;
@@ -132,7 +132,7 @@ void WRITE_DYNAMIC_STEP(Model& m, DeformationSystem& sys, const LoadTables& load
     FArray1<double> vdof(2L * npm, 0.0), udof(2L * npm, 0.0);
     bool cut = false;
     for (;;) {
-        end_of_step_motion(st, aw, th, st.dtime, st.accel, m.vel, du);
+        end_of_step_motion(st, aw, th, st.dtime, st.accel, rs.vel, du);
         scatter_to_dofs(m, du, udof);
         const int n = node_at_limit(m, du, m.p.dismax);
         const int e = n == 0 && icon[1] == 5 ? element_turned_over(m, st.xyt, udof, out) : 0;
@@ -150,7 +150,7 @@ void WRITE_DYNAMIC_STEP(Model& m, DeformationSystem& sys, const LoadTables& load
         if (ex != 0) st.distotal(2 * n - 1) += du(ex);
         if (ey != 0) st.distotal(2 * n) += du(ey);
     }
-    scatter_to_dofs(m, m.vel, vdof);
+    scatter_to_dofs(m, rs.vel, vdof);
     st.time += st.dtime;
 
     // Pass A, on the geometry before this step's move: the density follows
@@ -167,11 +167,11 @@ void WRITE_DYNAMIC_STEP(Model& m, DeformationSystem& sys, const LoadTables& load
             if (icon[1] == 5) st.rho0(e) = st.rho0(e) / detF;
             if (soften) {
                 st.epsa(e) += std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2] + g[3] * g[3]);
-                sv[static_cast<std::size_t>(e - 1)] = soften_committed(m, e, st.epsa(e));
+                sv[static_cast<std::size_t>(e - 1)] = soften_committed(m, rs, e, st.epsa(e));
             }
         }
     }
-    for (int e = 1; e <= nem; ++e) st.sj2o(e) = m.sj2(e);
+    for (int e = 1; e <= nem; ++e) st.sj2o(e) = rs.sj2(e);
 
     // The configuration: finite deformation moves the nodes; infinitesimal
     // deformation keeps them and reports the model moved by the total
@@ -190,7 +190,7 @@ void WRITE_DYNAMIC_STEP(Model& m, DeformationSystem& sys, const LoadTables& load
     // Pass B, on the configuration as it now stands: stresses of the
     // end-of-step velocities, J2 relaxed into sj2, the plastic potential.
     std::vector<CloseElement> ce(static_cast<std::size_t>(nem > 0 ? nem : 0));
-    const PlasticInputs in = st.plastic(m);
+    const PlasticInputs in = st.plastic(m, rs);
     const double w = st.kasoku;
     bool capped = false;
     for (int e = 1; e <= nem; ++e) {
@@ -201,12 +201,12 @@ void WRITE_DYNAMIC_STEP(Model& m, DeformationSystem& sys, const LoadTables& load
         GET_ELEMENT_COORDS(x, y, st.xyt, m.ie, e);
         jacob(dinv, det, x, y, 0.0, 0.0, e, out);
         FORM_QUAD_B(B, 0.0, 0.0, dinv);
-        GATHER_ELEMENT_DOFS(ue, m.vel, m.lm, e);
+        GATHER_ELEMENT_DOFS(ue, rs.vel, m.lm, e);
         plastic_d_sum(in, e, B, ue, D);
         GATHER_NODE_DOFS(ud, vdof, m.ie, e);
         element_rows(B, 3, ud, cs.eps);
         for (int r = 0; r < 3; ++r) cs.sig[r] = D[r][0] * cs.eps[0] + D[r][1] * cs.eps[1] + D[r][2] * cs.eps[2];
-        const double a = icon[2] == 2 ? m.phid(mat) : icon[14] == 0 ? m.phid(mat) : soften ? m.alhf(e) : 0.0;
+        const double a = icon[2] == 2 ? m.phid(mat) : icon[14] == 0 ? m.phid(mat) : soften ? rs.alhf(e) : 0.0;
         cs.sz = out_of_plane_stress(icon[2], cs.sig[0], cs.sig[1], a, m.p.hon, m.p.nlconv, capped);
         cs.j2 = stress_j2(cs.sig, cs.sz, cs.i1);
         // Yield-function value with the strengths in force.
@@ -215,16 +215,16 @@ void WRITE_DYNAMIC_STEP(Model& m, DeformationSystem& sys, const LoadTables& load
             af = m.phi(mat);
             kf = icon[6] == 0 ? m.chi(mat) : icon[6] == 1 ? st.ekw(e) : 0.0;
         } else if (soften) {
-            af = m.alhf(e);
-            kf = m.gkei(e);
+            af = rs.alhf(e);
+            kf = rs.gkei(e);
         }
         if (icon[2] == 1) c.f = std::sqrt(cs.j2) + af * cs.i1 - kf;
         else if (icon[2] == 2) c.f = af * cs.i1 - kf + std::pow(cs.j2, m.p.hon);
-        m.sj2(e) = (1.0 - w) * cs.j2 + w * st.sj2o(e);
+        rs.sj2(e) = (1.0 - w) * cs.j2 + w * st.sj2o(e);
         if (icon[15] == 1) {
-            if (icon[14] == 0 && icon[6] == 0) m.ekpsi(e) = m.chi(mat) - m.phi(mat) * cs.i1 + m.phid(mat) * cs.i1;
+            if (icon[14] == 0 && icon[6] == 0) rs.ekpsi(e) = m.chi(mat) - m.phi(mat) * cs.i1 + m.phid(mat) * cs.i1;
             else if (icon[14] == 0 && icon[6] == 1) st.ekpw(e) = st.ekw(e) - m.phi(mat) * cs.i1 + m.phid(mat) * cs.i1;
-            else if (soften) m.gkd(e) = m.gkei(e) - m.alhf(e) * cs.i1 + m.alhd(e) * cs.i1;
+            else if (soften) rs.gkd(e) = rs.gkei(e) - rs.alhf(e) * cs.i1 + rs.alhd(e) * cs.i1;
         }
     }
     if (capped) warn_sz_cap(st.sz_warned, units);
@@ -237,22 +237,22 @@ void WRITE_DYNAMIC_STEP(Model& m, DeformationSystem& sys, const LoadTables& load
     // end-of-step state.
     double magnitude = 0.0;
     if (velocity_boundary(m.ctl)) {
-        ASSEMBLE_BOUNDARY_SYSTEM(m, sys, st, out);
-        magnitude = CALC_LOADING_MAGNITUDE(m, sys, loads, st.xyt, st.accel, m.vel);
+        ASSEMBLE_BOUNDARY_SYSTEM(m, rs, sys, st, out);
+        magnitude = CALC_LOADING_MAGNITUDE(m, rs, sys, loads, st.xyt, st.accel, rs.vel);
     }
     // Ground water: the element-centre heads and Se of the step for the AVS
     // block, and at a listed step the seepage tables and histories.
     const bool water = icon[6] == 1;
     StepWaterValues wv;
-    if (water) CLOSE_DYNAMIC_WATER(m, st, st.xyt, listed_step(m, st), wv, units);
+    if (water) CLOSE_DYNAMIC_WATER(m, rs, st, st.xyt, listed_step(rs, st), wv, units);
 
     for (int k = 1; k <= neq; ++k) {
         st.at(k) = st.accel(k);
-        st.vt(k) = m.vel(k);
+        st.vt(k) = rs.vel(k);
     }
 
     const double time = st.time;
-    if (listed_step(m, st)) {
+    if (listed_step(rs, st)) {
         // Histories of the listed nodes and elements.
         const bool head = st.istep == 1;
         for (int k = 1; k <= m.c.nonode; ++k) {
@@ -262,7 +262,7 @@ void WRITE_DYNAMIC_STEP(Model& m, DeformationSystem& sys, const LoadTables& load
                 const int eq = m.nld(2 * n - 1 + d);
                 if (eq == 0) continue;
                 v.accel[d] = st.accel(eq);
-                v.vel[d] = m.vel(eq);
+                v.vel[d] = rs.vel(eq);
                 v.distotal[d] = st.distotal(2 * n - 1 + d);
             }
             if (head) st.history.write_node_header(k);
@@ -334,7 +334,7 @@ void WRITE_DYNAMIC_STEP(Model& m, DeformationSystem& sys, const LoadTables& load
     for (int e = 1; e <= nem; ++e) {
         const CentreStress& c = ce[static_cast<std::size_t>(e - 1)].cs;
         double* v = ev.data() + stepout::kAvsElementValues * static_cast<std::size_t>(e - 1);
-        stepout::set_avs_stress_values(v, c.eps, c.sig, c.i1, m.sj2(e));
+        stepout::set_avs_stress_values(v, c.eps, c.sig, c.i1, rs.sj2(e));
         if (water) {
             v[6] = wv.head(e);
             v[7] = wv.total(e);

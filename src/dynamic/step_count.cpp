@@ -23,14 +23,14 @@ std::vector<int> output_steps_after_cut(const std::vector<int>& old, int nstepa,
     return steps;
 }
 
-void grow_step_count(Model& m, const DynamicState& st) {
-    m.outstep.vec() = output_steps_after_cut(st.outstept, st.nstepa, st.istep);
-    m.c.nstep = st.nstepa + 1;
+void grow_step_count(RunState& rs, const DynamicState& st) {
+    rs.outstep.vec() = output_steps_after_cut(st.outstept, st.nstepa, st.istep);
+    rs.nstep = st.nstepa + 1;
 }
 
-void grow_step_count_after_close(Model& m, const DynamicState& st) {
-    m.c.nstep = st.nstepa + 1;
-    m.outstep.vec().resize(static_cast<std::size_t>(m.c.nstep > 0 ? m.c.nstep : 0), 0);
+void grow_step_count_after_close(RunState& rs, const DynamicState& st) {
+    rs.nstep = st.nstepa + 1;
+    rs.outstep.vec().resize(static_cast<std::size_t>(rs.nstep > 0 ? rs.nstep : 0), 0);
 }
 
 }  // namespace geo

@@ -32,11 +32,11 @@ std::vector<int> output_steps_after_cut(const std::vector<int>& old, int nstepa,
 
 // A trial-update cut: nstep = nstepa + 1 and outstep rebuilt from the
 // step-start copy outstept, the same result however often one step is cut.
-void grow_step_count(Model& m, const DynamicState& st);
+void grow_step_count(RunState& rs, const DynamicState& st);
 
 // A cut by the step close with ground water: nstep = nstepa + 1, and the
 // list as it stands (rebuilt by a trial-update cut of an earlier attempt, or
 // the step-start list) takes nstep entries, the new ones 0.
-void grow_step_count_after_close(Model& m, const DynamicState& st);
+void grow_step_count_after_close(RunState& rs, const DynamicState& st);
 
 }  // namespace geo

@@ -14,32 +14,32 @@ namespace geo {
 
 bool velocity_boundary(const Controls& ctl) { return ctl.icon[4] == 3 || ctl.icon[4] == 4; }
 
-void SET_PRESCRIBED_MOTION(Model& m, const LoadTables& loads, DynamicState& st) {
+void SET_PRESCRIBED_MOTION(const Model& m, RunState& rs, const LoadTables& loads, DynamicState& st) {
     for (int i = 1; i <= m.c.neq; ++i)
         if (loads.vpres(i) != 0.0) {
             st.at(i) = 0.0;
             st.vt(i) = loads.vpres(i);
-            m.vel(i) = loads.vpres(i);
+            rs.vel(i) = loads.vpres(i);
             st.accel(i) = 0.0;
         }
 }
 
-void CLEAR_PRESCRIBED_LOADS(Model& m, const LoadTables& loads) {
+void CLEAR_PRESCRIBED_LOADS(const Model& m, RunState& rs, const LoadTables& loads) {
     for (int i = 1; i <= m.c.neq; ++i)
-        if (loads.vpres(i) != 0.0) m.load1(i) = 0.0;
+        if (loads.vpres(i) != 0.0) rs.load1(i) = 0.0;
 }
 
-int SOLVE_PRESCRIBED_SYSTEM(rec::Units& units, Model& m, DeformationSystem& sys, const LoadTables& loads,
-                            DynamicState& st) {
+int SOLVE_PRESCRIBED_SYSTEM(rec::Units& units, const Model& m, RunState& rs, DeformationSystem& sys,
+                            const LoadTables& loads, DynamicState& st) {
     const int neq = m.c.neq;
     // The prescribed accelerations (0.0, left in load1 at the prescribed
     // equations) move to the right-hand side: load1 returns the correction
     // -K(:, P) a(P), which is 0.0 for every equation.
-    const int np = REDUCE_PRESCRIBED_DOFS(sys, m.ctl, loads.vpres, m.load1);
+    const int np = REDUCE_PRESCRIBED_DOFS(sys, m.ctl, loads.vpres, rs.load1);
     const int nfree = neq - np;
     FArray1<double> r(nfree > 0 ? nfree : 0, 0.0);
     for (int i = 1, j = 0; i <= neq; ++i)
-        if (loads.vpres(i) == 0.0) r(++j) = st.accel(i) + m.load1(i);
+        if (loads.vpres(i) == 0.0) r(++j) = st.accel(i) + rs.load1(i);
     if (nfree > 0) {
         SOLVE_DEFORMATION_SYSTEM(units, sys, m.ctl, r);
     } else {
@@ -51,15 +51,15 @@ int SOLVE_PRESCRIBED_SYSTEM(rec::Units& units, Model& m, DeformationSystem& sys,
     return np;
 }
 
-void ITERATION_LOADING_MAGNITUDE(const Model& m, const DeformationSystem& sys, const LoadTables& loads,
-                                 DynamicState& st) {
+void ITERATION_LOADING_MAGNITUDE(const Model& m, const RunState& rs, const DeformationSystem& sys,
+                                 const LoadTables& loads, DynamicState& st) {
     const int neq = m.c.neq;
     const double c = 0.5 * m.p.wtheta * st.dtime;
     // The effective matrix M + 0.5 theta dt K, kept in adm, times the
     // acceleration a, plus K (kept in adk) times v_t + 0.5 theta dt a_t,
     // gives K v + M a at the Wilson point.
     for (int i = 1; i <= neq; ++i) st.vellm(i) = st.vt(i) + c * st.at(i);
-    const double x = CALC_LOADING_MAGNITUDE(m, sys, loads, m.xy, st.accel, st.vellm);
+    const double x = CALC_LOADING_MAGNITUDE(m, rs, sys, loads, rs.xy, st.accel, st.vellm);
     st.factor = st.sfrate * x + (1.0 - st.sfrate) * st.factor;
 }
 

@@ -1,29 +1,31 @@
 // The elastic analysis that opens every run: linear plane-strain stiffness of
 // the quadrilaterals, beams and joint elements plus the penalty ties of the
 // edge-resistance pairs, one sparse solve, the result listing, and the two
-// hand-overs to the analyses that follow: the initial velocity field m.vel
-// and the element J2 m.sj2.
+// hand-overs to the analyses that follow: the initial velocity field rs.vel
+// and the element J2 rs.sj2.
 #pragma once
 #include "core/farray.hpp"
 #include "io/units.hpp"
 #include "loads/loads.hpp"
 #include "model/model.hpp"
+#include "model/run_state.hpp"
 #include "sparse/deformation_system.hpp"
 
 namespace geo {
 
 // Assembles and solves the elastic system (or, when icon(11) = 1, reads the
 // velocities from "initial-vel.dat" instead), writes the elastic results to
-// "result.d" and leaves the initial velocity field in m.vel (neq) and the
-// element J2 in m.sj2 (nem). With |icon(4)| = 3 or 4 the prescribed equations
+// "result.d" and leaves the initial velocity field in rs.vel (neq) and the
+// element J2 in rs.sj2 (nem). With |icon(4)| = 3 or 4 the prescribed equations
 // (loads.vpres != 0.0) are removed before the solve and set afterwards;
-// m.load1 then keeps the load correction -K(:,P) vpres(P).
+// rs.load1 then keeps the load correction -K(:,P) vpres(P). The analysis
+// works on the mesh as read (m.xy): nothing has moved yet.
 // `times`, when given, receives the split of the run's time (seconds).
 struct ElasticTimes {
     double assembly = 0, solve = 0, listing = 0, handover = 0;
 };
-void RUN_ELASTIC_ANALYSIS(Model& m, DeformationSystem& sys, const LoadTables& loads, rec::Units& units,
-                          ElasticTimes* times = nullptr);
+void RUN_ELASTIC_ANALYSIS(const Model& m, RunState& rs, DeformationSystem& sys, const LoadTables& loads,
+                          rec::Units& units, ElasticTimes* times = nullptr);
 
 // ---- stiffness assembly (into sys.ad, which must hold nnz values) ----------
 
@@ -60,15 +62,16 @@ void WRITE_ELASTIC_RESULTS(const Model& m, const FArray1<double>& u, rec::Unit& 
 // forces (N, M) at the beam centres.
 void WRITE_BEAM_RESULTS(const Model& m, const FArray1<double>& u, rec::Unit& out);
 
-// Fills m.vel: with icon(11) = 0 the elastic solution u scaled so that
+// Fills rs.vel: with icon(11) = 0 the elastic solution u scaled so that
 // 1.001 * sum (vpres + load2 + bodyf) vel = 1 (stops the run when the loads
 // do no work on u: the field would be undefined); with icon(11) = 1 the node
 // velocities read from "initial-vel.dat" (unit 6), beam-node velocities 0.0.
 // Then lists the field on "result.d". u is not read when icon(11) = 1.
-void SET_INITIAL_VELOCITY(Model& m, const FArray1<double>& vpres, const FArray1<double>& u, rec::Units& units);
+void SET_INITIAL_VELOCITY(const Model& m, RunState& rs, const FArray1<double>& vpres, const FArray1<double>& u,
+                          rec::Units& units);
 
-// m.sj2(e) = J2 of the elastic stresses of the velocity field m.vel at the
+// rs.sj2(e) = J2 of the elastic stresses of the velocity field rs.vel at the
 // centre of element e (plane strain: sz = poi (sx + sy)).
-void CALC_INITIAL_STRESS(Model& m, rec::Unit& out);
+void CALC_INITIAL_STRESS(const Model& m, RunState& rs, rec::Unit& out);
 
 }  // namespace geo

@@ -16,8 +16,8 @@ double now() {
 
 }  // namespace
 
-void RUN_ELASTIC_ANALYSIS(Model& m, DeformationSystem& sys, const LoadTables& loads, rec::Units& units,
-                          ElasticTimes* times) {
+void RUN_ELASTIC_ANALYSIS(const Model& m, RunState& rs, DeformationSystem& sys, const LoadTables& loads,
+                          rec::Units& units, ElasticTimes* times) {
     ElasticTimes local;
     ElasticTimes& tm = times ? *times : local;
     double t0 = now();
@@ -30,8 +30,8 @@ void RUN_ELASTIC_ANALYSIS(Model& m, DeformationSystem& sys, const LoadTables& lo
     // Initial velocity input: nothing is assembled or solved.
     if (icon[11] != 1) {
         u.resize(neq, 0.0);
-        m.vel.fill(0.0);
-        m.sj2.fill(0.0);
+        rs.vel.fill(0.0);
+        rs.sj2.fill(0.0);
         units.console().write(kText, {"VARNOK Start"});
 
         const int k4 = std::abs(icon[4]);
@@ -55,7 +55,7 @@ void RUN_ELASTIC_ANALYSIS(Model& m, DeformationSystem& sys, const LoadTables& lo
         // known contribution moves to the right-hand side (kept in load1).
         int np = 0;
         if (prescribed) {
-            np = REDUCE_PRESCRIBED_DOFS(sys, m.ctl, loads.vpres, m.load1);
+            np = REDUCE_PRESCRIBED_DOFS(sys, m.ctl, loads.vpres, rs.load1);
             sys.adk = FArray1<double>();
             sys.adm = FArray1<double>();
         }
@@ -65,9 +65,9 @@ void RUN_ELASTIC_ANALYSIS(Model& m, DeformationSystem& sys, const LoadTables& lo
         if (prescribed) {
             int j = 0;
             for (int k = 1; k <= neq; ++k)
-                if (loads.vpres(k) == 0.0) u(++j) = m.load1(k) + m.load2(k) + m.bodyf(k);
+                if (loads.vpres(k) == 0.0) u(++j) = rs.load1(k) + rs.load2(k) + rs.bodyf(k);
         } else {
-            for (int k = 1; k <= neq; ++k) u(k) = m.load1(k) + m.load2(k) + m.bodyf(k);
+            for (int k = 1; k <= neq; ++k) u(k) = rs.load1(k) + rs.load2(k) + rs.bodyf(k);
         }
 
         sys.context.stage = "elastic analysis";
@@ -94,8 +94,8 @@ void RUN_ELASTIC_ANALYSIS(Model& m, DeformationSystem& sys, const LoadTables& lo
         if (icon[1] == 1) return;
     }
 
-    SET_INITIAL_VELOCITY(m, loads.vpres, u, units);
-    CALC_INITIAL_STRESS(m, out);
+    SET_INITIAL_VELOCITY(m, rs, loads.vpres, u, units);
+    CALC_INITIAL_STRESS(m, rs, out);
     tm.handover = now() - t0;
 }
 

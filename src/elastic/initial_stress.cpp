@@ -6,10 +6,10 @@
 
 namespace geo {
 
-void CALC_INITIAL_STRESS(Model& m, rec::Unit& out) {
+void CALC_INITIAL_STRESS(const Model& m, RunState& rs, rec::Unit& out) {
     const int nem = m.c.nem, nfdof = m.c.nfdof;
     FArray1<double> t(m.c.ntdof, 0.0);
-    for (int k = 1; k <= nfdof; ++k) t(m.nlr(k)) = m.vel(k);
+    for (int k = 1; k <= nfdof; ++k) t(m.nlr(k)) = rs.vel(k);
 
     FArray2<double> stress;
     elastic_centre_states(m, t, out, nullptr, stress);
@@ -18,7 +18,7 @@ void CALC_INITIAL_STRESS(Model& m, rec::Unit& out) {
         const double sx = stress(el, 1), sy = stress(el, 2), txy = stress(el, 3);
         const double sz = m.poi(mat) * (sx + sy);
         const double p = (sx + sy + sz) / 3.0;
-        m.sj2(el) = 0.5 * ((sx - p) * (sx - p) + (sy - p) * (sy - p) + (sz - p) * (sz - p) + 2.0 * txy * txy);
+        rs.sj2(el) = 0.5 * ((sx - p) * (sx - p) + (sy - p) * (sy - p) + (sz - p) * (sz - p) + 2.0 * txy * txy);
     }
 }
 

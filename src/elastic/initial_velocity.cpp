@@ -12,7 +12,7 @@ namespace geo {
 
 namespace {
 
-void read_initial_velocity(Model& m, rec::Units& units) {
+void read_initial_velocity(const Model& m, RunState& rs, rec::Units& units) {
     // One record per node degree of freedom: 1X, I5 (the degree of freedom,
     // not used), E30.20 (the velocity). The number is taken as text: a model
     // with more than 99999 degrees of freedom shows asterisks there.
@@ -21,19 +21,20 @@ void read_initial_velocity(Model& m, rec::Units& units) {
     rec::Unit& in = units.open(ivel, "initial-vel.dat", rec::Status::Old);
     in.set_context("the initial velocities (" + std::to_string(ntdof) +
                    " records, one per node degree of freedom)");
-    m.vel.fill(0.0);  // beam-node velocities are not in the file: they start at rest
+    rs.vel.fill(0.0);  // beam-node velocities are not in the file: they start at rest
     int k = 0;
     for (int j = 1; j <= ntdof; ++j) {
         std::string dof;
         double v = 0.0;
         in.read(kRecord, {dof, v});
-        if (m.nld(j) != 0 && k < nfdof) m.vel(++k) = v;
+        if (m.nld(j) != 0 && k < nfdof) rs.vel(++k) = v;
     }
 }
 
 }  // namespace
 
-void SET_INITIAL_VELOCITY(Model& m, const FArray1<double>& vpres, const FArray1<double>& u, rec::Units& units) {
+void SET_INITIAL_VELOCITY(const Model& m, RunState& rs, const FArray1<double>& vpres, const FArray1<double>& u,
+                          rec::Units& units) {
     static const rec::Layout kHead("(/,3X,\"initial velocity\")");
     static const rec::Layout kRule("(3X,\"----------------\")");
     static const rec::Layout kGround("(3X,\"- Ground -\")");
@@ -45,7 +46,7 @@ void SET_INITIAL_VELOCITY(Model& m, const FArray1<double>& vpres, const FArray1<
     const int mode = m.ctl.icon[11];
     if (mode == 0) {
         double sum = 0.0;
-        for (int k = 1; k <= neq; ++k) sum += (vpres(k) + m.load2(k) + m.bodyf(k)) * u(k);
+        for (int k = 1; k <= neq; ++k) sum += (vpres(k) + rs.load2(k) + rs.bodyf(k)) * u(k);
         const double s = 1.001 * sum;
         // No external power at all: the scaled field would be 0/0. Only the
         // static analysis starts from this field. A seepage run never uses
@@ -58,14 +59,14 @@ void SET_INITIAL_VELOCITY(Model& m, const FArray1<double>& vpres, const FArray1<
                         "(external power 0.0), so the initial velocity field cannot be scaled; give the "
                         "model a load (load lists, gravity or beam loads) or read the initial velocities "
                         "from \"initial-vel.dat\" (icon(11) = 1)");
-        for (int k = 1; k <= neq; ++k) m.vel(k) = s == 0.0 ? 0.0 : u(k) / s;
+        for (int k = 1; k <= neq; ++k) rs.vel(k) = s == 0.0 ? 0.0 : u(k) / s;
     } else if (mode == 1) {
-        read_initial_velocity(m, units);
+        read_initial_velocity(m, rs, units);
     }
 
     FArray1<double> t(ntdof + 3L * nbnode, 0.0);
     for (int k = 1; k <= neq; ++k)
-        if (m.nlr(k) != 0) t(m.nlr(k)) = m.vel(k);
+        if (m.nlr(k) != 0) t(m.nlr(k)) = rs.vel(k);
 
     rec::Unit& out = units[iout];
     out.write(kHead);

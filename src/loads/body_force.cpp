@@ -8,7 +8,7 @@
 
 namespace geo {
 
-void CALC_BODY_FORCE(Model& m, const FArray1<double>& ev, const FArray1<double>& se, rec::Unit& out,
+void CALC_BODY_FORCE(const Model& m, RunState& rs, const FArray1<double>& ev, const FArray1<double>& se, rec::Unit& out,
                      int istep, int selector, int kout) {
     static const rec::Layout no_head("(/,3X,'Not Body force vector')");
     static const rec::Layout no_rule("(3X,'---------------------')");
@@ -18,7 +18,7 @@ void CALC_BODY_FORCE(Model& m, const FArray1<double>& ev, const FArray1<double>&
     static const rec::Layout row("(I5,2E15.5)");
 
     const auto& icon = m.ctl.icon;
-    m.bodyf.fill(0.0);
+    rs.bodyf.fill(0.0);
 
     if (icon[3] != 0) {
         const GaussRule& g = gauss_two_point();
@@ -31,7 +31,7 @@ void CALC_BODY_FORCE(Model& m, const FArray1<double>& ev, const FArray1<double>&
         const bool water = icon[6] == 1;
         for (int e = 1; e <= m.c.nem; ++e) {
             double x[4], y[4], dinv[2][2], det = 0.0;
-            GET_ELEMENT_COORDS(x, y, m.xy, m.ie, e);
+            GET_ELEMENT_COORDS(x, y, rs.xy, m.ie, e);
             // Unit weight; with ground water the saturated pores add Se * e / (1 + e).
             double gw = m.ganma(m.ie(e, 5));
             if (water) gw = (gw * (1.0 + ev(e)) + se(e) * ev(e)) / (1.0 + ev(e));
@@ -40,7 +40,7 @@ void CALC_BODY_FORCE(Model& m, const FArray1<double>& ev, const FArray1<double>&
                     jacob(dinv, det, x, y, g.xi[i], g.xi[j], e, out);
                     for (int k = 1; k <= 4; ++k) {
                         const int q = m.lm(e, k, 2);
-                        if (q != 0) m.bodyf(q) = m.bodyf(q) - gw * det * N[i][j][k - 1] * cs;
+                        if (q != 0) rs.bodyf(q) = rs.bodyf(q) - gw * det * N[i][j][k - 1] * cs;
                     }
                 }
             }
@@ -48,7 +48,7 @@ void CALC_BODY_FORCE(Model& m, const FArray1<double>& ev, const FArray1<double>&
     }
 
     if (selector != 1) return;
-    if (kout < 1 || kout > m.outstep.size() || istep != m.outstep(kout)) return;
+    if (kout < 1 || kout > rs.outstep.size() || istep != rs.outstep(kout)) return;
     if (icon[3] != 1) {
         out.write(no_head);
         out.write(no_rule);
@@ -59,15 +59,15 @@ void CALC_BODY_FORCE(Model& m, const FArray1<double>& ev, const FArray1<double>&
     const int nn = m.c.ntdof / 2;
     for (int n = 1; n <= nn; ++n) {
         const int ex = m.nld(2 * n - 1), ey = m.nld(2 * n);
-        const double fx = ex != 0 ? m.bodyf(ex) : 0.0;
-        const double fy = ey != 0 ? m.bodyf(ey) : 0.0;
+        const double fx = ex != 0 ? rs.bodyf(ex) : 0.0;
+        const double fy = ey != 0 ? rs.bodyf(ey) : 0.0;
         if (fx == 0.0 && fy == 0.0) continue;
         out.write(row, {n, fx, fy});
     }
 }
 
-void CALC_BODY_FORCE(Model& m, rec::Units& units, int istep, int selector, int kout) {
-    CALC_BODY_FORCE(m, m.ev, m.sat, units[iout], istep, selector, kout);
+void CALC_BODY_FORCE(const Model& m, RunState& rs, rec::Units& units, int istep, int selector, int kout) {
+    CALC_BODY_FORCE(m, rs, m.ev, m.sat, units[iout], istep, selector, kout);
 }
 
 }  // namespace geo

@@ -7,6 +7,7 @@
 #include "core/farray.hpp"
 #include "io/units.hpp"
 #include "model/model.hpp"
+#include "model/run_state.hpp"
 
 namespace geo {
 
@@ -37,7 +38,7 @@ void READ_LOADS(Model& m, LoadTables& lt, rec::Units& units);
 // rule; kind 2: the node values are assigned to the nodes of the segments.
 // `out` is cleared first; `table` receives the loaded-node rows. `group`
 // names the group in input-error messages ("Load 1").
-void READ_BOUNDARY_LOAD(Model& m, rec::Units& units, int nseg, FArray1<double>& out, int kind,
+void READ_BOUNDARY_LOAD(const Model& m, rec::Units& units, int nseg, FArray1<double>& out, int kind,
                         FArray2<int>& table, std::string_view group);
 
 // Body-force load (force kinds 5 and 6): a load per unit area on listed
@@ -49,14 +50,14 @@ void READ_BODY_FORCE_LOAD(Model& m, LoadTables& lt, rec::Units& units);
 // equations; refreshes vpres. Creates blnode (always).
 void READ_BEAM_LOADS(Model& m, LoadTables& lt, rec::Units& units);
 
-// Gravity body force of the elements into m.bodyf (rebuilt from zero), with
-// the void ratio `ev` and saturation `se` per element used when icon(6) = 1.
-// Writes the body-force table to `out` when selector = 1 and
-// istep = outstep(kout).
-void CALC_BODY_FORCE(Model& m, const FArray1<double>& ev, const FArray1<double>& se, rec::Unit& out,
+// Gravity body force of the elements on the current coordinates rs.xy into
+// rs.bodyf (rebuilt from zero), with the void ratio `ev` and saturation `se`
+// per element used when icon(6) = 1. Writes the body-force table to `out`
+// when selector = 1 and istep = rs.outstep(kout).
+void CALC_BODY_FORCE(const Model& m, RunState& rs, const FArray1<double>& ev, const FArray1<double>& se, rec::Unit& out,
                      int istep, int selector, int kout);
 
 // The set-up call of the main program: m.ev and m.sat, listing on "result.d".
-void CALC_BODY_FORCE(Model& m, rec::Units& units, int istep, int selector, int kout);
+void CALC_BODY_FORCE(const Model& m, RunState& rs, rec::Units& units, int istep, int selector, int kout);
 
 }  // namespace geo

@@ -50,7 +50,7 @@ void write_node_rows(rec::Unit& o, const FArray2<int>& table, const FArray1<doub
 
 }  // namespace
 
-void READ_BOUNDARY_LOAD(Model& m, rec::Units& units, int nseg, FArray1<double>& out, int kind,
+void READ_BOUNDARY_LOAD(const Model& m, rec::Units& units, int nseg, FArray1<double>& out, int kind,
                         FArray2<int>& table, std::string_view group) {
     static const rec::Layout head_seg("(3X,'Load & Enforced displacement node number')");
     static const rec::Layout head_val("(/,3X,'Magnitude of load / Enforced displacement')");

@@ -44,7 +44,7 @@ void plastic_centre_state(const PlasticInputs& in, int e, const FArray1<double>&
                           rec::Unit& out, CentreStress& cs, bool& capped) {
     const Model& m = in.m;
     double x[4], y[4], dinv[2][2], det, B[3][8], ue[8], ud[8], D[3][3];
-    GET_ELEMENT_COORDS(x, y, m.xy, m.ie, e);
+    GET_ELEMENT_COORDS(x, y, in.rs.xy, m.ie, e);
     jacob(dinv, det, x, y, 0.0, 0.0, e, out);
     FORM_QUAD_B(B, 0.0, 0.0, dinv);
     GATHER_ELEMENT_DOFS(ue, vel, m.lm, e);

@@ -33,6 +33,7 @@ void plastic_part(double d, double D[3][3]) {
 void CALC_PLASTIC_D_DRUCKER_PRAGER(const PlasticInputs& in, int e, double ebar, const double eps[3], int mode,
                                    double D[3][3]) {
     const Model& m = in.m;
+    const RunState& rs = in.rs;
     const auto& icon = m.ctl.icon;
     const int mat = m.ie(e, 5);
     const double F = strength_divisor(m.ctl, in.factor);
@@ -49,15 +50,15 @@ void CALC_PLASTIC_D_DRUCKER_PRAGER(const PlasticInputs& in, int e, double ebar, 
             if (icon[6] == 0) k = m.chi(mat);
             else if (icon[6] == 1) k = in.ekw(e);
         } else if (icon[15] == 1) {
-            if (icon[6] == 0) k = same ? m.chi(mat) : m.ekpsi(e);
+            if (icon[6] == 0) k = same ? m.chi(mat) : rs.ekpsi(e);
             else if (icon[6] == 1) k = same ? in.ekw(e) : in.ekpw(e);
         }
     } else if (icon[15] == 0) {
-        alpha = m.alhf(e);
-        k = m.gkei(e);
+        alpha = rs.alhf(e);
+        k = rs.gkei(e);
     } else if (icon[15] == 1) {
-        alpha = m.alhd(e);
-        k = m.gkd(e);
+        alpha = rs.alhd(e);
+        k = rs.gkd(e);
     }
     alpha /= F;
     k /= F;
@@ -74,11 +75,12 @@ void CALC_PLASTIC_D_DRUCKER_PRAGER(const PlasticInputs& in, int e, double ebar, 
 void CALC_PLASTIC_D_HIGH_ORDER(const PlasticInputs& in, int e, double ebar, const double eps[3], int mode,
                                double D[3][3]) {
     const Model& m = in.m;
+    const RunState& rs = in.rs;
     const int mat = m.ie(e, 5);
     const double F = strength_divisor(m.ctl, in.factor);
     const double a = m.phi(mat) / F, b = m.chi(mat) / F;
     const double n = m.p.hon;
-    const double J = m.sj2(e);
+    const double J = rs.sj2(e);
     // aI: a times the first invariant on the yield surface at the element's
     // current J2.
     double aI = 0.0;

@@ -20,15 +20,17 @@
 #include "core/farray.hpp"
 #include "material/strength.hpp"
 #include "model/model.hpp"
+#include "model/run_state.hpp"
 
 namespace geo {
 
 // What the material matrix reads besides the point's strain rate. The
-// per-element arrays ekpsi, sj2, alhf, gkei, alhd, gkd come from the model;
-// the water forms ekw, ekpw belong to the analysis that runs (read only when
+// materials come from the model, the per-element arrays ekpsi, sj2, alhf,
+// gkei, alhd, gkd from the run state; the water forms ekw, ekpw belong to the analysis that runs (read only when
 // icon(6) = 1; they may be empty otherwise).
 struct PlasticInputs {
     const Model& m;
+    const RunState& rs;
     const FArray1<double>& ekw;   // k of the yield function with suction
     const FArray1<double>& ekpw;  // k of the plastic potential with suction
     double factor;                // current load or safety factor

@@ -10,13 +10,13 @@ void Model::allocate() {
     for (auto* a : {&sd_a, &sd_b, &sd_c, &sd_res}) a->resize(k.nmat, 3);
     ie.resize(k.nem, 5);
     lm.resize(k.nem, 4, 2);
-    for (auto* a : {&ekpsi, &sj2, &ev, &sat, &alhf, &gkei, &alhd, &gkd}) a->resize(k.nem);
+    for (auto* a : {&ekpsi, &ev, &sat}) a->resize(k.nem);
     xy.resize(2L * k.npm + 2L * k.nbnode);
     ph.resize(k.npm);
     ibc.resize(k.nbm);
     nlr.resize(k.neq);
     nld.resize(2L * k.npm + 3L * k.nbnode);
-    for (auto* a : {&load1, &load2, &bodyf, &vel}) a->resize(k.neq);
+    for (auto* a : {&load1, &load2}) a->resize(k.neq);
     for (auto* a : {&be, &bd, &bny, &bmy, &bpl, &binert, &barea}) a->resize(k.nbmat);
     lbeam.resize(k.nbeam, 4);
     bnode.resize(k.nbnode);

@@ -1,6 +1,9 @@
 // The model of one run: counts, control words, parameters and every array
-// the main program allocates once after the header. Passed by reference to
-// the routines that read or fill it; nothing here is global.
+// the main program allocates once after the header, filled by the readers and
+// the set-up (equation numbering, loads) and read-only after that: the
+// analyses take it as `const Model&`. What they change is in the run state
+// (model/run_state.hpp), which starts from the values here. Nothing here is
+// global.
 #pragma once
 #include <array>
 #include "core/farray.hpp"
@@ -13,11 +16,10 @@ struct Counts {
     int ndm = 0, ndmat = 0;
     int njm = 0, njmat = 0;
     int nbnode = 0, nbeam = 0, nbbm = 0, nbmat = 0, nbload = 0;
-    int nbph = 0, nstep = 0;
+    int nbph = 0, nstep = 0;  // nstep as read; a cut dynamic step raises RunState::nstep
     int nonode = 0, noelem = 0, nosd = 0;
     // derived
     int ntdof = 0, nfdof = 0, neq = 0;
-    long nnz = 0, nnzs = 0;
     void derive() {
         ntdof = 2 * npm;
         nfdof = ntdof - nbm;
@@ -73,14 +75,16 @@ struct Model {
     // elements
     FArray2<int> ie;       // nem x 5: four nodes and the material
     FArray3<int> lm;       // nem x 4 x 2
-    FArray1<double> ekpsi, sj2, ev, sat;
-    FArray1<double> alhf, gkei, alhd, gkd;
-    // nodes: xy(2*i-1), xy(2*i) for node i; beam nodes follow the nodes
-    FArray1<double> xy, ph;  // ph: nodal pressure head of the seepage analysis
+    FArray1<double> ekpsi;    // as read; the analyses move RunState::ekpsi
+    FArray1<double> ev, sat;  // void ratio and saturation of the set-up body force (0)
+    // nodes: xy(2*i-1), xy(2*i) for node i; beam nodes follow the nodes. The
+    // mesh as read: the moved coordinates are RunState::xy.
+    FArray1<double> xy;
+    FArray1<double> ph;  // initial pressure heads of the seepage input; the current ones are RunState::ph
     // constraints and numbering
     FArray1<int> ibc, nlr, nld;
-    // equation vectors
-    FArray1<double> load1, load2, bodyf, vel;
+    // equation vectors: the loads as read (the analyses change RunState::load1, load2)
+    FArray1<double> load1, load2;
     // beams
     FArray1<double> be, bd, bny, bmy, bpl, binert, barea;
     FArray2<int> lbeam;    // nbeam x 4
@@ -95,7 +99,8 @@ struct Model {
     FArray2<int> ljnt;     // njm x 5
     FArray3<int> lmj;      // njm x 2 x 2
     // output lists
-    FArray1<int> outnode, outelem, outsd, outstep;
+    FArray1<int> outnode, outelem, outsd;
+    FArray1<int> outstep;  // as read (padded to nstep); a cut shifts RunState::outstep
     // seepage input
     FArray2<int> rsnode;   // nbph x 2
     FArray1<double> rain;

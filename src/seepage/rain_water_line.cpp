@@ -114,10 +114,10 @@ int release_unponded_nodes(const SeepageSystem& sys, const FArray1<double>& r, c
     return released;
 }
 
-void UPDATE_WATER_LINE_HEADS(const Model& m, const FArray1<double>& xy, SeepageState& s, FArray2<double>& second,
-                             const SeepagePass& pass, int it, FArray1<double>& ph, FArray1<double>& hc,
-                             FArray1<double>& hp, FArray1<double>& hf, rec::Units& units) {
-    const int npm = m.c.npm, nstep = m.c.nstep, istep = pass.istep;
+void UPDATE_WATER_LINE_HEADS(const Model& m, const FArray1<double>& xy, int nstep, SeepageState& s,
+                             FArray2<double>& second, const SeepagePass& pass, int it, FArray1<double>& ph,
+                             FArray1<double>& hc, FArray1<double>& hp, FArray1<double>& hf, rec::Units& units) {
+    const int npm = m.c.npm, istep = pass.istep;
     FArray2<double>& hb = s.hb;
     for (int i = 1; i <= npm; ++i) {
         second(i, 1) = s.hb0(i, 1);

@@ -73,8 +73,9 @@ int release_unponded_nodes(const SeepageSystem& sys, const FArray1<double>& r, c
 // pass.dtime_in, a cut dynamic step) first re-samples s.wline for it. At the
 // first step (istep = 1, it = 1) the prescribed heads become the starting
 // heads: ph, hc, hp, hf := the heads with the prescribed ones put in.
-void UPDATE_WATER_LINE_HEADS(const Model& m, const FArray1<double>& xy, SeepageState& s, FArray2<double>& second,
-                             const SeepagePass& pass, int it, FArray1<double>& ph, FArray1<double>& hc,
-                             FArray1<double>& hp, FArray1<double>& hf, rec::Units& units);
+// `nstep` is the current number of time steps (raised by a cut).
+void UPDATE_WATER_LINE_HEADS(const Model& m, const FArray1<double>& xy, int nstep, SeepageState& s,
+                             FArray2<double>& second, const SeepagePass& pass, int it, FArray1<double>& ph,
+                             FArray1<double>& hc, FArray1<double>& hp, FArray1<double>& hf, rec::Units& units);
 
 }  // namespace geo

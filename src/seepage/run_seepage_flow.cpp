@@ -144,7 +144,7 @@ int first_not_finite(const FArray1<double>& h) {
 
 }  // namespace
 
-void RUN_SEEPAGE_FLOW(Model& m, const FArray1<double>& xy, SeepageState& s, SeepageSystem& sys,
+void RUN_SEEPAGE_FLOW(const Model& m, RunState& rs, const FArray1<double>& xy, SeepageState& s, SeepageSystem& sys,
                       SeepagePass& pass, rec::Units& units) {
     static const Layout kText("(A)");
     static const Layout kIter("(1X,'* step',I5,'* it. no',I5,' Residual error',1P,E15.7)");
@@ -157,9 +157,9 @@ void RUN_SEEPAGE_FLOW(Model& m, const FArray1<double>& xy, SeepageState& s, Seep
     units.open(iu_wline, "Water line.d", rec::Status::Unknown);
     Work w(m);
     units.console().write(kText, {"Seepage Flow Start"});
-    w.hp = m.ph;
-    w.hf = m.ph;
-    w.hc = m.ph;
+    w.hp = rs.ph;
+    w.hf = rs.ph;
+    w.hc = rs.ph;
     build_seepage_geometry(m, xy, s.geometry, listing);
     if (!s.index.built_for(sys, m.c.nem)) build_seepage_pattern_index(m, sys, s.index);
     sys.keep_analysis = true;
@@ -172,9 +172,9 @@ void RUN_SEEPAGE_FLOW(Model& m, const FArray1<double>& xy, SeepageState& s, Seep
         int it = 1;
         // A solution that is not finite names the heads of the step start
         // when one of them is already extreme (it can only be input).
-        sys.context.non_finite_means = not_finite_cause(m.ph, &m.ph);
+        sys.context.non_finite_means = not_finite_cause(rs.ph, &rs.ph);
         if (iseep[4] == 1) {
-            UPDATE_WATER_LINE_HEADS(m, xy, s, w.second, pass, it, m.ph, w.hc, w.hp, w.hf, units);
+            UPDATE_WATER_LINE_HEADS(m, xy, rs.nstep, s, w.second, pass, it, rs.ph, w.hc, w.hp, w.hf, units);
         } else {
             // A constant boundary: the head at the end of the next step is the one of this step.
             for (int i = 1; i <= npm; ++i) {
@@ -209,12 +209,12 @@ void RUN_SEEPAGE_FLOW(Model& m, const FArray1<double>& xy, SeepageState& s, Seep
             // soil takes there.
             int released = 0;
             if (iseep[2] == 1) {
-                CALC_NODAL_FLUX_BALANCE(sys, s.index, w.Fg, w.S, w.q, w.hf, m.ph);
+                CALC_NODAL_FLUX_BALANCE(sys, s.index, w.Fg, w.S, w.q, w.hf, rs.ph);
                 released = release_unponded_nodes(sys, w.r, w.q, w.hf, w.held, s.hb);
                 LIMIT_RAIN_FLUX(m, xy, rain, w.q, w.hf, s.hb, w.R);
             }
             BUILD_SEEPAGE_RHS(w.Fg, w.S, w.R, w.rhs);
-            ADD_PREVIOUS_HEAD_TERM(sys, s.index, w.rhs, m.ph);
+            ADD_PREVIOUS_HEAD_TERM(sys, s.index, w.rhs, rs.ph);
             const int nb = APPLY_HEAD_BOUNDARY(sys, s.index, w.rhs, s.hb);
             const int nfree = npm - nb;
             w.free_rhs.resize(nfree, 0.0);
@@ -269,7 +269,7 @@ void RUN_SEEPAGE_FLOW(Model& m, const FArray1<double>& xy, SeepageState& s, Seep
                           (bad ? "The pressure head of node " + std::to_string(bad) + " is " +
                                      (std::isnan(w.hnew(bad)) ? "not a number" : "infinite") + ". "
                                : std::string()) +
-                              not_finite_cause(w.hnew, &m.ph));
+                              not_finite_cause(w.hnew, &rs.ph));
             }
             // With rain a step has settled only when its set of held surface
             // nodes no longer changes (no node released before this solve, none
@@ -294,10 +294,10 @@ void RUN_SEEPAGE_FLOW(Model& m, const FArray1<double>& xy, SeepageState& s, Seep
             // Coefficient head for the next iteration: relaxed towards the
             // head of the previous time level.
             if (it == 1) {
-                for (int i = 1; i <= npm; ++i) w.hc(i) = (w.hnew(i) + m.ph(i)) / 2.0;
+                for (int i = 1; i <= npm; ++i) w.hc(i) = (w.hnew(i) + rs.ph(i)) / 2.0;
             } else {
                 const double k = pass.kasoku;
-                for (int i = 1; i <= npm; ++i) w.hc(i) = k * w.hnew(i) + (1.0 - k) * m.ph(i);
+                for (int i = 1; i <= npm; ++i) w.hc(i) = k * w.hnew(i) + (1.0 - k) * rs.ph(i);
             }
             w.hp = w.hnew;
             w.hf = w.hnew;
@@ -308,10 +308,10 @@ void RUN_SEEPAGE_FLOW(Model& m, const FArray1<double>& xy, SeepageState& s, Seep
         // ---- end of the step ----
         const double th = pass.wtheta;
         for (int i = 1; i <= npm; ++i)
-            w.hw(i) = s.hb(i, 2) == 0.0 ? th * w.hnew(i) - (th - 1.0) * m.ph(i) : 0.0;
+            w.hw(i) = s.hb(i, 2) == 0.0 ? th * w.hnew(i) - (th - 1.0) * rs.ph(i) : 0.0;
         for (int i = 1; i <= npm; ++i) {
-            const double hold = m.ph(i);
-            m.ph(i) = w.hnew(i);
+            const double hold = rs.ph(i);
+            rs.ph(i) = w.hnew(i);
             w.hc(i) = w.hnew(i) + 0.5 * (w.hnew(i) - hold);
             w.hf(i) = 2.0 * w.hnew(i) - hold;
         }
@@ -324,7 +324,7 @@ void RUN_SEEPAGE_FLOW(Model& m, const FArray1<double>& xy, SeepageState& s, Seep
             check_finite_seepage(m.c.nem, [&](int e) { return s.eph(e); },
                                  "element-centre pressure head at the Wilson point", "element", pass.istep, w.hnew);
 
-        if (seepage_run && pass.kout <= m.outstep.size() && pass.istep == m.outstep(pass.kout)) {
+        if (seepage_run && pass.kout <= rs.outstep.size() && pass.istep == rs.outstep(pass.kout)) {
             CALC_ELEMENT_ELEVATION(m, xy, w.ye);
             CALC_ELEMENT_VELOCITY(m, xy, w.hnew, w.he_new, w.se_new, w.v, listing);
             WRITE_SEEPAGE_RESULTS(m, xy, w.hnew, w.se_new, w.he_new, w.ye, w.v, t, pass.istep, units);
@@ -343,8 +343,8 @@ void RUN_SEEPAGE_FLOW(Model& m, const FArray1<double>& xy, SeepageState& s, Seep
         static const Layout kLevel("(I10,E15.7)");
         rec::Unit& f = units[iu_wline];
         f.rewind();
-        f.write(kHead, {pass.istep, pass.dtime, m.c.nstep});
-        for (int i = 1; i <= m.c.nstep; ++i) f.write(kLevel, {i, i <= s.wline.size() ? s.wline(i) : 0.0});
+        f.write(kHead, {pass.istep, pass.dtime, rs.nstep});
+        for (int i = 1; i <= rs.nstep; ++i) f.write(kLevel, {i, i <= s.wline.size() ? s.wline(i) : 0.0});
     }
 }
 

@@ -5,12 +5,15 @@
 // READ_SEEPAGE_DATA into the model (options m.ctl.iseep, theta weight
 // m.p.omega, seepage materials m.ks .. m.n, initial heads m.ph, rain-surface
 // edges m.rsnode, rain strengths m.rain) and into the SeepageState below
-// (boundary table, water levels). Everything the analysis changes while it
-// runs lives in SeepageState, which the caller owns and passes explicitly.
+// (boundary table, water levels). What the analysis changes while it runs
+// lives in SeepageState, which the caller owns and passes explicitly, except
+// the nodal pressure heads: they are the run's (RunState::ph, started from
+// m.ph), since the dynamic analysis with water reads and restores them too.
 #pragma once
 #include <vector>
 #include "io/units.hpp"
 #include "model/model.hpp"
+#include "model/run_state.hpp"
 #include "seepage/seepage_matrices.hpp"
 #include "seepage/soil_water.hpp"
 #include "sparse/deformation_system.hpp"
@@ -85,11 +88,11 @@ struct SeepagePass {
     double dtime_in = 0.0; // the time step as read ("Time change")
 };
 
-// Advances the nodal pressure heads m.ph through time. Two modes, by icon(1):
+// Advances the nodal pressure heads rs.ph through time. Two modes, by icon(1):
 //  - seepage run (icon(1) = 2): the main program calls it once with
 //    istep = 1, last_step = nstep, kout = 1, dtime = dtime_in = "Time
 //    change"; it runs every step, writes the seepage tables and history files
-//    at the listed steps (outstep) and leaves istep = nstep + 1;
+//    at the listed steps (rs.outstep) and leaves istep = nstep + 1;
 //  - one-step mode (any other icon(1); the dynamic analyses with water): one
 //    step of length pass.dtime from pass.istep, istep and kout unchanged. The
 //    dynamic analysis passes its step counter, its current (possibly cut)
@@ -99,7 +102,7 @@ struct SeepagePass {
 // iterations until the relative change of the heads is <= "Non-linear
 // converge"; the line "* step ... * it. no ... Residual error ..." of every
 // iteration goes to the console and to the seepage listing (unit 13). After
-// the step m.ph holds the new heads and s.ese, s.eph the element-centre Se and
+// the step rs.ph holds the new heads and s.ese, s.eph the element-centre Se and
 // pressure head of the heads extrapolated to the Wilson point (free nodes
 // wtheta h(n+1) - (wtheta - 1) h(n)).
 // Rain (iseep(2) = 1) takes m.rain(istep) (0.0 past the table, with one
@@ -109,7 +112,7 @@ struct SeepagePass {
 // kMaxRainReleases times a step), and with rain a step has converged only
 // when its set of held nodes no longer changes. The water level (iseep(4) = 1) s.wline(istep) and s.wline(next)
 // (the last level past the table). A cut dynamic step (pass.dtime !=
-// pass.dtime_in) expects m.c.nstep raised by one and s.wline holding the
+// pass.dtime_in) expects rs.nstep raised by one and s.wline holding the
 // levels as they were at the start of the step: it re-samples s.wline for the
 // shorter step. A finite deformation analysis (icon(1) = 5) gets "Water
 // line.d" rewritten with the levels after the pass. s.hb keeps the boundary
@@ -121,7 +124,7 @@ struct SeepagePass {
 // is not a number, a free node whose equation is empty, an element-centre
 // head that is not finite; standard error gets, after the message, the input
 // that most likely causes the stop (seepage/seepage_stops.hpp).
-void RUN_SEEPAGE_FLOW(Model& m, const FArray1<double>& xy, SeepageState& s, SeepageSystem& sys,
+void RUN_SEEPAGE_FLOW(const Model& m, RunState& rs, const FArray1<double>& xy, SeepageState& s, SeepageSystem& sys,
                       SeepagePass& pass, rec::Units& units);
 
 // The Picard iteration cap of one time step.

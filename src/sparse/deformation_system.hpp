@@ -120,22 +120,22 @@ struct SeepageSystem {
 //   kind switches in icon are not consulted, only the counts. Loaded
 //   equations are not coupled (the static analysis applies its rank-one
 //   penalty term through the factor, see solve_with_power_penalty).
-// Sets sys.neq = m.c.neq, sys.nnz and m.c.nnz; returns nnz. Time and memory are
+// Sets sys.neq = m.c.neq and sys.nnz; returns nnz. Time and memory are
 // linear in the number of stored entries (no dense marker matrices).
 // Stops the run with a message when an element table holds an equation number
 // outside 0..neq or the pattern would exceed 2^31 - 1 entries.
-long BUILD_DEFORMATION_PATTERN(Model& m, DeformationSystem& sys);
+long BUILD_DEFORMATION_PATTERN(const Model& m, DeformationSystem& sys);
 
 // The same build after the loads have changed (the static analysis with water
-// in slope stability); replaces iad, jad, jadr and the count in sys and m.c.nnz.
+// in slope stability); replaces iad, jad, jadr and the count sys.nnz.
 // Since loads couple nothing the pattern comes out as before. Value arrays
 // allocated afterwards must take the new nnz.
-long REBUILD_DEFORMATION_PATTERN(Model& m, DeformationSystem& sys);
+long REBUILD_DEFORMATION_PATTERN(const Model& m, DeformationSystem& sys);
 
 // Builds ias, jas (and allocates jasr, unfilled): for each element, every pair
 // of its corner nodes p <= q (node numbers are the unknowns; a triangle's
-// repeated node adds nothing new). Sets sys.npm, sys.nnzs and m.c.nnzs; returns nnzs.
-long BUILD_SEEPAGE_PATTERN(Model& m, SeepageSystem& sys);
+// repeated node adds nothing new). Sets sys.npm and sys.nnzs; returns nnzs.
+long BUILD_SEEPAGE_PATTERN(const Model& m, SeepageSystem& sys);
 
 // ---------------------------------------------------------------------------
 // Entry and product on the deformation pattern.

@@ -57,6 +57,7 @@ void QuadScatter::build(const Model& m, const DeformationSystem& sys) {
     slots_.assign(static_cast<std::size_t>(nem > 0 ? nem : 0) * 64, -1);
     QuadElement e;
     for (int el = 1; el <= nem; ++el) {
+        // Only the equation numbers count here: any coordinates will do.
         fill_quad_element(m, m.xy, el, e);
         element_slots(sys, e.eq, slots_.data() + static_cast<std::size_t>(el - 1) * 64);
     }

@@ -152,7 +152,7 @@ void assemble_quads_on(const Model& m, const FArray1<double>& xy, const Deformat
     }
 }
 
-// The same on the model's coordinates m.xy.
+// The same on the mesh as read, m.xy (the elastic analysis that opens the run).
 template <class Kernel>
 void assemble_quads(const Model& m, const DeformationSystem& sys, const QuadScatter& scatter,
                     FArray1<double>& a, rec::Unit& out, Kernel&& kernel) {

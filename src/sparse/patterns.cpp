@@ -177,7 +177,7 @@ void copy_node_structure(const Model& m, DeformationSystem& sys) {
 
 }  // namespace
 
-long BUILD_DEFORMATION_PATTERN(Model& m, DeformationSystem& sys) {
+long BUILD_DEFORMATION_PATTERN(const Model& m, DeformationSystem& sys) {
     const int neq = m.c.neq;
     Blocks b = deformation_blocks(m);
     sys.iad = FArray1<int>();
@@ -186,16 +186,15 @@ long BUILD_DEFORMATION_PATTERN(Model& m, DeformationSystem& sys) {
     sys.neq = neq;
     sys.nnz = build_pattern(b, neq, sys.iad, sys.jad, "deformation");
     sys.jadr.resize(sys.nnz);
-    m.c.nnz = sys.nnz;
     copy_node_structure(m, sys);
     return sys.nnz;
 }
 
-long REBUILD_DEFORMATION_PATTERN(Model& m, DeformationSystem& sys) {
+long REBUILD_DEFORMATION_PATTERN(const Model& m, DeformationSystem& sys) {
     return BUILD_DEFORMATION_PATTERN(m, sys);
 }
 
-long BUILD_SEEPAGE_PATTERN(Model& m, SeepageSystem& sys) {
+long BUILD_SEEPAGE_PATTERN(const Model& m, SeepageSystem& sys) {
     const int npm = m.c.npm;
     if (m.ie.size1() < m.c.nem || (m.c.nem > 0 && m.ie.size2() < 4))
         throw RunStop("Element table ie holds fewer rows than nem", 1);
@@ -219,7 +218,6 @@ long BUILD_SEEPAGE_PATTERN(Model& m, SeepageSystem& sys) {
     sys.npm = npm;
     sys.nnzs = build_pattern(b, npm, sys.ias, sys.jas, "seepage");
     sys.jasr.resize(sys.nnzs);
-    m.c.nnzs = sys.nnzs;
     return sys.nnzs;
 }
 

@@ -72,7 +72,7 @@ void CALC_PLASTIC_BEAM_D(const Model& m, int i, double norm, double factor, doub
     D[1][0] = 0.0;
 }
 
-void ASSEMBLE_PLASTIC_BEAM_STIFFNESS(const Model& m, const FArray1<double>& vel, double factor,
+void ASSEMBLE_PLASTIC_BEAM_STIFFNESS(const Model& m, const RunState& rs, const FArray1<double>& vel, double factor,
                                      DeformationSystem& sys) {
     const int nbeam = m.c.nbeam, neq = m.c.neq;
     const GaussRule& g = gauss_rule(m.p.ngauss);
@@ -84,10 +84,10 @@ void ASSEMBLE_PLASTIC_BEAM_STIFFNESS(const Model& m, const FArray1<double>& vel,
         for (int a = 1; a <= 2; ++a)
             for (int d = 1; d <= 3; ++d) eq[3 * (a - 1) + d - 1] = m.lmb(i, a, d);
         double T[6][6];
-        FORM_BEAM_ROTATION(i, m.xy, m.lbeam, T);
+        FORM_BEAM_ROTATION(i, rs.xy, m.lbeam, T);
         for (int j = 0; j < g.n; ++j) {
             double B[2][6], half, w[6], D[2][2];
-            FORM_BEAM_B(i, g.xi[j], B, m.xy, m.lbeam, half);
+            FORM_BEAM_B(i, g.xi[j], B, rs.xy, m.lbeam, half);
             const double norm = CALC_BEAM_STRAIN_RATE(m, i, B, T, vel, m.p.normsr, w);
             CALC_PLASTIC_BEAM_D(m, i, norm, factor, D);
             // BT = B T (2 x 6); K = (BT)^T D (BT).
@@ -113,7 +113,7 @@ void ASSEMBLE_PLASTIC_BEAM_STIFFNESS(const Model& m, const FArray1<double>& vel,
     }
 }
 
-void WRITE_PLASTIC_BEAM_RESULTS(rec::Unit& out, const Model& m, const FArray1<double>& u,
+void WRITE_PLASTIC_BEAM_RESULTS(rec::Unit& out, const Model& m, const RunState& rs, const FArray1<double>& u,
                                 const FArray1<double>& vel, double factor) {
     const int ntdof = m.c.ntdof, nbnode = m.c.nbnode, nbeam = m.c.nbeam, neq = m.c.neq;
     // The listed velocities by total degree of freedom (0 where constrained);
@@ -124,8 +124,8 @@ void WRITE_PLASTIC_BEAM_RESULTS(rec::Unit& out, const Model& m, const FArray1<do
     FArray2<double> rate(nbeam, 2, 0.0), force(nbeam, 2, 0.0);
     for (int i = 1; i <= nbeam; ++i) {
         double B[2][6], T[6][6], half, w[6], D[2][2], e[2];
-        FORM_BEAM_B(i, 0.0, B, m.xy, m.lbeam, half);
-        FORM_BEAM_ROTATION(i, m.xy, m.lbeam, T);
+        FORM_BEAM_B(i, 0.0, B, rs.xy, m.lbeam, half);
+        FORM_BEAM_ROTATION(i, rs.xy, m.lbeam, T);
         const double norm = CALC_BEAM_STRAIN_RATE(m, i, B, T, vel, m.p.normsr, w);
         CALC_PLASTIC_BEAM_D(m, i, norm, factor, D);
         generalized_rate(B, w, e);

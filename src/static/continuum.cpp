@@ -41,7 +41,7 @@ void ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(const PlasticInputs& in, const FArray1
 
 void ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(const PlasticInputs& in, const FArray1<double>& vel,
                                           DeformationSystem& sys, const QuadScatter& scatter, rec::Unit& out) {
-    ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(in, in.m.xy, vel, sys, sys.ad, scatter, out);
+    ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(in, in.rs.xy, vel, sys, sys.ad, scatter, out);
 }
 
 void warn_sz_cap(StaticState& st, rec::Units& units) { warn_sz_cap(st.sz_warned, units); }
@@ -62,7 +62,8 @@ double linear_strength(const Model& m, int mat, int q, double i1) {
 
 }  // namespace
 
-void UPDATE_STATIC_ELEMENTS(Model& m, StaticState& st, const FArray1<double>& sol, rec::Units& units) {
+void UPDATE_STATIC_ELEMENTS(const Model& m, RunState& rs, StaticState& st, const FArray1<double>& sol,
+                            rec::Units& units) {
     const auto& icon = m.ctl.icon;
     const int nem = m.c.nem, neq = m.c.neq, nosd = m.c.nosd;
     rec::Unit& out = units[iout];
@@ -83,44 +84,44 @@ void UPDATE_STATIC_ELEMENTS(Model& m, StaticState& st, const FArray1<double>& so
     for (int i = 1; i <= neq; ++i) d(m.nlr(i)) = sol(i);
 
     FArray1<double> i1(nem, 0.0);
-    const PlasticInputs in = st.plastic(m);
+    const PlasticInputs in = st.plastic(m, rs);
     const double w = m.p.kasoku;
     bool capped = false;
     for (int e = 1; e <= nem; ++e) {
         CentreStress cs;
-        plastic_centre_state(in, e, m.vel, d, out, cs, capped);
+        plastic_centre_state(in, e, rs.vel, d, out, cs, capped);
         i1(e) = cs.i1;
         // J2 is relaxed the other way round from the velocities: the new
         // value has the weight 1 - kasoku.
-        m.sj2(e) = (1.0 - w) * cs.j2 + w * st.sj2o(e);
+        rs.sj2(e) = (1.0 - w) * cs.j2 + w * st.sj2o(e);
         const int mat = m.ie(e, 5);
         if (icon[14] == 2) {
             const double phi = linear_strength(m, mat, 1, cs.i1) * kDegToRad;
             const double psi = linear_strength(m, mat, 2, cs.i1) * kDegToRad;
             const double c = linear_strength(m, mat, 3, cs.i1);
             const DruckerPrager f = drucker_prager(phi, c), p = drucker_prager(psi, c);
-            m.alhf(e) = f.alpha;
-            m.gkei(e) = f.k;
-            m.alhd(e) = p.alpha;
+            rs.alhf(e) = f.alpha;
+            rs.gkei(e) = f.k;
+            rs.alhd(e) = p.alpha;
         }
         if (icon[15] == 1) {
             // The plastic potential passes through the element's stress point
             // on the yield surface.
-            m.ekpsi(e) = m.chi(mat) - m.phi(mat) * cs.i1 + m.phid(mat) * cs.i1;
+            rs.ekpsi(e) = m.chi(mat) - m.phi(mat) * cs.i1 + m.phid(mat) * cs.i1;
             if (icon[6] == 1) st.ekpw(e) = st.ekw(e) - m.phi(mat) * cs.i1 + m.phid(mat) * cs.i1;
-            if (icon[14] != 0) m.gkd(e) = m.gkei(e) - m.alhf(e) * cs.i1 + m.alhd(e) * cs.i1;
+            if (icon[14] != 0) rs.gkd(e) = rs.gkei(e) - rs.alhf(e) * cs.i1 + rs.alhd(e) * cs.i1;
         }
     }
     if (capped) warn_sz_cap(st, units);
     // The "High order" matrix of the next iteration reads the relaxed J2.
     if (icon[2] == 2)
         require_finite(
-            std::span<const double>(m.sj2.data(), static_cast<std::size_t>(nem)),
+            std::span<const double>(rs.sj2.data(), static_cast<std::size_t>(nem)),
             [](long i) { return "the J2 of element " + std::to_string(i + 1); },
             "after static iteration " + std::to_string(st.it),
             "a strength, modulus or load of the model is too large for the arithmetic, or \"Norm of strain rate\" "
             "too small");
-    for (int e = 1; e <= nem; ++e) st.sj2o(e) = m.sj2(e);
+    for (int e = 1; e <= nem; ++e) st.sj2o(e) = rs.sj2(e);
 
     if (history) {
         static const rec::Layout Lhead(
@@ -131,7 +132,7 @@ void UPDATE_STATIC_ELEMENTS(Model& m, StaticState& st, const FArray1<double>& so
             rec::Unit& h = *st.history[static_cast<std::size_t>(k - 1)];
             const int e = m.outsd(k);
             if (st.it == 1) h.write(Lhead);
-            h.write(Lrow, {e, st.it, i1(e), m.alhf(e), m.alhd(e), m.gkei(e)});
+            h.write(Lrow, {e, st.it, i1(e), rs.alhf(e), rs.alhd(e), rs.gkei(e)});
         }
     }
 }

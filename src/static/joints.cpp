@@ -81,7 +81,7 @@ double interval_factor(const Model& m, int k) {
 
 }  // namespace
 
-void ASSEMBLE_PLASTIC_JOINT_STIFFNESS(const Model& m, const FArray1<double>& vel, double factor,
+void ASSEMBLE_PLASTIC_JOINT_STIFFNESS(const Model& m, const RunState& rs, const FArray1<double>& vel, double factor,
                                       const FArray1<double>& cdis, DeformationSystem& sys) {
     const int ndm = m.c.ndm, neq = m.c.neq;
     const bool water = m.ctl.icon[6] == 1;
@@ -102,7 +102,7 @@ void ASSEMBLE_PLASTIC_JOINT_STIFFNESS(const Model& m, const FArray1<double>& vel
         // (sigma_n tan(phi') + c/F) / (cos(phi') (tan^2(phi') + 1)).
         const double s0 = (m.sndis(k) * tphi + c / F) / (std::cos(phi) * (tphi * tphi + 1.0));
         double T[2][2], half;
-        FORM_LINE_ROTATION(m.xy, m.ldis, k, T, half);
+        FORM_LINE_ROTATION(rs.xy, m.ldis, k, T, half);
         int eq[8];
         for (int a = 1; a <= 4; ++a) {
             eq[2 * a - 2] = m.lmd(k, a, 1);

@@ -9,7 +9,7 @@
 
 namespace geo {
 
-void ADD_POWER_PENALTY(const Model& m, PowerPenalty& pp) {
+void ADD_POWER_PENALTY(const Model& m, const RunState& rs, PowerPenalty& pp) {
     const int neq = m.c.neq;
     const int k1 = std::abs(m.ctl.icon[1]);
     pp.penalty = m.p.penalty;
@@ -18,12 +18,12 @@ void ADD_POWER_PENALTY(const Model& m, PowerPenalty& pp) {
     pp.g_zero = true;
     if (k1 == 3) {
         for (int i = 1; i <= neq; ++i) {
-            pp.l(i) = m.load1(i);
-            pp.g(i) = m.load2(i) + m.bodyf(i);
+            pp.l(i) = rs.load1(i);
+            pp.g(i) = rs.load2(i) + rs.bodyf(i);
             if (pp.g(i) != 0.0) pp.g_zero = false;
         }
     } else if (k1 == 4) {
-        for (int i = 1; i <= neq; ++i) pp.l(i) = m.load1(i) + m.load2(i) + m.bodyf(i);
+        for (int i = 1; i <= neq; ++i) pp.l(i) = rs.load1(i) + rs.load2(i) + rs.bodyf(i);
     }
 }
 
@@ -59,15 +59,15 @@ double solve_with_power_penalty(rec::Units& units, DeformationSystem& sys, const
     return s;
 }
 
-double CALC_FACTOR_UPDATE(const Model& m, const FArray1<double>& u, double x) {
+double CALC_FACTOR_UPDATE(const Model& m, const RunState& rs, const FArray1<double>& u, double x) {
     const int neq = m.c.neq;
     const int k1 = std::abs(m.ctl.icon[1]);
     if (k1 != 3 && k1 != 4) return x;
     double s = 0.0;
     if (k1 == 3)
-        for (int i = 1; i <= neq; ++i) s += m.load1(i) * u(i);
+        for (int i = 1; i <= neq; ++i) s += rs.load1(i) * u(i);
     else
-        for (int i = 1; i <= neq; ++i) s += (m.load1(i) + m.load2(i) + m.bodyf(i)) * u(i);
+        for (int i = 1; i <= neq; ++i) s += (rs.load1(i) + rs.load2(i) + rs.bodyf(i)) * u(i);
     return -m.p.penalty * (s - 1.0);
 }
 
@@ -86,8 +86,6 @@ void loaded_line_ends(const LoadTables& loads, int& first, int& last) {
 
 }  // namespace
 
-double loaded_line_length(const Model& m, const LoadTables& loads) { return loaded_line_length(loads, m.xy); }
-
 double loaded_line_length(const LoadTables& loads, const FArray1<double>& xy) {
     int first, last;
     loaded_line_ends(loads, first, last);
@@ -97,8 +95,6 @@ double loaded_line_length(const LoadTables& loads, const FArray1<double>& xy) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
-void check_loaded_line(const Model& m, const LoadTables& loads) { check_loaded_line(loads, m.xy); }
-
 void check_loaded_line(const LoadTables& loads, const FArray1<double>& xy) {
     if (loaded_line_length(loads, xy) > 0.0) return;
     input_error("2dyouso.dat: the loaded node line of Load 1 has zero length (its first and last loaded nodes "
@@ -106,13 +102,14 @@ void check_loaded_line(const LoadTables& loads, const FArray1<double>& xy) {
                 "velocities is undefined");
 }
 
-double CALC_LOADING_MAGNITUDE(const Model& m, const DeformationSystem& sys, const LoadTables& loads,
-                              const FArray1<double>& w, const FArray1<double>& u) {
-    return CALC_LOADING_MAGNITUDE(m, sys, loads, m.xy, w, u);
+double CALC_LOADING_MAGNITUDE(const Model& m, const RunState& rs, const DeformationSystem& sys,
+                              const LoadTables& loads, const FArray1<double>& w, const FArray1<double>& u) {
+    return CALC_LOADING_MAGNITUDE(m, rs, sys, loads, rs.xy, w, u);
 }
 
-double CALC_LOADING_MAGNITUDE(const Model& m, const DeformationSystem& sys, const LoadTables& loads,
-                              const FArray1<double>& xy, const FArray1<double>& w, const FArray1<double>& u) {
+double CALC_LOADING_MAGNITUDE(const Model& m, const RunState& rs, const DeformationSystem& sys,
+                              const LoadTables& loads, const FArray1<double>& xy, const FArray1<double>& w,
+                              const FArray1<double>& u) {
     const int neq = m.c.neq;
     FArray1<double> r, q;
     MULTIPLY_DEFORMATION_MATRIX(sys, u, neq, sys.adk, r);
@@ -122,7 +119,7 @@ double CALC_LOADING_MAGNITUDE(const Model& m, const DeformationSystem& sys, cons
     for (int row = 1; row <= loads.ldnode.size1(); ++row)
         for (int col = 1; col <= 2; ++col) {
             const int k = loads.ldnode(row, col);
-            if (k != 0) S = S + r(k) + (dynamic ? q(k) : 0.0) - m.bodyf(k);
+            if (k != 0) S = S + r(k) + (dynamic ? q(k) : 0.0) - rs.bodyf(k);
         }
     const double L = loaded_line_length(loads, xy);
     if (!(L > 0.0)) check_loaded_line(loads, xy);

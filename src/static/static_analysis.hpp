@@ -18,6 +18,7 @@
 #include "material/centre_state.hpp"
 #include "material/plastic_matrix.hpp"
 #include "model/model.hpp"
+#include "model/run_state.hpp"
 #include "settle/settle.hpp"
 #include "sparse/deformation_system.hpp"
 #include "sparse/element_loop.hpp"
@@ -53,7 +54,7 @@ struct StaticState {
     // holding no file open between flushes).
     std::vector<std::unique_ptr<rec::Unit>> history;
 
-    PlasticInputs plastic(const Model& m) const { return PlasticInputs{m, ekw, ekpw, factor}; }
+    PlasticInputs plastic(const Model& m, const RunState& rs) const { return PlasticInputs{m, rs, ekw, ekpw, factor}; }
 };
 
 // Where the time of the iterations goes (seconds summed over the run), for
@@ -65,10 +66,10 @@ struct StaticTimes {
     double assembly = 0, analysis = 0, factorization = 0, solution = 0, update = 0, other = 0;
 };
 
-// Runs the analysis after the elastic analysis has left vel and sj2; returns
+// Runs the analysis after the elastic analysis has left rs.vel and rs.sj2; returns
 // the final factor (the caller's `factor`). `times`, when given, receives
 // the split of the iteration time.
-double RUN_STATIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, rec::Units& units,
+double RUN_STATIC_ANALYSIS(const Model& m, RunState& rs, DeformationSystem& sys, LoadTables& loads, rec::Units& units,
                            StaticTimes* times = nullptr);
 
 // ---- continuum -------------------------------------------------------------
@@ -88,7 +89,8 @@ void ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(const PlasticInputs& in, const FArray1
 // new solution `sol` (by equation) with the matrices of `vel`, sz, I1, J2 and
 // the relaxation of sj2, "Linear" strength down, the non-associated k of the
 // plastic potential, the strength-down history rows.
-void UPDATE_STATIC_ELEMENTS(Model& m, StaticState& st, const FArray1<double>& sol, rec::Units& units);
+void UPDATE_STATIC_ELEMENTS(const Model& m, RunState& rs, StaticState& st, const FArray1<double>& sol,
+                            rec::Units& units);
 
 // A - (A - R) / (C - B) x: the middle piece of the "Linear" strength down.
 inline double INTERPOLATE_LINEAR(double x, double A, double B, double C, double R) {
@@ -110,7 +112,7 @@ struct PowerPenalty {
     FArray1<double> g;
     bool g_zero = true;
 };
-void ADD_POWER_PENALTY(const Model& m, PowerPenalty& pp);
+void ADD_POWER_PENALTY(const Model& m, const RunState& rs, PowerPenalty& pp);
 
 // Solves (K + penalty l l^T) u = penalty l + g, K = sys.ad (consumed), by
 // the Sherman-Morrison formula on one factorization of the sparse K:
@@ -125,27 +127,26 @@ double solve_with_power_penalty(rec::Units& units, DeformationSystem& sys, const
 // x = -penalty (sum l u - 1), the multiplier of the normalised load. At
 // large penalties l.u - 1 cancels to few digits: the driver takes the
 // multiplier of the solve instead.
-double CALC_FACTOR_UPDATE(const Model& m, const FArray1<double>& u, double x);
+double CALC_FACTOR_UPDATE(const Model& m, const RunState& rs, const FArray1<double>& u, double x);
 
 // Load per unit length along the loaded node line of Load 1 under prescribed
 // velocities: the internal nodal force r = adk u (plus adm w in the dynamic
 // analysis), less the body force, summed over both directions of every
 // equation of the line, divided by the distance between its first and last
-// node.
-double CALC_LOADING_MAGNITUDE(const Model& m, const DeformationSystem& sys, const LoadTables& loads,
-                              const FArray1<double>& w, const FArray1<double>& u);
+// node, on the current coordinates rs.xy.
+double CALC_LOADING_MAGNITUDE(const Model& m, const RunState& rs, const DeformationSystem& sys,
+                              const LoadTables& loads, const FArray1<double>& w, const FArray1<double>& u);
 // The same with the line measured on the coordinates `xy` (the dynamic
 // analysis: its trial geometry, or the end-of-step geometry at the close).
-double CALC_LOADING_MAGNITUDE(const Model& m, const DeformationSystem& sys, const LoadTables& loads,
-                              const FArray1<double>& xy, const FArray1<double>& w, const FArray1<double>& u);
+double CALC_LOADING_MAGNITUDE(const Model& m, const RunState& rs, const DeformationSystem& sys,
+                              const LoadTables& loads, const FArray1<double>& xy, const FArray1<double>& w,
+                              const FArray1<double>& u);
 
 // Distance between the first and the last loaded node of Load 1 (the first
 // and last filled rows of ldnode; 0 when no node is loaded).
-double loaded_line_length(const Model& m, const LoadTables& loads);
 double loaded_line_length(const LoadTables& loads, const FArray1<double>& xy);
 // Stops the run when that distance is 0 (the loading magnitude per unit
 // length would be undefined).
-void check_loaded_line(const Model& m, const LoadTables& loads);
 void check_loaded_line(const LoadTables& loads, const FArray1<double>& xy);
 
 // Rejections of model input that the static analysis cannot run, made before

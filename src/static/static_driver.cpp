@@ -40,24 +40,24 @@ void write_iteration_line(rec::Units& units, const Model& m, const StaticState& 
 
 // "Linear" strength down starts every element from the strengths of its
 // material.
-void set_up_linear_strength_down(Model& m) {
+void set_up_linear_strength_down(const Model& m, RunState& rs) {
     for (int e = 1; e <= m.c.nem; ++e) {
         const int mat = m.ie(e, 5);
-        m.alhf(e) = m.phi(mat);
-        m.alhd(e) = m.phid(mat);
-        m.gkei(e) = m.chi(mat);
-        m.gkd(e) = m.phi(mat) != m.phid(mat) ? m.ekpsi(e) : m.chi(mat);
+        rs.alhf(e) = m.phi(mat);
+        rs.alhd(e) = m.phid(mat);
+        rs.gkei(e) = m.chi(mat);
+        rs.gkd(e) = m.phi(mat) != m.phid(mat) ? rs.ekpsi(e) : m.chi(mat);
     }
 }
 
 // Ground water: the Uw & Se block, the body force with the pore water and the
 // water forces; slope stability normalises the power of the new total load,
 // so its pattern is built again for it.
-void set_up_ground_water(Model& m, DeformationSystem& sys, StaticState& st, rec::Units& units) {
+void set_up_ground_water(const Model& m, RunState& rs, DeformationSystem& sys, StaticState& st, rec::Units& units) {
     READ_UNSATURATED_STRENGTH(m, st, units);
     const int kout = 1;
-    CALC_BODY_FORCE(m, st.ev, st.sew, units[iout], 1, 1, kout);
-    CALC_WATER_BODY_FORCE(m, st.pw, m.vel, st.factor, units[iout], 1, kout, 1);
+    CALC_BODY_FORCE(m, rs, st.ev, st.sew, units[iout], 1, 1, kout);
+    CALC_WATER_BODY_FORCE(m, rs, st.pw, rs.vel, st.factor, units[iout], 1, kout, 1);
     if (std::abs(m.ctl.icon[1]) == 4) {
         REBUILD_DEFORMATION_PATTERN(m, sys);
         release_solver(sys);
@@ -66,22 +66,23 @@ void set_up_ground_water(Model& m, DeformationSystem& sys, StaticState& st, rec:
 
 // One solve of the iteration: fills st.u (full length) and returns the new
 // estimate x of the factor.
-double solve_iteration(Model& m, DeformationSystem& sys, LoadTables& loads, StaticState& st, rec::Units& units) {
+double solve_iteration(const Model& m, RunState& rs, DeformationSystem& sys, LoadTables& loads, StaticState& st,
+                       rec::Units& units) {
     const int neq = m.c.neq;
     if (velocity_controlled(m.ctl)) {
         // The prescribed equations leave the system; their known velocities
         // move to the right-hand side (load1 holds -K(:,P) vpres(P)).
-        const int np = REDUCE_PRESCRIBED_DOFS(sys, m.ctl, loads.vpres, m.load1);
+        const int np = REDUCE_PRESCRIBED_DOFS(sys, m.ctl, loads.vpres, rs.load1);
         FArray1<double> rhs(neq - np, 0.0);
         for (int k = 1, j = 0; k <= neq; ++k)
-            if (loads.vpres(k) == 0.0) rhs(++j) = m.load1(k) + m.load2(k) + m.bodyf(k);
+            if (loads.vpres(k) == 0.0) rhs(++j) = rs.load1(k) + rs.load2(k) + rs.bodyf(k);
         SOLVE_DEFORMATION_SYSTEM(units, sys, m.ctl, rhs);
         st.u.resize(neq, 0.0);
         for (int k = 1, j = 0; k <= neq; ++k) st.u(k) = loads.vpres(k) != 0.0 ? loads.vpres(k) : rhs(++j);
-        return CALC_LOADING_MAGNITUDE(m, sys, loads, m.vel, st.u);
+        return CALC_LOADING_MAGNITUDE(m, rs, sys, loads, rs.vel, st.u);
     }
     PowerPenalty pp;
-    ADD_POWER_PENALTY(m, pp);
+    ADD_POWER_PENALTY(m, rs, pp);
     // The multiplier of the normalised load, as the rank-one solve has it.
     const double x = solve_with_power_penalty(units, sys, m.ctl, pp, st.u);
     const int k1 = std::abs(m.ctl.icon[1]);
@@ -92,8 +93,8 @@ double solve_iteration(Model& m, DeformationSystem& sys, LoadTables& loads, Stat
 // would only halve the factor forever. Its loading magnitude is 0 up to the
 // rounding of the sums that form it: compare it with the sum of the
 // magnitudes of their terms.
-bool no_resistance(const Model& m, const DeformationSystem& sys, const LoadTables& loads, const FArray1<double>& u,
-                   double x) {
+bool no_resistance(const Model& m, const RunState& rs, const DeformationSystem& sys, const LoadTables& loads,
+                   const FArray1<double>& u, double x) {
     std::vector<char> on_line(static_cast<std::size_t>(m.c.neq) + 1, 0);
     for (int row = 1; row <= loads.ldnode.size1(); ++row)
         for (int col = 1; col <= 2; ++col)
@@ -107,8 +108,8 @@ bool no_resistance(const Model& m, const DeformationSystem& sys, const LoadTable
             if (j != i && on_line[static_cast<std::size_t>(j)]) terms += a * std::abs(u(i));
         }
     for (int k = 1; k <= m.c.neq; ++k)
-        if (on_line[static_cast<std::size_t>(k)]) terms += std::abs(m.bodyf(k));
-    return std::abs(x) * loaded_line_length(m, loads) <= 1e-10 * terms;
+        if (on_line[static_cast<std::size_t>(k)]) terms += std::abs(rs.bodyf(k));
+    return std::abs(x) * loaded_line_length(loads, rs.xy) <= 1e-10 * terms;
 }
 
 void check_resistance(StaticState& st, bool none) {
@@ -162,7 +163,7 @@ void write_final_value(rec::Units& units, const Model& m, double factor) {
 
 }  // namespace
 
-double RUN_STATIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, rec::Units& units,
+double RUN_STATIC_ANALYSIS(const Model& m, RunState& rs, DeformationSystem& sys, LoadTables& loads, rec::Units& units,
                            StaticTimes* times) {
     static const Layout Ltext("(A)");
     const auto& icon = m.ctl.icon;
@@ -171,7 +172,7 @@ double RUN_STATIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, 
     const bool vk = velocity_controlled(m.ctl);
 
     StaticState st;
-    st.sj2o = m.sj2;
+    st.sj2o = rs.sj2;
     st.ekw.resize(nem, 0.0);
     st.ekpw.resize(nem, 0.0);
     st.pw.resize(nem, 0.0);
@@ -181,9 +182,9 @@ double RUN_STATIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, 
     st.time = 0.0;
     const bool deformation = icon[1] == -3 || icon[1] == -4;
     if (deformation) WRITE_STATIC_AVS_START(m, units);
-    if (icon[14] == 2) set_up_linear_strength_down(m);
-    if (icon[6] == 1) set_up_ground_water(m, sys, st, units);
-    if (vk) check_loaded_line(m, loads);
+    if (icon[14] == 2) set_up_linear_strength_down(m, rs);
+    if (icon[6] == 1) set_up_ground_water(m, rs, sys, st, units);
+    if (vk) check_loaded_line(loads, rs.xy);
 
     units.console().write(Ltext, {"Static Analysis Start"});
     st.factor = 1.0;
@@ -207,14 +208,14 @@ double RUN_STATIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, 
         // Continuum (none in a beam-only model), joints, beams, edge
         // resistance, all at the velocities of the previous iteration.
         if (icon[8] != 1)
-            ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(st.plastic(m), m.vel, sys, st.scatter, out);
-        if (icon[5] == 1) ASSEMBLE_PLASTIC_JOINT_STIFFNESS(m, m.vel, st.factor, st.cdis, sys);
-        if (icon[8] != 0) ASSEMBLE_PLASTIC_BEAM_STIFFNESS(m, m.vel, st.factor, sys);
-        if (icon[7] == 1) ASSEMBLE_EDGE_RESISTANCE(m, m.vel, st.factor, sys);
+            ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(st.plastic(m, rs), rs.vel, sys, st.scatter, out);
+        if (icon[5] == 1) ASSEMBLE_PLASTIC_JOINT_STIFFNESS(m, rs, rs.vel, st.factor, st.cdis, sys);
+        if (icon[8] != 0) ASSEMBLE_PLASTIC_BEAM_STIFFNESS(m, rs, rs.vel, st.factor, sys);
+        if (icon[7] == 1) ASSEMBLE_EDGE_RESISTANCE(m, rs.vel, st.factor, sys);
 
         const double t1 = now();
         const long analyses = sys.solver.times().analyses;
-        const double x = solve_iteration(m, sys, loads, st, units);
+        const double x = solve_iteration(m, rs, sys, loads, st, units);
         const double t2 = now();
         const sparse::SolverTimes& so = sys.solver.times();
         tm.assembly += t1 - t0;
@@ -225,7 +226,7 @@ double RUN_STATIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, 
         tm.factorization += so.factorization;
         tm.solution += (t2 - t1) - so.factorization - (so.analyses != analyses ? so.analysis : 0.0);
         ++tm.iterations;
-        if (vk) check_resistance(st, no_resistance(m, sys, loads, st.u, x));
+        if (vk) check_resistance(st, no_resistance(m, rs, sys, loads, st.u, x));
 
         const double a = st.weights.sfrate;
         const double before = st.factor;
@@ -245,7 +246,7 @@ double RUN_STATIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, 
             o.has_factor = true;
             o.factor = st.factor;
             o.factor_change = change;
-            relative_change(st.u, m.vel, o.field_up, o.field_change);
+            relative_change(st.u, rs.vel, o.field_up, o.field_change);
             o.weight = st.weights.kasoku;
             verdict = settle.observe(o);
         }
@@ -267,11 +268,11 @@ double RUN_STATIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, 
         if (!converged) {
             if (vk) sys.adk = FArray1<double>();
             const double t3 = now();
-            if (icon[8] != 1) UPDATE_STATIC_ELEMENTS(m, st, st.u, units);
+            if (icon[8] != 1) UPDATE_STATIC_ELEMENTS(m, rs, st, st.u, units);
             tm.update += now() - t3;
             const double w = st.weights.kasoku;
             for (int i = 1; i <= neq; ++i)
-                m.vel(i) = st.it == 1 ? 0.5 * (st.u(i) + m.vel(i)) : w * st.u(i) + (1.0 - w) * m.vel(i);
+                rs.vel(i) = st.it == 1 ? 0.5 * (st.u(i) + rs.vel(i)) : w * st.u(i) + (1.0 - w) * rs.vel(i);
             ++st.it;
             tm.other += now() - t0;
             continue;
@@ -279,7 +280,7 @@ double RUN_STATIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, 
         if (deformation) {
             // One deformation step; the iteration goes on from the moved
             // configuration until the time passes "End time".
-            WRITE_STATIC_STEP(m, st, sys, loads, units);
+            WRITE_STATIC_STEP(m, rs, st, sys, loads, units);
             ++st.step;
             // The next step settles on its own: the velocities have moved
             // to the new configuration.
@@ -292,8 +293,8 @@ double RUN_STATIC_ANALYSIS(Model& m, DeformationSystem& sys, LoadTables& loads, 
         // Converged bearing capacity or slope stability: the continuum
         // listing (none for beams only), the beam tables (velocities of the
         // last solve, strain rates of vel) and the final value.
-        if (icon[8] != 1) WRITE_STATIC_RESULTS(m, st, sys, loads, units);
-        if (icon[8] != 0) WRITE_PLASTIC_BEAM_RESULTS(out, m, st.u, m.vel, st.factor);
+        if (icon[8] != 1) WRITE_STATIC_RESULTS(m, rs, st, sys, loads, units);
+        if (icon[8] != 0) WRITE_PLASTIC_BEAM_RESULTS(out, m, rs, st.u, rs.vel, st.factor);
         write_final_value(units, m, st.factor);
         tm.other += now() - t0;
         break;

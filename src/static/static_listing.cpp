@@ -18,14 +18,15 @@ void scatter_to_dofs(const Model& m, const FArray1<double>& by_equation, double 
     for (int k = 1; k <= m.c.neq; ++k) dofs(m.nlr(k)) = by_equation(k) * scale;
 }
 
-void compute_centre_table(const Model& m, StaticState& st, const FArray1<double>& u, rec::Units& units,
-                          CentreTable& t) {
+void compute_centre_table(const Model& m, const RunState& rs, StaticState& st, const FArray1<double>& u,
+                          rec::Units& units, CentreTable& t) {
     const int nem = m.c.nem;
     t.cs.assign(static_cast<std::size_t>(nem > 0 ? nem : 0), CentreStress{});
-    const PlasticInputs in = st.plastic(m);
+    const PlasticInputs in = st.plastic(m, rs);
     rec::Unit& out = units[iout];
     bool capped = false;
-    for (int e = 1; e <= nem; ++e) plastic_centre_state(in, e, m.vel, u, out, t.cs[static_cast<std::size_t>(e - 1)], capped);
+    for (int e = 1; e <= nem; ++e)
+        plastic_centre_state(in, e, rs.vel, u, out, t.cs[static_cast<std::size_t>(e - 1)], capped);
     if (capped) warn_sz_cap(st, units);
     // The listed strain rates, stresses and invariants.
     for (int e = 1; e <= nem; ++e) {

@@ -16,14 +16,14 @@ namespace geo {
 // constrained ones. `scale` multiplies every value.
 void scatter_to_dofs(const Model& m, const FArray1<double>& by_equation, double scale, FArray1<double>& dofs);
 
-// Element-centre state of every element: D of the relaxed field m.vel,
+// Element-centre state of every element: D of the relaxed field rs.vel,
 // strain rates of the total-dof vector `u`, stresses, sz, I1, J2.
 struct CentreTable {
     std::vector<CentreStress> cs;  // element e at [e - 1]
     const CentreStress& operator()(int e) const { return cs[static_cast<std::size_t>(e - 1)]; }
 };
-void compute_centre_table(const Model& m, StaticState& st, const FArray1<double>& u, rec::Units& units,
-                          CentreTable& t);
+void compute_centre_table(const Model& m, const RunState& rs, StaticState& st, const FArray1<double>& u,
+                          rec::Units& units, CentreTable& t);
 
 // The result heading, the velocity table, the strain-rate and stress tables
 // and the invariants, in "result.d" and on the console. `u` holds the

@@ -32,8 +32,8 @@ double yield_value(const Model& m, const StaticState& st, int e, double i1, doub
 
 }  // namespace
 
-void WRITE_STATIC_RESULTS(Model& m, StaticState& st, const DeformationSystem& sys, const LoadTables& loads,
-                          rec::Units& units) {
+void WRITE_STATIC_RESULTS(const Model& m, RunState& rs, StaticState& st, const DeformationSystem& sys,
+                          const LoadTables& loads, rec::Units& units) {
     static const Layout kYieldHeadFile("(/,7X,\"No.\",2X,\"Yield Function\")");
     static const Layout kYieldHeadConsole("(/,3X,\"Yield Function\")");
     static const Layout kGkeiHeadFile("(/,7X,\"No.\",6X,\"gkei\")");
@@ -54,18 +54,18 @@ void WRITE_STATIC_RESULTS(Model& m, StaticState& st, const DeformationSystem& sy
     FArray1<double> u;
     scatter_to_dofs(m, st.u, 1.0, u);
     CentreTable t;
-    compute_centre_table(m, st, u, units, t);
+    compute_centre_table(m, rs, st, u, units, t);
     FArray1<double> f(nem, 0.0), gkei(nem, 0.0), gkd(nem, 0.0);
     for (int e = 1; e <= nem; ++e) {
         const int mat = m.ie(e, 5);
-        m.sj2(e) = t(e).j2;
-        f(e) = yield_value(m, st, e, t(e).i1, m.sj2(e));
+        rs.sj2(e) = t(e).j2;
+        f(e) = yield_value(m, st, e, t(e).i1, rs.sj2(e));
         const double k = water == 1 ? st.ekw(e) : water == 0 ? m.chi(mat) : 0.0;
-        const double kp = water == 1 ? st.ekpw(e) : water == 0 ? m.ekpsi(e) : 0.0;
+        const double kp = water == 1 ? st.ekpw(e) : water == 0 ? rs.ekpsi(e) : 0.0;
         gkei(e) = k / F;
         gkd(e) = kp / F;
     }
-    if (velocity_controlled(m.ctl)) st.factor = CALC_LOADING_MAGNITUDE(m, sys, loads, m.vel, st.u);
+    if (velocity_controlled(m.ctl)) st.factor = CALC_LOADING_MAGNITUDE(m, rs, sys, loads, rs.vel, st.u);
 
     write_state_listing(m, st.factor, u, t, units);
 

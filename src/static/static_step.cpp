@@ -25,8 +25,8 @@ void WRITE_STATIC_AVS_START(const Model& m, rec::Units& units) {
                                      npm, m.c.nem, m.ie);
 }
 
-void WRITE_STATIC_STEP(Model& m, StaticState& st, const DeformationSystem& sys, const LoadTables& loads,
-                       rec::Units& units) {
+void WRITE_STATIC_STEP(const Model& m, RunState& rs, StaticState& st, const DeformationSystem& sys,
+                       const LoadTables& loads, rec::Units& units) {
     const int nem = m.c.nem, neq = m.c.neq, ntdof = m.c.ntdof, npm = ntdof / 2;
     const double dt = m.p.dtime;
     const int k = st.step;
@@ -49,11 +49,11 @@ void WRITE_STATIC_STEP(Model& m, StaticState& st, const DeformationSystem& sys, 
     // Element-centre state on the configuration before the move; J2 is
     // stored unrelaxed.
     CentreTable t;
-    compute_centre_table(m, st, u, units, t);
-    for (int e = 1; e <= nem; ++e) m.sj2(e) = t(e).j2;
+    compute_centre_table(m, rs, st, u, units, t);
+    for (int e = 1; e <= nem; ++e) rs.sj2(e) = t(e).j2;
 
     const int k4 = std::abs(m.ctl.icon[4]);
-    if (k4 == 3 || k4 == 4) st.factor = CALC_LOADING_MAGNITUDE(m, sys, loads, m.vel, st.u);
+    if (k4 == 3 || k4 == 4) st.factor = CALC_LOADING_MAGNITUDE(m, rs, sys, loads, rs.vel, st.u);
 
     if (k == 1) stepout::write_power_header(power, stepout::PowerKind::StepFactor);
     stepout::write_power_factor_row(power, k, st.factor);
@@ -62,7 +62,7 @@ void WRITE_STATIC_STEP(Model& m, StaticState& st, const DeformationSystem& sys, 
 
     st.time += dt;
 
-    const std::span<const double> xy(m.xy.data(), 2 * static_cast<std::size_t>(npm));
+    const std::span<const double> xy(rs.xy.data(), 2 * static_cast<std::size_t>(npm));
     stepout::write_profile_block(units[stepout::kProfileUnit], st.time, xy, npm);
     stepout::rewrite_avs_count(avs_count, k + 1);
 
@@ -70,7 +70,7 @@ void WRITE_STATIC_STEP(Model& m, StaticState& st, const DeformationSystem& sys, 
     for (int e = 1; e <= nem; ++e) {
         const CentreStress& c = t(e);
         double* v = ev.data() + stepout::kAvsElementValues * static_cast<std::size_t>(e - 1);
-        stepout::set_avs_stress_values(v, c.eps, c.sig, c.i1, m.sj2(e));
+        stepout::set_avs_stress_values(v, c.eps, c.sig, c.i1, rs.sj2(e));
     }
     stepout::write_avs_block(units[stepout::kAvsUnit],
                              {k + 1, xy, std::span<const double>(inc.data(), static_cast<std::size_t>(ntdof)), ev},
@@ -78,8 +78,8 @@ void WRITE_STATIC_STEP(Model& m, StaticState& st, const DeformationSystem& sys, 
 
     // The move comes last: every output above shows the configuration at
     // the start of the step. Beam nodes stay where they are.
-    for (int i = 1; i <= ntdof; ++i) m.xy(i) += inc(i);
-    for (int i = 1; i <= neq; ++i) m.vel(i) = st.u(i) / dt;
+    for (int i = 1; i <= ntdof; ++i) rs.xy(i) += inc(i);
+    for (int i = 1; i <= neq; ++i) rs.vel(i) = st.u(i) / dt;
 }
 
 }  // namespace geo

@@ -12,6 +12,7 @@
 #include "core/farray.hpp"
 #include "io/units.hpp"
 #include "model/model.hpp"
+#include "model/run_state.hpp"
 #include "sparse/deformation_system.hpp"
 
 namespace geo {
@@ -37,7 +38,7 @@ void FORM_JOINT_KINEMATICS(const Model& m, int k, double xi, double psi, const d
 // material with the joint's own number when icon(10) = 1 and the joint's
 // "Pich" is 1). The cohesion is `cdis` (the cohesion with suction, one per
 // joint) when icon(6) = 1, else the joint material's.
-void ASSEMBLE_PLASTIC_JOINT_STIFFNESS(const Model& m, const FArray1<double>& vel, double factor,
+void ASSEMBLE_PLASTIC_JOINT_STIFFNESS(const Model& m, const RunState& rs, const FArray1<double>& vel, double factor,
                                       const FArray1<double>& cdis, DeformationSystem& sys);
 
 // ---- beams -------------------------------------------------------------------
@@ -56,13 +57,13 @@ void CALC_PLASTIC_BEAM_D(const Model& m, int i, double norm, double factor, doub
 
 // Secant matrices of every beam into sys.ad, T^T B^T D B T on the "Gauus
 // point" rule, divided by the insertion interval "pl" when icon(10) = 1.
-void ASSEMBLE_PLASTIC_BEAM_STIFFNESS(const Model& m, const FArray1<double>& vel, double factor,
-                                     DeformationSystem& sys);
+void ASSEMBLE_PLASTIC_BEAM_STIFFNESS(const Model& m, const RunState& rs, const FArray1<double>& vel,
+                                     double factor, DeformationSystem& sys);
 
 // The beam tables of a converged analysis: the beam-node velocities of the
 // solution `u` (by equation), and at every beam middle the strain rates of
 // `vel` and the section forces (N, M) they give.
-void WRITE_PLASTIC_BEAM_RESULTS(rec::Unit& out, const Model& m, const FArray1<double>& u,
+void WRITE_PLASTIC_BEAM_RESULTS(rec::Unit& out, const Model& m, const RunState& rs, const FArray1<double>& u,
                                 const FArray1<double>& vel, double factor);
 
 // ---- edge resistance ---------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "core/farray.hpp"
 #include "io/units.hpp"
 #include "model/model.hpp"
+#include "model/run_state.hpp"
 
 namespace geo {
 
@@ -37,7 +38,7 @@ struct StaticState;
 void READ_UNSATURATED_STRENGTH(const Model& m, StaticState& st, rec::Units& units);
 
 // Adds the nodal forces of the per-element pore-water pressures p to
-// m.bodyf: B^T (1, 1, 0) p det on the fixed 2 x 2 rule of every element (the
+// rs.bodyf: B^T (1, 1, 0) p det on the fixed 2 x 2 rule of every element (the
 // integral of the pressure over the element's boundary, so the forces of a
 // pressure field sum to zero and an interior node receives the pressure
 // gradient times its share of the volume). With joint elements (icon(5) = 1)
@@ -45,10 +46,10 @@ void READ_UNSATURATED_STRENGTH(const Model& m, StaticState& st, rec::Units& unit
 // oriented by the faster side of `vel` (the joint kinematics at the dilatancy
 // angle reduced by `factor` in slope stability). Each call adds once more:
 // the caller rebuilds bodyf with CALC_BODY_FORCE first. When selector = 1
-// and istep = outstep(kout) the table of the total body force and its water
+// and istep = rs.outstep(kout) the table of the total body force and its water
 // part is written to `out`.
-void CALC_WATER_BODY_FORCE(Model& m, const FArray1<double>& p, const FArray1<double>& vel, double factor,
-                           rec::Unit& out, int selector, int kout, int istep);
+void CALC_WATER_BODY_FORCE(const Model& m, RunState& rs, const FArray1<double>& p, const FArray1<double>& vel,
+                           double factor, rec::Unit& out, int selector, int kout, int istep);
 
 // One "c.dat" record: " element No.=", the element or joint number, " Se=",
 // Se, " s=", the water pressure, " c=", the cohesion, " fai=", the friction

@@ -11,8 +11,8 @@
 
 namespace geo {
 
-void CALC_WATER_BODY_FORCE(Model& m, const FArray1<double>& p, const FArray1<double>& vel, double factor,
-                           rec::Unit& out, int selector, int kout, int istep) {
+void CALC_WATER_BODY_FORCE(const Model& m, RunState& rs, const FArray1<double>& p, const FArray1<double>& vel,
+                           double factor, rec::Unit& out, int selector, int kout, int istep) {
     static const rec::Layout Lhead("(/,3X,'Water Body force vector (& Void water pressure)')");
     static const rec::Layout Lrule("(3X,A)");
     static const rec::Layout Lcols("(10X,'- Bf x -',7X,'- Bf y -',7X,'- Uw x -',7X,'- Uw y -')");
@@ -28,7 +28,7 @@ void CALC_WATER_BODY_FORCE(Model& m, const FArray1<double>& p, const FArray1<dou
     for (int e = 1; e <= m.c.nem; ++e) {
         const double pe = p(e);
         double x[4], y[4];
-        GET_ELEMENT_COORDS(x, y, m.xy, m.ie, e);
+        GET_ELEMENT_COORDS(x, y, rs.xy, m.ie, e);
         for (int i = 0; i < 2; ++i)
             for (int j = 0; j < 2; ++j) {
                 double dinv[2][2], det = 0.0, B[3][8];
@@ -38,7 +38,7 @@ void CALC_WATER_BODY_FORCE(Model& m, const FArray1<double>& p, const FArray1<dou
                     const int q = m.lm(e, a / 2 + 1, a % 2 + 1);
                     if (q == 0) continue;
                     const double f = pe * det * (B[0][a] + B[1][a]);
-                    m.bodyf(q) += f;
+                    rs.bodyf(q) += f;
                     w(q) += f;
                 }
             }
@@ -55,7 +55,7 @@ void CALC_WATER_BODY_FORCE(Model& m, const FArray1<double>& p, const FArray1<dou
             const double u = m.uwdis(k);
             const double psi = reduced_angle(m.phidd(m.ldis(k, 5)), F);
             double T[2][2], half;
-            FORM_LINE_ROTATION(m.xy, m.ldis, k, T, half);
+            FORM_LINE_ROTATION(rs.xy, m.ldis, k, T, half);
             const double t1 = u >= 0.0 ? u * half * (T[0][0] + T[1][0]) : 0.0;
             const double t2 = u >= 0.0 ? u * half * (T[0][1] + T[1][1]) : 0.0;
             for (int i = 0; i < 2; ++i) {
@@ -65,7 +65,7 @@ void CALC_WATER_BODY_FORCE(Model& m, const FArray1<double>& p, const FArray1<dou
                     const int q = m.lmd(k, a / 2 + 1, a % 2 + 1);
                     if (q == 0) continue;
                     const double f = B[0][a] * t1 + B[1][a] * t2;
-                    m.bodyf(q) += f;
+                    rs.bodyf(q) += f;
                     w(q) += f;
                 }
             }
@@ -73,7 +73,7 @@ void CALC_WATER_BODY_FORCE(Model& m, const FArray1<double>& p, const FArray1<dou
     }
 
     if (selector != 1) return;
-    if (kout < 1 || kout > m.outstep.size() || istep != m.outstep(kout)) return;
+    if (kout < 1 || kout > rs.outstep.size() || istep != rs.outstep(kout)) return;
     out.write(Lhead);
     out.write(Lrule, {std::string(47, '-')});
     out.write(Lcols);
@@ -81,7 +81,7 @@ void CALC_WATER_BODY_FORCE(Model& m, const FArray1<double>& p, const FArray1<dou
     auto at = [](const FArray1<double>& v, int q) { return q != 0 && v(q) != 0.0 ? v(q) : 0.0; };
     rec::write_table(out, nullptr, m.c.ntdof / 2, [&](long n, std::string& a, std::string&) {
         const int qx = m.nld(2 * n - 1), qy = m.nld(2 * n);
-        const double bx = at(m.bodyf, qx), by = at(m.bodyf, qy);
+        const double bx = at(rs.bodyf, qx), by = at(rs.bodyf, qy);
         if (bx == 0.0 && by == 0.0) return;
         rec::format_records(a, Lrow, {static_cast<int>(n), bx, by, at(w, qx), at(w, qy)});
     });
