@@ -12,6 +12,7 @@
 
 #include "core/stop.hpp"
 #include "model/input_checks.hpp"
+#include "model/node_locations.hpp"
 #include "model/parameter_checks.hpp"
 #include "elements/quad.hpp"
 
@@ -193,27 +194,12 @@ void check_materials_in_use(const Model& m, const rec::Unit& in, const std::vect
 // ---- nodes ----
 void read_nodes(Model& m, rec::Unit& in, rec::Unit& out) {
     const int npm = m.c.npm;
-    static const rec::Layout Lndh1("(/,3X,'node location')");
-    static const rec::Layout Lndh2("(3X,'-------------')");
-    static const rec::Layout Lnd("(A1,I5,2F15.5)");
-    static const rec::Layout Lndo("(1X,A1,I5,2(3X,E12.5))");
-    out.write(Lndh1);
-    out.write(Lndh2);
-    in.set_context("the node list");
     std::vector<char> located(static_cast<std::size_t>(npm > 0 ? npm : 0) + 1, 0);
-    char flag = ' ';
-    long records = 0;
-    do {
-        int n = 0;
-        double x = 0, y = 0;
-        in.read(Lnd, {flag, n, x, y});
-        out.write(Lndo, {flag, n, x, y});
+    read_node_locations(in, out, "node location", "the node list", m.xy, [&](int n, long records) {
         check_range(in, kNodeList, "node number", n, 1, npm, "npm");
-        check_slot_list_length(in, kNodeList, ++records, npm, "npm");
-        m.xy(2L * n - 1) = x;
-        m.xy(2L * n) = y;
+        check_slot_list_length(in, kNodeList, records, npm, "npm");
         located[n] = 1;
-    } while (flag != 'E');
+    });
     // A node without a record would sit at (0, 0) unnoticed.
     for (int n = 1; n <= npm; ++n)
         if (!located[n])
