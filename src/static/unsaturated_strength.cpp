@@ -96,11 +96,13 @@ WaterContents read_water_contents(const Model& m, rec::Unit& in) {
 // ---- Se and pressure head of every element ----
 // One record an element in order; each gives the element's water pressure,
 // void ratio and the Drucker-Prager k of its cohesion raised by suction.
-void read_element_water(const Model& m, StaticState& st, rec::Unit& in, rec::Unit& out,
+void read_element_water(const Model& m, StaticState& st, rec::Unit& in, rec::Unit& out, rec::Unit& cdat,
                         const WaterContents& wc) {
     static const Layout Lelem("(I5,2E30.15)");
     static const Layout Lorder("(3X,'The arrangement of input Uw & Se data is incorrectat',2I5)");
     const int nem = m.c.nem;
+    const std::vector<double>& sis = wc.sis;
+    const std::vector<double>& sir = wc.sir;
     in.set_context(std::string("the ") + kElemRecords);
     for (int e = 1; e <= nem; ++e) {
         int n = 0;
@@ -121,13 +123,13 @@ void read_element_water(const Model& m, StaticState& st, rec::Unit& in, rec::Uni
                        "Se = " + value_text(se) + " of element " + std::to_string(e) +
                            " lies outside 0..1 (the effective degree of saturation)");
         const int mat = m.ie(e, 5);
-        const double d = wc.sis[static_cast<std::size_t>(mat)] - wc.sir[static_cast<std::size_t>(mat)];
+        const double d = sis[static_cast<std::size_t>(mat)] - sir[static_cast<std::size_t>(mat)];
         st.ev(e) = d == 1.0 ? 0.0 : d / (1.0 - d);
         // Suction raises the cohesion only where the element is unsaturated.
         const double c0 = m.chi0(mat), phi = m.phi0(mat), psi = m.phid0(mat);
         const bool suction = se != 1.0 && s < 0.0;
         const double c = suction ? c0 - se * s * std::tan(phi * kDegToRad) : c0;
-        write_cdat_record(*st.cdat, e, se, s, c, phi);
+        write_cdat_record(cdat, e, se, s, c, phi);
         st.ekw(e) = drucker_prager_k(c, phi);
         if (psi != phi) {
             const double cpsi = suction ? c0 - se * s * std::tan(psi * kDegToRad) : c0;
@@ -139,12 +141,11 @@ void read_element_water(const Model& m, StaticState& st, rec::Unit& in, rec::Uni
 // ---- joint elements ----
 // The cohesion of each joint element raised by the suction of its own
 // saturation and water pressure.
-void raise_joint_cohesions(const Model& m, StaticState& st, rec::Unit& out) {
+void raise_joint_cohesions(const Model& m, StaticState& st, rec::Unit& out, rec::Unit& cdat) {
     static const Layout Lhead_dis("(/,9X,'Elemental Uw & Se (discontinuous)')");
     static const Layout Lrule17("(9X,'-----------------')");
     static const Layout Lempty("()");
     static const Layout Ldis("('Discontinous line')");
-    rec::Unit& cdat = *st.cdat;
     out.write(Lhead_dis);
     out.write(Lrule17);
     cdat.write(Lempty);
@@ -197,18 +198,19 @@ void READ_UNSATURATED_STRENGTH(const Model& m, StaticState& st, rec::Units& unit
     rec::Unit& out = units[iout];
 
     st.cdat = rec::open_stream("c.dat");
+    rec::Unit& cdat = *st.cdat;
     st.cdis.resize(m.c.ndm, 0.0);
 
     const WaterContents wc = read_water_contents(m, in);
     out.write(Lhead);
     out.write(Lrule17);
-    read_element_water(m, st, in, out, wc);
+    read_element_water(m, st, in, out, cdat, wc);
 
     // The last block of the model file this analysis reads.
     warn_unread_records(in);
 
-    if (m.ctl.icon[5] == 1) raise_joint_cohesions(m, st, out);
-    st.cdat->flush();
+    if (m.ctl.icon[5] == 1) raise_joint_cohesions(m, st, out, cdat);
+    cdat.flush();
 
     write_yield_constants(m, st, out);
 }
