@@ -49,6 +49,15 @@ double drucker_prager_k(double c, double angle_deg) {
     return 3.0 * c / std::sqrt(12.0 * t * t + 9.0);
 }
 
+}  // namespace
+
+void write_cdat_record(rec::Unit& u, int n, double se, double s, double c, double phi_deg) {
+    static const Layout L("(A13,I5,A4,E15.7,A3,E15.7,A3,E15.7,A5,E15.7)");
+    u.write(L, {"element No.=", n, "Se=", se, "s=", s, "c=", c, "fai=", phi_deg});
+}
+
+namespace {
+
 // Saturated and residual volumetric water content of each material, indexed
 // by material number.
 struct WaterContents {
@@ -184,11 +193,6 @@ void write_yield_constants(const Model& m, const StaticState& st, rec::Unit& out
 }
 
 }  // namespace
-
-void write_cdat_record(rec::Unit& u, int n, double se, double s, double c, double phi_deg) {
-    static const Layout L("(A13,I5,A4,E15.7,A3,E15.7,A3,E15.7,A5,E15.7)");
-    u.write(L, {"element No.=", n, "Se=", se, "s=", s, "c=", c, "fai=", phi_deg});
-}
 
 void READ_UNSATURATED_STRENGTH(const Model& m, StaticState& st, rec::Units& units) {
     static const Layout Lhead("(/,9X,'Elemental Uw & Se')");
