@@ -466,39 +466,145 @@ bool parse_real(std::string_view f, int d, int scale, double& out) {
     return end == buf + n;
 }
 
+bool is_span(const Ref& x) { return x.kind == Ref::IntSpan || x.kind == Ref::RealSpan; }
+
+// A read in progress: the destinations (ref r, element e of a span ref) and
+// the record in hand with the column its next field starts at.
+struct ReadCursor {
+    std::initializer_list<Ref> refs;
+    std::string_view rec;
+    std::size_t col = 0;
+    std::size_t clean = 0;  // columns [0, clean) of `rec` are known to hold no tab
+    std::size_t r = 0, e = 0;
+
+    bool done() const { return r >= refs.size(); }
+    const Ref& ref() const { return refs.begin()[r]; }
+    // Empty spans take no field.
+    void skip_empty() {
+        while (r < refs.size() && is_span(ref()) && ref().n == 0) ++r;
+    }
+    // The next element of a span, else the next destination.
+    void advance() {
+        if (!(is_span(ref()) && ++e < ref().n)) {
+            ++r;
+            e = 0;
+        }
+        skip_empty();
+    }
+};
+
+// What a message about a bad field names: the file, the layout, what was
+// being read.
+struct FieldSource {
+    const Unit& unit;
+    const Layout& layout;
+    const std::string& context;
+};
+
+// Numbers and flags sit at fixed columns: no tab may stand in front of the
+// last column of the field of width w at the cursor.
+void check_no_tab(ReadCursor& c, int w, const FieldSource& src) {
+    const std::size_t end = std::min(c.rec.size(), c.col + static_cast<std::size_t>(w));
+    if (end > c.clean) {
+        const std::size_t t = c.rec.find('\t', c.clean);
+        if (t < end) tab_in_record(src.unit, t, src.layout, src.context);
+        c.clean = end;
+    }
+}
+
+// An A field: a flag takes its first column (a blank when the record ends
+// before it), a text its columns padded with blanks to the width.
+void store_text(const Ref& x, std::string_view field, int w, const Layout& layout) {
+    if (x.kind == Ref::Char) *static_cast<char*>(x.p) = field.empty() ? ' ' : field[0];
+    else if (x.kind == Ref::Str) {
+        auto* s = static_cast<std::string*>(x.p);
+        s->assign(field);
+        s->append(static_cast<std::size_t>(w) - field.size(), ' ');
+    } else {
+        throw std::logic_error("A field read into a number in " + layout.text());
+    }
+}
+
+// A number field into an integer: an F or E field is cut to its whole part.
+void store_int(const ReadCursor& c, const Item& it, std::string_view field, int w, int scale,
+               const FieldSource& src) {
+    long long v = 0;
+    bool ok = it.kind == Item::I ? parse_int(field, v) : false;
+    if (!ok && it.kind != Item::I) {
+        double dv = 0;
+        ok = parse_real(field, it.d, scale, dv) && std::abs(dv) < 9.3e18;
+        if (ok) v = static_cast<long long>(dv);
+    }
+    if (!ok || v > 2147483647LL || v < -2147483648LL) bad_field(src.unit, c.col, w, field, it, src.layout, src.context);
+    const int iv = static_cast<int>(v);
+    const Ref& x = c.ref();
+    if (x.kind == Ref::Int) *static_cast<int*>(x.p) = iv;
+    else static_cast<int*>(x.p)[c.e] = iv;
+}
+
+// A number field into a real; a value that overflows to infinity is refused.
+void store_real(const ReadCursor& c, const Item& it, std::string_view field, int w, int scale,
+                const FieldSource& src) {
+    double dv = 0;
+    bool ok;
+    if (it.kind == Item::I) {
+        long long iv = 0;
+        ok = parse_int(field, iv);
+        dv = static_cast<double>(iv);
+    } else {
+        ok = parse_real(field, it.d, scale, dv);
+    }
+    if (!ok) bad_field(src.unit, c.col, w, field, it, src.layout, src.context);
+    if (!std::isfinite(dv))
+        bad_field(src.unit, c.col, w, field, it, src.layout, src.context,
+                  "the value is too large for a double-precision number (it would be infinite)");
+    const Ref& x = c.ref();
+    if (x.kind == Ref::Real) *static_cast<double*>(x.p) = dv;
+    else static_cast<double*>(x.p)[c.e] = dv;
+}
+
+// One data field of item `it` at the cursor into the current destination;
+// the cursor moves past it.
+void read_field(ReadCursor& c, const Item& it, int scale, const FieldSource& src) {
+    const Ref& x = c.ref();
+    int w = it.w;
+    if (it.kind == Item::A && w == 0)
+        w = x.kind == Ref::Char ? 1 : static_cast<int>(c.rec.size() > c.col ? c.rec.size() - c.col : 0);
+    std::string_view field;
+    if (c.col < c.rec.size())
+        field = c.rec.substr(c.col, std::min<std::size_t>(static_cast<std::size_t>(w), c.rec.size() - c.col));
+    // Free text fields take their columns as they are.
+    if (!(it.kind == Item::A && x.kind == Ref::Str)) check_no_tab(c, w, src);
+    if (it.kind == Item::A) {
+        store_text(x, field, w, src.layout);
+    } else if (x.kind == Ref::Int || x.kind == Ref::IntSpan) {
+        store_int(c, it, field, w, scale, src);
+    } else if (x.kind == Ref::Real || x.kind == Ref::RealSpan) {
+        store_real(c, it, field, w, scale, src);
+    } else {
+        // text destination for a numeric field: keep the raw text
+        static_cast<std::string*>(x.p)->assign(field);
+    }
+    c.col += static_cast<std::size_t>(w);
+    c.advance();
+}
+
 }  // namespace
 
 void Unit::read(const Layout& layout, std::initializer_list<Ref> refs) {
     const auto& items = layout.items();
-    std::string_view rec = next_record(layout);
-    std::size_t col = 0;
-    std::size_t r = 0, e = 0;  // ref index, element inside a span ref
-    auto refs_done = [&] { return r >= refs.size(); };
-    auto advance = [&] {
-        const Ref& x = refs.begin()[r];
-        if ((x.kind == Ref::IntSpan || x.kind == Ref::RealSpan) && ++e < x.n) return;
-        ++r;
-        e = 0;
-    };
-    // skip empty spans
-    auto skip_empty = [&] {
-        while (r < refs.size()) {
-            const Ref& x = refs.begin()[r];
-            if ((x.kind == Ref::IntSpan || x.kind == Ref::RealSpan) && x.n == 0) { ++r; continue; }
-            break;
-        }
-    };
-    skip_empty();
-    if (refs_done() && !layout.has_data()) return;
+    ReadCursor c{refs, next_record(layout)};
+    const FieldSource src{*this, layout, context_};
+    c.skip_empty();
+    if (c.done() && !layout.has_data()) return;
     int scale = 0;
     std::size_t k = 0;
-    std::size_t clean = 0;  // columns [0, clean) of `rec` are known to hold no tab
-    while (!refs_done()) {
+    while (!c.done()) {
         if (k == items.size()) {
             if (!layout.has_data()) return;
-            rec = next_record(layout);
-            col = 0;
-            clean = 0;
+            c.rec = next_record(layout);
+            c.col = 0;
+            c.clean = 0;
             k = static_cast<std::size_t>(layout.reversion_point());
             continue;
         }
@@ -508,79 +614,17 @@ void Unit::read(const Layout& layout, std::initializer_list<Ref> refs) {
         case Item::F:
         case Item::E:
         case Item::A:
-            for (int rr = 0; rr < it.rep && !refs_done(); ++rr) {
-                int w = it.w;
-                const Ref& x = refs.begin()[r];
-                if (it.kind == Item::A && w == 0) w = x.kind == Ref::Char ? 1 : static_cast<int>(rec.size() > col ? rec.size() - col : 0);
-                std::string_view field;
-                if (col < rec.size()) field = rec.substr(col, std::min<std::size_t>(static_cast<std::size_t>(w), rec.size() - col));
-                // Numbers and flags sit at fixed columns: no tab may stand in
-                // front of their last column. Free text fields take their
-                // columns as they are.
-                if (!(it.kind == Item::A && x.kind == Ref::Str)) {
-                    const std::size_t end = std::min(rec.size(), col + static_cast<std::size_t>(w));
-                    if (end > clean) {
-                        const std::size_t t = rec.find('\t', clean);
-                        if (t < end) tab_in_record(*this, t, layout, context_);
-                        clean = end;
-                    }
-                }
-                if (it.kind == Item::A) {
-                    if (x.kind == Ref::Char) *static_cast<char*>(x.p) = field.empty() ? ' ' : field[0];
-                    else if (x.kind == Ref::Str) {
-                        auto* s = static_cast<std::string*>(x.p);
-                        s->assign(field);
-                        s->append(static_cast<std::size_t>(w) - field.size(), ' ');
-                    } else {
-                        throw std::logic_error("A field read into a number in " + layout.text());
-                    }
-                } else if (x.kind == Ref::Int || x.kind == Ref::IntSpan) {
-                    long long v = 0;
-                    bool ok = it.kind == Item::I ? parse_int(field, v) : false;
-                    if (!ok && it.kind != Item::I) {
-                        double dv = 0;
-                        ok = parse_real(field, it.d, scale, dv) && std::abs(dv) < 9.3e18;
-                        if (ok) v = static_cast<long long>(dv);
-                    }
-                    if (!ok || v > 2147483647LL || v < -2147483648LL) bad_field(*this, col, w, field, it, layout, context_);
-                    int iv = static_cast<int>(v);
-                    if (x.kind == Ref::Int) *static_cast<int*>(x.p) = iv;
-                    else static_cast<int*>(x.p)[e] = iv;
-                } else if (x.kind == Ref::Real || x.kind == Ref::RealSpan) {
-                    double dv = 0;
-                    bool ok;
-                    if (it.kind == Item::I) {
-                        long long iv = 0;
-                        ok = parse_int(field, iv);
-                        dv = static_cast<double>(iv);
-                    } else {
-                        ok = parse_real(field, it.d, scale, dv);
-                    }
-                    if (!ok) bad_field(*this, col, w, field, it, layout, context_);
-                    if (!std::isfinite(dv))
-                        bad_field(*this, col, w, field, it, layout, context_,
-                                  "the value is too large for a double-precision number (it would be infinite)");
-                    if (x.kind == Ref::Real) *static_cast<double*>(x.p) = dv;
-                    else static_cast<double*>(x.p)[e] = dv;
-                } else {
-                    // text destination for a numeric field: keep the raw text
-                    auto* s = static_cast<std::string*>(x.p);
-                    s->assign(field);
-                }
-                col += static_cast<std::size_t>(w);
-                advance();
-                skip_empty();
-            }
+            for (int rr = 0; rr < it.rep && !c.done(); ++rr) read_field(c, it, scale, src);
             break;
         case Item::X:
-        case Item::TR: col += static_cast<std::size_t>(it.w); break;
-        case Item::T: col = it.w > 0 ? static_cast<std::size_t>(it.w - 1) : 0; break;
-        case Item::TL: col = col > static_cast<std::size_t>(it.w) ? col - static_cast<std::size_t>(it.w) : 0; break;
+        case Item::TR: c.col += static_cast<std::size_t>(it.w); break;
+        case Item::T: c.col = it.w > 0 ? static_cast<std::size_t>(it.w - 1) : 0; break;
+        case Item::TL: c.col = c.col > static_cast<std::size_t>(it.w) ? c.col - static_cast<std::size_t>(it.w) : 0; break;
         case Item::Slash:
-            rec = next_record(layout);
-            col = 0;
+            c.rec = next_record(layout);
+            c.col = 0;
             break;
-        case Item::Text: col += it.text.size(); break;
+        case Item::Text: c.col += it.text.size(); break;
         case Item::P: scale = it.w; break;
         default: break;
         }

@@ -48,48 +48,41 @@ void write_node_rows(rec::Unit& o, const FArray2<int>& table, const FArray1<doub
     }
 }
 
-}  // namespace
+// ---- boundary loads ----
 
-void READ_BOUNDARY_LOAD(const Model& m, rec::Units& units, int nseg, FArray1<double>& out, int kind,
-                        FArray2<int>& table, std::string_view group) {
+// The segments of a load group as read: rows 1..count of `ends` hold the two
+// nodes of each.
+struct Segments {
+    FArray2<int> ends;
+    int count = 0;
+};
+
+void check_load_node(const rec::Unit& in, int npm, const std::string& name, int n, const char* what) {
+    if (n < 1 || n > npm)
+        bad_record(in, name + " " + what + ": node " + std::to_string(n) + " is outside 1.." + std::to_string(npm));
+}
+
+Segments read_load_segments(const Model& m, rec::Unit& in, rec::Unit& o, int nseg, int kind,
+                            const std::string& name) {
     static const rec::Layout head_seg("(3X,'Load & Enforced displacement node number')");
-    static const rec::Layout head_val("(/,3X,'Magnitude of load / Enforced displacement')");
     static const rec::Layout rule("(3X,A)");
     static const rec::Layout seg_in("(A1,2I5)");
     static const rec::Layout seg_echo("(1X,A1,2I5)");
-    static const rec::Layout val_in("(A1,I5,2F15.5)");
-    static const rec::Layout val_echo("(1X,A1,I5,2(5X,E15.5))");
-
-    const int npm = m.c.npm;
-    const std::string name(group);
-    rec::Unit& in = units[inp];
-    rec::Unit& o = units[iout];
-    const FArray1<int>& nld = m.nld;
-
-    out.fill(0.0);
-    FArray2<double> v(npm, 2);  // node values by node
-    FArray2<int> s(nseg, 2);    // segments as read
-    auto check_node = [&](int n, const char* what) {
-        if (n < 1 || n > npm)
-            bad_record(in, name + " " + what + ": node " + std::to_string(n) + " is outside 1.." +
-                               std::to_string(npm));
-    };
-
+    Segments s{FArray2<int>(nseg, 2), 0};
     o.write(head_seg);
     o.write(rule, {std::string(40, '-')});
     in.set_context("the " + name + " segment list");
-    int nsegs = 0;
     char flag = ' ';
     do {
         int a = 0, b = 0;
         flag = ' ';
         in.read(seg_in, {flag, a, b});
         o.write(seg_echo, {flag, a, b});
-        if (nsegs >= nseg)
+        if (s.count >= nseg)
             bad_record(in, name + " segment list has more than " + std::to_string(nseg) +
                                " segments, the capacity given in the header");
-        check_node(a, "segment");
-        check_node(b, "segment");
+        check_load_node(in, m.c.npm, name, a, "segment");
+        check_load_node(in, m.c.npm, name, b, "segment");
         if (kind == 1) {
             // A distributed load is integrated along the segment: on a line
             // of zero length it would vanish without a trace.
@@ -100,14 +93,27 @@ void READ_BOUNDARY_LOAD(const Model& m, rec::Units& units, int nseg, FArray1<dou
             if (!std::isfinite(std::sqrt(dx * dx + dy * dy)))
                 bad_record(in, seg + ": its length is not a finite number (the coordinates are too large)");
         }
-        ++nsegs;
-        s(nsegs, 1) = a;
-        s(nsegs, 2) = b;
+        ++s.count;
+        s.ends(s.count, 1) = a;
+        s.ends(s.count, 2) = b;
     } while (flag != 'E');
+    return s;
+}
 
+// The node values of a load group, by node (npm x 2); each record is also a
+// row of the loaded-node `table`.
+FArray2<double> read_load_node_values(const Model& m, rec::Unit& in, rec::Unit& o, int nseg, FArray2<int>& table,
+                                      const std::string& name) {
+    static const rec::Layout head_val("(/,3X,'Magnitude of load / Enforced displacement')");
+    static const rec::Layout rule("(3X,A)");
+    static const rec::Layout val_in("(A1,I5,2F15.5)");
+    static const rec::Layout val_echo("(1X,A1,I5,2(5X,E15.5))");
+    const FArray1<int>& nld = m.nld;
+    FArray2<double> v(m.c.npm, 2);
     o.write(head_val);
     o.write(rule, {std::string(41, '-')});
     in.set_context("the " + name + " node-value list");
+    char flag = ' ';
     int nrec = 0;
     do {
         int n = 0;
@@ -118,7 +124,7 @@ void READ_BOUNDARY_LOAD(const Model& m, rec::Units& units, int nseg, FArray1<dou
         if (nrec >= nseg + 1 || nrec >= table.size1())
             bad_record(in, name + " node-value list has more than " + std::to_string(nseg + 1) +
                                " records, one more than the segment capacity given in the header");
-        check_node(n, "node-value record");
+        check_load_node(in, m.c.npm, name, n, "node-value record");
         ++nrec;
         v(n, 1) = x;
         v(n, 2) = y;
@@ -126,93 +132,96 @@ void READ_BOUNDARY_LOAD(const Model& m, rec::Units& units, int nseg, FArray1<dou
         table(nrec, 2) = y != 0.0 ? nld(2 * n) : 0;
         table(nrec, 3) = n;
     } while (flag != 'E');
+    return v;
+}
 
-    if (kind == 1) {
-        // Intensities varying linearly along each segment: consistent nodal
-        // forces by the two-point rule (weights 1) over the half length h.
-        const GaussRule& g = gauss_two_point();
-        for (int p = 1; p <= nsegs; ++p) {
-            const int A = s(p, 1), B = s(p, 2);
-            for (int ig = 0; ig < g.n; ++ig) {
-                const double xi = g.xi[ig];
-                const double h = CALC_LINE_JACOBIAN(p, s, m.xy);
-                const double N1 = CALC_SHAPE_LINE2(2, 1, xi);
-                const double N2 = CALC_SHAPE_LINE2(2, 2, xi);
-                const double qx = N1 * v(A, 1) + N2 * v(B, 1);
-                const double qy = N1 * v(A, 2) + N2 * v(B, 2);
-                for (int end = 0; end < 2; ++end) {
-                    const int a = end == 0 ? A : B;
-                    const double Na = end == 0 ? N1 : N2;
-                    if (const int eq = nld(2 * a); eq != 0) out(eq) += h * qy * Na;
-                    if (const int eq = nld(2 * a - 1); eq != 0) out(eq) += h * qx * Na;
-                }
-            }
-        }
-    } else if (kind == 2) {
-        // Nodal values assigned (not summed) to the nodes of the segments.
-        for (int p = 1; p <= nsegs; ++p) {
-            for (int end = 1; end <= 2; ++end) {
-                const int a = s(p, end);
-                if (const int eq = nld(2 * a - 1); eq != 0) out(eq) = v(a, 1);
-                if (const int eq = nld(2 * a); eq != 0) out(eq) = v(a, 2);
+// Intensities varying linearly along each segment: consistent nodal forces
+// by the two-point rule (weights 1) over the half length h.
+void integrate_segment_loads(const Model& m, const Segments& segs, const FArray2<double>& v,
+                             FArray1<double>& out) {
+    const FArray1<int>& nld = m.nld;
+    const GaussRule& g = gauss_two_point();
+    for (int p = 1; p <= segs.count; ++p) {
+        const int A = segs.ends(p, 1), B = segs.ends(p, 2);
+        for (int ig = 0; ig < g.n; ++ig) {
+            const double xi = g.xi[ig];
+            const double h = CALC_LINE_JACOBIAN(p, segs.ends, m.xy);
+            const double N1 = CALC_SHAPE_LINE2(2, 1, xi);
+            const double N2 = CALC_SHAPE_LINE2(2, 2, xi);
+            const double qx = N1 * v(A, 1) + N2 * v(B, 1);
+            const double qy = N1 * v(A, 2) + N2 * v(B, 2);
+            for (int end = 0; end < 2; ++end) {
+                const int a = end == 0 ? A : B;
+                const double Na = end == 0 ? N1 : N2;
+                if (const int eq = nld(2 * a); eq != 0) out(eq) += h * qy * Na;
+                if (const int eq = nld(2 * a - 1); eq != 0) out(eq) += h * qx * Na;
             }
         }
     }
 }
 
-void READ_BODY_FORCE_LOAD(Model& m, LoadTables& lt, rec::Units& units) {
-    static const rec::Layout rec_in("(I6,2F15.5)");
-    static const rec::Layout elem_in("(I6)");
-    static const rec::Layout node_row("(I5,3X,2I5)");
-    static const rec::Layout head_elem("(3X,'Load & Enforced displacement element number')");
-    static const rec::Layout rule("(3X,A)");
-    static const rec::Layout elem_row("(1X,I5,I10,2F15.5)");
-
-    const int nseg1 = m.c.nseg1, npm = m.c.npm, nem = m.c.nem;
-    rec::Unit& in = units[inp];
-    rec::Unit& o = units[iout];
-
-    FArray1<int> L(nseg1);
-    std::vector<unsigned char> mark(static_cast<std::size_t>(npm > 0 ? npm : 0) + 1, 0);
-
-    in.set_context("the body-force record");
-    int sel = 0;
-    double bx = 0.0, by = 0.0;
-    in.read(rec_in, {sel, bx, by});
-    if (sel == 0) {
-        in.set_context("the body-force element list");
-        for (int k = 1; k <= nseg1; ++k) {
-            int e = 0;
-            in.read(elem_in, {e});
-            if (e < 0 || e > nem)
-                bad_record(in, "body-force element " + std::to_string(e) + " is outside 1.." +
-                                   std::to_string(nem));
-            L(k) = e;
+// Nodal values assigned (not summed) to the nodes of the segments.
+void assign_node_values(const Model& m, const Segments& segs, const FArray2<double>& v, FArray1<double>& out) {
+    const FArray1<int>& nld = m.nld;
+    for (int p = 1; p <= segs.count; ++p) {
+        for (int end = 1; end <= 2; ++end) {
+            const int a = segs.ends(p, end);
+            if (const int eq = nld(2 * a - 1); eq != 0) out(eq) = v(a, 1);
+            if (const int eq = nld(2 * a); eq != 0) out(eq) = v(a, 2);
         }
-        bool any = false;
-        for (int k = 1; k <= nseg1; ++k) any = any || L(k) != 0;
-        if (!any)
-            bad_record(in, "the body-force element list names no element (" +
-                               (nseg1 == 0 ? std::string("nseg1 = 0 gives it no entry")
-                                           : "its nseg1 = " + std::to_string(nseg1) + " entries are all 0") +
-                               "), so the body force would act nowhere");
-    } else {
-        int k = 0;
-        for (int e = 1; e <= nem; ++e) {
-            if (m.ie(e, 5) != sel) continue;
-            if (k >= nseg1)
-                bad_record(in, "body-force material " + std::to_string(sel) + " has more than " +
-                                   std::to_string(nseg1) + " elements, the capacity nseg1 given in the header");
-            L(++k) = e;
-        }
-        if (k == 0)
-            bad_record(in, "the body-force record selects material " + std::to_string(sel) +
-                               " (columns 1-6), but no element has that material, so the body force would act "
-                               "nowhere");
     }
+}
 
-    long nmarked = 0;
+// ---- body-force load ----
+
+// The listed elements (selector 0): nseg1 records, 0 for an empty slot.
+void read_listed_elements(const Model& m, rec::Unit& in, FArray1<int>& L) {
+    static const rec::Layout elem_in("(I6)");
+    const int nseg1 = m.c.nseg1, nem = m.c.nem;
+    in.set_context("the body-force element list");
     for (int k = 1; k <= nseg1; ++k) {
+        int e = 0;
+        in.read(elem_in, {e});
+        if (e < 0 || e > nem)
+            bad_record(in, "body-force element " + std::to_string(e) + " is outside 1.." +
+                               std::to_string(nem));
+        L(k) = e;
+    }
+    bool any = false;
+    for (int k = 1; k <= nseg1; ++k) any = any || L(k) != 0;
+    if (!any)
+        bad_record(in, "the body-force element list names no element (" +
+                           (nseg1 == 0 ? std::string("nseg1 = 0 gives it no entry")
+                                       : "its nseg1 = " + std::to_string(nseg1) + " entries are all 0") +
+                           "), so the body force would act nowhere");
+}
+
+// The elements of material `sel`, in element order.
+void select_material_elements(const Model& m, const rec::Unit& in, int sel, FArray1<int>& L) {
+    const int nseg1 = m.c.nseg1;
+    int k = 0;
+    for (int e = 1; e <= m.c.nem; ++e) {
+        if (m.ie(e, 5) != sel) continue;
+        if (k >= nseg1)
+            bad_record(in, "body-force material " + std::to_string(sel) + " has more than " +
+                               std::to_string(nseg1) + " elements, the capacity nseg1 given in the header");
+        L(++k) = e;
+    }
+    if (k == 0)
+        bad_record(in, "the body-force record selects material " + std::to_string(sel) +
+                           " (columns 1-6), but no element has that material, so the body force would act "
+                           "nowhere");
+}
+
+// The nodes of the loaded elements, in node order, as the rows of ldnode,
+// each echoed.
+void tabulate_loaded_nodes(const Model& m, LoadTables& lt, const rec::Unit& in, rec::Unit& o,
+                           const FArray1<int>& L, double bx, double by) {
+    static const rec::Layout node_row("(I5,3X,2I5)");
+    const int npm = m.c.npm;
+    std::vector<unsigned char> mark(static_cast<std::size_t>(npm > 0 ? npm : 0) + 1, 0);
+    long nmarked = 0;
+    for (int k = 1; k <= m.c.nseg1; ++k) {
         const int e = L(k);
         if (e == 0) continue;
         for (int c = 1; c <= 4; ++c) {
@@ -237,10 +246,12 @@ void READ_BODY_FORCE_LOAD(Model& m, LoadTables& lt, rec::Units& units) {
         lt.ldnode(row, 3) = n;
         o.write(node_row, {n, lt.ldnode(row, 1), lt.ldnode(row, 2)});
     }
+}
 
-    // Load per unit area over each listed element, fixed 2 x 2 rule.
+// Load per unit area over each listed element, fixed 2 x 2 rule.
+void integrate_body_force(Model& m, const FArray1<int>& L, double bx, double by, rec::Unit& o) {
     const GaussRule& g = gauss_two_point();
-    for (int k = 1; k <= nseg1; ++k) {
+    for (int k = 1; k <= m.c.nseg1; ++k) {
         const int e = L(k);
         if (e == 0) continue;
         double x[4], y[4], dinv[2][2], det = 0.0;
@@ -257,6 +268,141 @@ void READ_BODY_FORCE_LOAD(Model& m, LoadTables& lt, rec::Units& units) {
             }
         }
     }
+}
+
+// ---- the load block ----
+
+// The dynamic analysis keeps the node values as intensities and turns them
+// into forces step by step.
+void read_dynamic_loads(Model& m, LoadTables& lt, rec::Units& units, rec::Unit& o, int kind4) {
+    static const rec::Layout dynamic_head("(/,3X,'Dynamic Analysis')");
+    o.write(dynamic_head);
+    write_title(o, false, {"Load 1"}, 14);
+    READ_BOUNDARY_LOAD(m, units, m.c.nseg1, m.load1, 2, lt.ldnode, "Load 1");
+    if (kind4 != 1 && kind4 != 3) {
+        write_title(o, true, {"Load 2"}, 14);
+        READ_BOUNDARY_LOAD(m, units, m.c.nseg2, m.load2, 2, lt.ldnode2, "Load 2");
+    }
+}
+
+// Load 1 of a static analysis, the load that increases, by force kind.
+void read_increased_load(Model& m, LoadTables& lt, rec::Units& units, rec::Unit& o, int kind4) {
+    const int nseg1 = m.c.nseg1;
+    switch (kind4) {
+    case 1:
+    case 2:
+        write_title(o, true, {"Stress boundary", "Uniformly distributed", "Increased load"}, 14);
+        READ_BOUNDARY_LOAD(m, units, nseg1, m.load1, 1, lt.ldnode, "Load 1");
+        break;
+    case -1:
+    case -2:
+        write_title(o, true, {"Stress boundary", "Concentrated", "Increased load"}, 14);
+        READ_BOUNDARY_LOAD(m, units, nseg1, m.load1, 2, lt.ldnode, "Load 1");
+        break;
+    case 3:
+    case 4:
+        write_title(o, true, {"Displacement boundary(constant velocity)", "Enforced displacement"}, 21);
+        READ_BOUNDARY_LOAD(m, units, nseg1, m.load1, 2, lt.ldnode, "Load 1");
+        break;
+    case -3:
+    case -4:
+        write_title(o, true, {"Displacement boundary(constant accel)", "Enforced displacement"}, 21);
+        READ_BOUNDARY_LOAD(m, units, nseg1, m.load1, 2, lt.ldnode, "Load 1");
+        break;
+    case 5:
+    case 6:
+        write_title(o, true, {"Body force (Increae)"}, 20);
+        READ_BODY_FORCE_LOAD(m, lt, units);
+        break;
+    default:
+        break;
+    }
+}
+
+// Load 2 of a static analysis, the constant load, for the force kinds that
+// have one.
+void read_constant_load(Model& m, LoadTables& lt, rec::Units& units, rec::Unit& o, int kind4) {
+    const char* title2 = nullptr;
+    int hyphens2 = 0;
+    switch (kind4) {
+    case 2:
+    case -2: title2 = "constant force"; hyphens2 = 14; break;
+    case 4: title2 = "constant force (stress boundary)"; hyphens2 = 40; break;
+    case -4:
+    case 6: title2 = "Constant force (stress boundary)"; hyphens2 = 40; break;
+    default: break;
+    }
+    if (title2 != nullptr) {
+        write_title(o, true, {title2}, hyphens2);
+        READ_BOUNDARY_LOAD(m, units, m.c.nseg2, m.load2, 1, lt.ldnode2, "Load 2");
+    }
+}
+
+// A Load 2 node listed with a zero value in a direction carries no constant
+// load in that direction, whatever its segments gave it.
+void clear_unloaded_directions(Model& m, const LoadTables& lt) {
+    for (long i = 1; i <= lt.ldnode2.size1(); ++i) {
+        const int n = lt.ldnode2(i, 3);
+        if (n == 0) continue;
+        if (const int eq = m.nld(2 * n - 1); eq != 0 && lt.ldnode2(i, 1) == 0) m.load2(eq) = 0.0;
+        if (const int eq = m.nld(2 * n); eq != 0 && lt.ldnode2(i, 2) == 0) m.load2(eq) = 0.0;
+    }
+}
+
+void write_force_vectors(const Model& m, const LoadTables& lt, rec::Unit& o, bool dynamic, int a4) {
+    static const rec::Layout force_head("(/,3X,'node force vector')");
+    static const rec::Layout rule("(3X,A)");
+    static const rec::Layout label("(18X,A)");
+    static const rec::Layout axes("(12X,'-x-',12X,'-y-')");
+    static const rec::Layout constant_head("(/,18X,'Constant')");
+    o.write(force_head);
+    o.write(rule, {std::string(17, '-')});
+    o.write(label, {dynamic ? "Load 1" : "Increase"});
+    o.write(axes);
+    write_node_rows(o, lt.ldnode, m.load1, m.nld);
+    if (a4 != 1 && a4 != 3) {
+        o.write(constant_head);
+        o.write(label, {"Load 2"});
+        o.write(axes);
+        write_node_rows(o, lt.ldnode2, m.load2, m.nld);
+    }
+}
+
+}  // namespace
+
+void READ_BOUNDARY_LOAD(const Model& m, rec::Units& units, int nseg, FArray1<double>& out, int kind,
+                        FArray2<int>& table, std::string_view group) {
+    const std::string name(group);
+    rec::Unit& in = units[inp];
+    rec::Unit& o = units[iout];
+
+    out.fill(0.0);
+    const Segments segs = read_load_segments(m, in, o, nseg, kind, name);
+    const FArray2<double> v = read_load_node_values(m, in, o, nseg, table, name);
+    if (kind == 1) integrate_segment_loads(m, segs, v, out);
+    else if (kind == 2) assign_node_values(m, segs, v, out);
+}
+
+void READ_BODY_FORCE_LOAD(Model& m, LoadTables& lt, rec::Units& units) {
+    static const rec::Layout rec_in("(I6,2F15.5)");
+    static const rec::Layout head_elem("(3X,'Load & Enforced displacement element number')");
+    static const rec::Layout rule("(3X,A)");
+    static const rec::Layout elem_row("(1X,I5,I10,2F15.5)");
+
+    const int nseg1 = m.c.nseg1;
+    rec::Unit& in = units[inp];
+    rec::Unit& o = units[iout];
+
+    FArray1<int> L(nseg1);  // the loaded elements, 0 = an empty slot
+    in.set_context("the body-force record");
+    int sel = 0;
+    double bx = 0.0, by = 0.0;
+    in.read(rec_in, {sel, bx, by});
+    if (sel == 0) read_listed_elements(m, in, L);
+    else select_material_elements(m, in, sel, L);
+
+    tabulate_loaded_nodes(m, lt, in, o, L, bx, by);
+    integrate_body_force(m, L, bx, by, o);
 
     o.write(head_elem);
     o.write(rule, {std::string(40, '-')});
@@ -265,12 +411,6 @@ void READ_BODY_FORCE_LOAD(Model& m, LoadTables& lt, rec::Units& units) {
 
 void READ_LOADS(Model& m, LoadTables& lt, rec::Units& units) {
     static const rec::Layout static_head("(/,3X,'Static Analysis')");
-    static const rec::Layout dynamic_head("(/,3X,'Dynamic Analysis')");
-    static const rec::Layout force_head("(/,3X,'node force vector')");
-    static const rec::Layout rule("(3X,A)");
-    static const rec::Layout label("(18X,A)");
-    static const rec::Layout axes("(12X,'-x-',12X,'-y-')");
-    static const rec::Layout constant_head("(/,18X,'Constant')");
 
     const Counts& c = m.c;
     const int kind4 = m.ctl.icon[4];
@@ -285,87 +425,18 @@ void READ_LOADS(Model& m, LoadTables& lt, rec::Units& units) {
 
     rec::Unit& o = units[iout];
     if (dynamic) {
-        // The dynamic analysis keeps the node values as intensities and turns
-        // them into forces step by step.
-        o.write(dynamic_head);
-        write_title(o, false, {"Load 1"}, 14);
-        READ_BOUNDARY_LOAD(m, units, c.nseg1, m.load1, 2, lt.ldnode, "Load 1");
-        if (kind4 != 1 && kind4 != 3) {
-            write_title(o, true, {"Load 2"}, 14);
-            READ_BOUNDARY_LOAD(m, units, c.nseg2, m.load2, 2, lt.ldnode2, "Load 2");
-        }
+        read_dynamic_loads(m, lt, units, o, kind4);
     } else {
         o.write(static_head);
-        switch (kind4) {
-        case 1:
-        case 2:
-            write_title(o, true, {"Stress boundary", "Uniformly distributed", "Increased load"}, 14);
-            READ_BOUNDARY_LOAD(m, units, c.nseg1, m.load1, 1, lt.ldnode, "Load 1");
-            break;
-        case -1:
-        case -2:
-            write_title(o, true, {"Stress boundary", "Concentrated", "Increased load"}, 14);
-            READ_BOUNDARY_LOAD(m, units, c.nseg1, m.load1, 2, lt.ldnode, "Load 1");
-            break;
-        case 3:
-        case 4:
-            write_title(o, true, {"Displacement boundary(constant velocity)", "Enforced displacement"}, 21);
-            READ_BOUNDARY_LOAD(m, units, c.nseg1, m.load1, 2, lt.ldnode, "Load 1");
-            break;
-        case -3:
-        case -4:
-            write_title(o, true, {"Displacement boundary(constant accel)", "Enforced displacement"}, 21);
-            READ_BOUNDARY_LOAD(m, units, c.nseg1, m.load1, 2, lt.ldnode, "Load 1");
-            break;
-        case 5:
-        case 6:
-            write_title(o, true, {"Body force (Increae)"}, 20);
-            READ_BODY_FORCE_LOAD(m, lt, units);
-            break;
-        default:
-            break;
-        }
-        const char* title2 = nullptr;
-        int hyphens2 = 0;
-        switch (kind4) {
-        case 2:
-        case -2: title2 = "constant force"; hyphens2 = 14; break;
-        case 4: title2 = "constant force (stress boundary)"; hyphens2 = 40; break;
-        case -4:
-        case 6: title2 = "Constant force (stress boundary)"; hyphens2 = 40; break;
-        default: break;
-        }
-        if (title2 != nullptr) {
-            write_title(o, true, {title2}, hyphens2);
-            READ_BOUNDARY_LOAD(m, units, c.nseg2, m.load2, 1, lt.ldnode2, "Load 2");
-        }
+        read_increased_load(m, lt, units, o, kind4);
+        read_constant_load(m, lt, units, o, kind4);
     }
 
-    // A Load 2 node listed with a zero value in a direction carries no
-    // constant load in that direction, whatever its segments gave it.
     const int a4 = std::abs(kind4);
-    if (a4 == 2 || a4 == 4 || a4 == 6) {
-        for (long i = 1; i <= lt.ldnode2.size1(); ++i) {
-            const int n = lt.ldnode2(i, 3);
-            if (n == 0) continue;
-            if (const int eq = m.nld(2 * n - 1); eq != 0 && lt.ldnode2(i, 1) == 0) m.load2(eq) = 0.0;
-            if (const int eq = m.nld(2 * n); eq != 0 && lt.ldnode2(i, 2) == 0) m.load2(eq) = 0.0;
-        }
-    }
+    if (a4 == 2 || a4 == 4 || a4 == 6) clear_unloaded_directions(m, lt);
 
     lt.vpres = m.load1;
-
-    o.write(force_head);
-    o.write(rule, {std::string(17, '-')});
-    o.write(label, {dynamic ? "Load 1" : "Increase"});
-    o.write(axes);
-    write_node_rows(o, lt.ldnode, m.load1, m.nld);
-    if (a4 != 1 && a4 != 3) {
-        o.write(constant_head);
-        o.write(label, {"Load 2"});
-        o.write(axes);
-        write_node_rows(o, lt.ldnode2, m.load2, m.nld);
-    }
+    write_force_vectors(m, lt, o, dynamic, a4);
 }
 
 void READ_BEAM_LOADS(Model& m, LoadTables& lt, rec::Units& units) {

@@ -105,121 +105,135 @@ void check_node(long n, long lo, long hi, const std::string& what) {
                     std::to_string(lo) + ".." + std::to_string(hi));
 }
 
-}  // namespace
-
-void NUMBER_EQUATIONS(Model& m, rec::Units& units) {
-    const Counts& c = m.c;
+// The switches of the joint and edge-resistance lists, and a count of
+// constrained beam degrees of freedom the beam nodes can hold.
+void check_equation_counts(const Model& m) {
     const auto& icon = m.ctl.icon;
-    const int npm = c.npm, nbnode = c.nbnode;
-    const bool beams = icon[8] != 0;
-
     for (int w : {5, 7})
         if (icon[w] != 0 && icon[w] != 1)
             input_error("2dyouso.dat: analysis condition icon(" + std::to_string(w) + ") is " +
                         std::to_string(icon[w]) + "; it must be 0 or 1");
-    if (c.nbbm > 3 * nbnode)
-        input_error("2dyouso.dat: the header gives " + std::to_string(c.nbbm) +
-                    " constrained beam degrees of freedom (nbbm), more than the " + std::to_string(3 * nbnode) +
+    if (m.c.nbbm > 3 * m.c.nbnode)
+        input_error("2dyouso.dat: the header gives " + std::to_string(m.c.nbbm) +
+                    " constrained beam degrees of freedom (nbbm), more than the " + std::to_string(3 * m.c.nbnode) +
                     " the beam nodes own");
+}
 
-    // 1. Node constraints in ascending order.
+// 1-3. Node constraints in ascending order; the free node degrees of freedom,
+// ascending, are equations 1..nfdof (nlr), and nld maps back.
+void number_node_equations(Model& m) {
+    const int npm = m.c.npm;
     const std::vector<int> s = sorted_node_constraints(m.ibc, npm);
     std::copy(s.begin(), s.end(), m.ibc.begin());
 
-    // 2. Free node degrees of freedom, ascending.
     m.nlr.fill(0);
     long j = 0;
-    {
-        std::size_t p = 0;
-        for (long n = 1; n <= npm; ++n) {
-            const long d[2] = {2 * n - 1, 2 * n};
-            merge_free(d, 2, s, p, [&](long dof) { m.nlr(++j) = static_cast<int>(dof); });
-        }
+    std::size_t p = 0;
+    for (long n = 1; n <= npm; ++n) {
+        const long d[2] = {2 * n - 1, 2 * n};
+        merge_free(d, 2, s, p, [&](long dof) { m.nlr(++j) = static_cast<int>(dof); });
     }
 
-    // 3. Total degree of freedom -> equation.
     m.nld.fill(0);
-    for (long k = 1; k <= c.nfdof; ++k) m.nld(m.nlr(k)) = static_cast<int>(k);
+    for (long k = 1; k <= m.c.nfdof; ++k) m.nld(m.nlr(k)) = static_cast<int>(k);
+}
 
-    // 4. Quadrilaterals.
+// 4. The equations of the corners of each quadrilateral.
+void number_quadrilaterals(Model& m) {
+    const int npm = m.c.npm;
     m.lm.fill(0);
     for (int k = 1; k <= 4; ++k) {
-        for (int e = 1; e <= c.nem; ++e) {
+        for (int e = 1; e <= m.c.nem; ++e) {
             const long n = m.ie(e, k);
             if (n < 1 || n > npm) check_node(n, 1, npm, "element " + std::to_string(e));
             m.lm(e, k, 1) = m.nld(2 * n - 1);
             m.lm(e, k, 2) = m.nld(2 * n);
         }
     }
+}
 
-    // 5. Beam nodes: one constraint record per beam node, ascending, so the
-    // k-th record is beam node npm + k.
-    if (beams) {
-        const std::vector<int> t = sorted_beam_constraints(m.ibcb, npm, nbnode);
-        std::copy(t.begin(), t.end(), m.ibcb.begin());
-        for (long k = 1; k <= nbnode; ++k)
-            if (m.bcnode(k) != npm + k)
-                input_error("2dyouso.dat: beam-node constraint list: record " + std::to_string(k) + " names node " +
-                            std::to_string(m.bcnode(k)) + "; the list needs one record per beam node in ascending "
-                            "order, so node " + std::to_string(npm + k) + " was expected");
-        std::size_t p = 0;
-        long jb = 0;
-        for (long k = 1; k <= nbnode; ++k) {
-            const long q = 2L * npm + 3 * (m.bcnode(k) - npm);
-            const long d[3] = {q - 2, q - 1, q};
-            merge_free(d, 3, t, p, [&](long dof) { m.nlr(c.nfdof + (++jb)) = static_cast<int>(dof); });
-        }
-        for (long k = 1; k <= 3L * nbnode - c.nbbm; ++k)
-            m.nld(m.nlr(c.nfdof + k)) = static_cast<int>(c.nfdof + k);
+// 5. Beam nodes: one constraint record per beam node, ascending, so the
+// k-th record is beam node npm + k. Their free degrees of freedom follow the
+// node equations; then the equations of the ends of each beam.
+void number_beam_equations(Model& m) {
+    const Counts& c = m.c;
+    const int npm = c.npm, nbnode = c.nbnode;
+    const std::vector<int> t = sorted_beam_constraints(m.ibcb, npm, nbnode);
+    std::copy(t.begin(), t.end(), m.ibcb.begin());
+    for (long k = 1; k <= nbnode; ++k)
+        if (m.bcnode(k) != npm + k)
+            input_error("2dyouso.dat: beam-node constraint list: record " + std::to_string(k) + " names node " +
+                        std::to_string(m.bcnode(k)) + "; the list needs one record per beam node in ascending "
+                        "order, so node " + std::to_string(npm + k) + " was expected");
+    std::size_t p = 0;
+    long jb = 0;
+    for (long k = 1; k <= nbnode; ++k) {
+        const long q = 2L * npm + 3 * (m.bcnode(k) - npm);
+        const long d[3] = {q - 2, q - 1, q};
+        merge_free(d, 3, t, p, [&](long dof) { m.nlr(c.nfdof + (++jb)) = static_cast<int>(dof); });
+    }
+    for (long k = 1; k <= 3L * nbnode - c.nbbm; ++k)
+        m.nld(m.nlr(c.nfdof + k)) = static_cast<int>(c.nfdof + k);
 
-        m.lmb.fill(0);
-        for (int i = 1; i <= 2; ++i) {
-            for (int b = 1; b <= c.nbeam; ++b) {
-                const long a = m.lbeam(b, i + 1);
-                if (a <= npm || a > npm + nbnode)
-                    check_node(a, npm + 1, npm + nbnode, "beam record " + std::to_string(b) + " (beam " +
-                                                             std::to_string(m.lbeam(b, 1)) + ")");
-                const long q = 2L * npm + 3 * (a - npm);
-                m.lmb(b, i, 1) = m.nld(q - 2);
-                m.lmb(b, i, 2) = m.nld(q - 1);
-                m.lmb(b, i, 3) = m.nld(q);
-            }
+    m.lmb.fill(0);
+    for (int i = 1; i <= 2; ++i) {
+        for (int b = 1; b <= c.nbeam; ++b) {
+            const long a = m.lbeam(b, i + 1);
+            if (a <= npm || a > npm + nbnode)
+                check_node(a, npm + 1, npm + nbnode, "beam record " + std::to_string(b) + " (beam " +
+                                                         std::to_string(m.lbeam(b, 1)) + ")");
+            const long q = 2L * npm + 3 * (a - npm);
+            m.lmb(b, i, 1) = m.nld(q - 2);
+            m.lmb(b, i, 2) = m.nld(q - 1);
+            m.lmb(b, i, 3) = m.nld(q);
         }
     }
+}
 
-    // 6, 7. Joint elements and edge-resistance pairs take the x and y
-    // equations of their nodes.
-    const bool on_beam = icon[8] == 2;
-    const long nmax = static_cast<long>(npm) + nbnode;
-    // Equations of the nodes in columns 1..nodes of rows 1..count of `table`.
-    auto number_nodes = [&](const FArray2<int>& table, int count, int nodes, FArray3<int>& out,
-                            const char* what) {
-        for (int k = 1; k <= count; ++k) {
-            for (int cn = 1; cn <= nodes; ++cn) {
-                const long n = table(k, cn);
-                if (n < 1 || n > nmax) check_node(n, 1, nmax, what + (" " + std::to_string(k)));
-                long dx, dy;
-                pair_dofs(n, npm, on_beam, dx, dy);
-                out(k, cn, 1) = m.nld(dx);
-                out(k, cn, 2) = m.nld(dy);
-            }
+// 6, 7. Joint elements and edge-resistance pairs take the x and y equations
+// of their nodes: those of the nodes in columns 1..nodes of rows 1..count of
+// `table` go to `out`.
+void number_pair_nodes(const Model& m, const FArray2<int>& table, int count, int nodes, FArray3<int>& out,
+                       const char* what) {
+    const int npm = m.c.npm;
+    const bool on_beam = m.ctl.icon[8] == 2;
+    const long nmax = static_cast<long>(npm) + m.c.nbnode;
+    for (int k = 1; k <= count; ++k) {
+        for (int cn = 1; cn <= nodes; ++cn) {
+            const long n = table(k, cn);
+            if (n < 1 || n > nmax) check_node(n, 1, nmax, what + (" " + std::to_string(k)));
+            long dx, dy;
+            pair_dofs(n, npm, on_beam, dx, dy);
+            out(k, cn, 1) = m.nld(dx);
+            out(k, cn, 2) = m.nld(dy);
         }
-    };
-    if (icon[5] == 1) {
-        m.lmd.fill(0);
-        number_nodes(m.ldis, c.ndm, 4, m.lmd, "joint element");
     }
-    if (icon[7] == 1) number_nodes(m.ljnt, c.njm, 2, m.lmj, "edge-resistance pair");
+}
 
-    // 8. The two maps in the listing.
+// 8. The two maps in the listing.
+void write_equation_maps(const Model& m, rec::Unit& out) {
     static const rec::Layout Lnld("(/,3X,\"location of condensed nodes (nld)\")");
     static const rec::Layout Lnlr("(/,3X,\"location of total nodes (nlr)\")");
     static const rec::Layout Ltab("(3X,10I5)");
-    rec::Unit& out = units[iout];
     out.write(Lnld);
     out.write(Ltab, {std::span<const int>(m.nld.data(), m.nld.size())});
     out.write(Lnlr);
     out.write(Ltab, {std::span<const int>(m.nlr.data(), m.nlr.size())});
+}
+
+}  // namespace
+
+void NUMBER_EQUATIONS(Model& m, rec::Units& units) {
+    check_equation_counts(m);
+    number_node_equations(m);
+    number_quadrilaterals(m);
+    if (m.ctl.icon[8] != 0) number_beam_equations(m);
+    if (m.ctl.icon[5] == 1) {
+        m.lmd.fill(0);
+        number_pair_nodes(m, m.ldis, m.c.ndm, 4, m.lmd, "joint element");
+    }
+    if (m.ctl.icon[7] == 1) number_pair_nodes(m, m.ljnt, m.c.njm, 2, m.lmj, "edge-resistance pair");
+    write_equation_maps(m, units[iout]);
 }
 
 }  // namespace geo

@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/angles.hpp"
 #include "core/stop.hpp"
 #include "model/drucker_prager.hpp"
 #include "model/input_checks.hpp"
+#include "model/node_locations.hpp"
 #include "model/parameter_checks.hpp"
 #include "elements/quad.hpp"
 
@@ -24,16 +26,18 @@ const char* const kElemList = "element list";
 const char* const kNodeList = "node list";
 const char* const kBcList = "velocity constraint list";
 
-}  // namespace
+// What the material list leaves for the lists after it. kp: k of the plastic
+// potential of a Drucker-Prager material whose two friction angles differ
+// (non-associated flow), handed on to its elements; kp_set marks the
+// materials that have one. record: the last record of each material, 0 =
+// none.
+struct MaterialRecords {
+    std::vector<double> kp;
+    std::vector<char> kp_set;
+    std::vector<long> record;
+};
 
-void read_continuum_block(Model& m, rec::Units& units) {
-    if (m.ctl.icon[8] == 1) return;  // beam-only model: no continuum
-    rec::Unit& in = units[inp];
-    rec::Unit& out = units[iout];
-    const int npm = m.c.npm, nem = m.c.nem, nbm = m.c.nbm, nmat = m.c.nmat;
-    const int yield = m.ctl.icon[2], soften = m.ctl.icon[14];
-
-    // ---- material heading ----
+void write_material_heading(rec::Unit& out, int yield) {
     static const rec::Layout Ldp1("(/,3X,'Material information of Drucker-Prager')");
     static const rec::Layout Lho1("(/,3X,'Material information of High order')");
     static const rec::Layout Lrule45("(3X,'---------------------------------------------')");
@@ -49,14 +53,14 @@ void read_continuum_block(Model& m, rec::Units& units) {
         out.write(Lrule45);
         out.write(Lho3);
     }
+}
 
-    m.p.incl = m.p.incl * kDegToRad;
-
-    // ---- materials ----
-    // kp: k of the plastic potential of a Drucker-Prager material whose two
-    // friction angles differ (non-associated flow); handed on to its elements.
-    // A record fills the slot of its own number; a later record for the same
-    // number replaces the earlier one entirely.
+// ---- materials ----
+// A record fills the slot of its own number; a later record for the same
+// number replaces the earlier one entirely.
+MaterialRecords read_materials(Model& m, rec::Unit& in, rec::Unit& out) {
+    const int nmat = m.c.nmat;
+    const int yield = m.ctl.icon[2], soften = m.ctl.icon[14];
     std::vector<double> kp(static_cast<std::size_t>(nmat > 0 ? nmat : 0) + 1, 0.0);
     std::vector<char> kp_set(kp.size(), 0);
     std::vector<long> mat_record(kp.size(), 0);  // last record of each material, 0 = none
@@ -108,8 +112,15 @@ void read_continuum_block(Model& m, rec::Units& units) {
             m.chi(mm) = cr;
         }
     } while (flag != 'E');
+    return {std::move(kp), std::move(kp_set), std::move(mat_record)};
+}
 
-    // ---- elements ----
+// ---- elements ----
+// Returns the last record of each element (0 = none).
+std::vector<long> read_elements(Model& m, rec::Unit& in, rec::Unit& out, const MaterialRecords& mats) {
+    const int npm = m.c.npm, nem = m.c.nem, nmat = m.c.nmat;
+    const std::vector<double>& kp = mats.kp;
+    const std::vector<char>& kp_set = mats.kp_set;
     m.ekpsi.fill(0.0);
     static const rec::Layout Lelh1("(/,3X,'node condition(local-total)')");
     static const rec::Layout Lelh2("(3X,'----------------------------')");
@@ -118,7 +129,8 @@ void read_continuum_block(Model& m, rec::Units& units) {
     out.write(Lelh2);
     in.set_context("the element list");
     std::vector<long> elem_record(static_cast<std::size_t>(nem > 0 ? nem : 0) + 1, 0);  // last record, 0 = none
-    records = 0;
+    char flag = ' ';
+    long records = 0;
     do {
         int el = 0, n1 = 0, n2 = 0, n3 = 0, n4 = 0, mat = 0;
         in.read(Lel, {flag, el, n1, n2, n3, n4, mat});
@@ -147,12 +159,17 @@ void read_continuum_block(Model& m, rec::Units& units) {
             bad_record(in, kElemList,
                        "the list ends without element " + std::to_string(el) + " (every element 1..nem = " +
                            std::to_string(nem) + " needs a record)");
+    return elem_record;
+}
 
-    // The elastic analysis runs for every model: each material in use needs
-    // a record and a sound elastic matrix. Plane strain divides by
-    // (1 + poi)(1 - 2 poi), so -1 < poi < 0.5, and E must be positive. A
-    // material that no element uses is never read.
-    std::vector<int> used_by(kp.size(), 0);  // first element of each material
+// The elastic analysis runs for every model: each material in use needs
+// a record and a sound elastic matrix. Plane strain divides by
+// (1 + poi)(1 - 2 poi), so -1 < poi < 0.5, and E must be positive. A
+// material that no element uses is never read.
+void check_materials_in_use(const Model& m, const rec::Unit& in, const std::vector<long>& mat_record,
+                            const std::vector<long>& elem_record) {
+    const int nem = m.c.nem, nmat = m.c.nmat;
+    std::vector<int> used_by(mat_record.size(), 0);  // first element of each material
     for (int el = 1; el <= nem; ++el)
         if (!used_by[m.ie(el, 5)]) used_by[m.ie(el, 5)] = el;
     for (int mat = 1; mat <= nmat; ++mat) {
@@ -172,39 +189,28 @@ void read_continuum_block(Model& m, rec::Units& units) {
                               "; plane strain needs -1 < poi < 0.5");
     }
     check_material_values(in, m, mat_record, used_by);
+}
 
-    // ---- nodes ----
-    static const rec::Layout Lndh1("(/,3X,'node location')");
-    static const rec::Layout Lndh2("(3X,'-------------')");
-    static const rec::Layout Lnd("(A1,I5,2F15.5)");
-    static const rec::Layout Lndo("(1X,A1,I5,2(3X,E12.5))");
-    out.write(Lndh1);
-    out.write(Lndh2);
-    in.set_context("the node list");
+// ---- nodes ----
+void read_nodes(Model& m, rec::Unit& in, rec::Unit& out) {
+    const int npm = m.c.npm;
     std::vector<char> located(static_cast<std::size_t>(npm > 0 ? npm : 0) + 1, 0);
-    records = 0;
-    do {
-        int n = 0;
-        double x = 0, y = 0;
-        in.read(Lnd, {flag, n, x, y});
-        out.write(Lndo, {flag, n, x, y});
+    read_node_locations(in, out, "node location", "the node list", m.xy, [&](int n, long records) {
         check_range(in, kNodeList, "node number", n, 1, npm, "npm");
-        check_slot_list_length(in, kNodeList, ++records, npm, "npm");
-        m.xy(2L * n - 1) = x;
-        m.xy(2L * n) = y;
+        check_slot_list_length(in, kNodeList, records, npm, "npm");
         located[n] = 1;
-    } while (flag != 'E');
+    });
     // A node without a record would sit at (0, 0) unnoticed.
     for (int n = 1; n <= npm; ++n)
         if (!located[n])
             bad_record(in, kNodeList,
                        "the list ends without node " + std::to_string(n) + " (every node 1..npm = " +
                            std::to_string(npm) + " needs a record)");
+}
 
-    // Every element must be counterclockwise and not degenerate.
-    chjacob(out, m.ie, m.xy, nem);
-
-    // ---- velocity constraints ----
+// ---- velocity constraints ----
+void read_velocity_constraints(Model& m, rec::Unit& in, rec::Unit& out) {
+    const int npm = m.c.npm, nbm = m.c.nbm;
     static const rec::Layout Lbch1("(/,3X,'boundary condition(velocity) assumed ','node')");
     static const rec::Layout Lrule46("(3X,'----------------------------------------------')");
     static const rec::Layout Lbc("(A1,3I5)");
@@ -213,6 +219,7 @@ void read_continuum_block(Model& m, rec::Units& units) {
     out.write(Lrule46);
     in.set_context("the velocity constraint list");
     std::vector<char> fixed(2 * static_cast<std::size_t>(npm > 0 ? npm : 0) + 1, 0);
+    char flag = ' ';
     int j = 1;
     do {
         int n = 0, fx = 0, fy = 0;
@@ -240,6 +247,27 @@ void read_continuum_block(Model& m, rec::Units& units) {
                                    " degrees of freedom (flags equal to 1), but the header gives nbm = " +
                                    std::to_string(nbm) + " (record 1, columns 11-15)");
     }
+}
+
+}  // namespace
+
+void read_continuum_block(Model& m, rec::Units& units) {
+    if (m.ctl.icon[8] == 1) return;  // beam-only model: no continuum
+    rec::Unit& in = units[inp];
+    rec::Unit& out = units[iout];
+    write_material_heading(out, m.ctl.icon[2]);
+
+    m.p.incl = m.p.incl * kDegToRad;
+
+    const MaterialRecords mats = read_materials(m, in, out);
+    const std::vector<long> elem_record = read_elements(m, in, out, mats);
+    check_materials_in_use(m, in, mats.record, elem_record);
+    read_nodes(m, in, out);
+
+    // Every element must be counterclockwise and not degenerate.
+    chjacob(out, m.ie, m.xy, m.c.nem);
+
+    read_velocity_constraints(m, in, out);
 }
 
 }  // namespace geo

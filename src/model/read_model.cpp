@@ -95,48 +95,31 @@ void echo_conditions(const Model& m, rec::Unit& out) {
 
 void echo_parameters(const Model& m, rec::Unit& out) {
     const Params& p = m.p;
-    static const Layout kMain("(/,3X,'----MAIN PARAMETER----')");
-    static const Layout kKasoku("(3X,'Kasoku coefficient',2X,F10.6)");
-    static const Layout kNormsr("(3X,'Norm of strain rate',F15.10)");
-    static const Layout kSfrate("(3X,'Safety factor rate',2X,F10.6)");
-    static const Layout kNormdl("(3X,'Norm of discon line',1X,F10.6)");
-    static const Layout kPenalty("(3X,'Penalty',12X,F16.1)");
-    static const Layout kNlconv("(3X,'Non-linear converge',1X,F10.6)");
-    static const Layout kIncl("(3X,'Inclination',8X,F10.5)");
-    static const Layout kHon("(3X,'High order coe. n',5X,F5.3)");
-    static const Layout kGauss("(3X,'Gauus point',7X,I5)");
-    out.write(kMain);
-    out.write(kKasoku, {p.kasoku});
-    out.write(kNormsr, {p.normsr});
-    out.write(kSfrate, {p.sfrate});
-    out.write(kNormdl, {p.normdl});
-    out.write(kPenalty, {p.penalty});
-    out.write(kNlconv, {p.nlconv});
-    out.write(kIncl, {p.incl});
-    out.write(kHon, {p.hon});
-    out.write(kGauss, {p.ngauss});
+    static const Layout kMain("(/,3X,'----MAIN PARAMETER----'/"
+                              "3X,'Kasoku coefficient',2X,F10.6/"
+                              "3X,'Norm of strain rate',F15.10/"
+                              "3X,'Safety factor rate',2X,F10.6/"
+                              "3X,'Norm of discon line',1X,F10.6/"
+                              "3X,'Penalty',12X,F16.1/"
+                              "3X,'Non-linear converge',1X,F10.6/"
+                              "3X,'Inclination',8X,F10.5/"
+                              "3X,'High order coe. n',5X,F5.3/"
+                              "3X,'Gauus point',7X,I5)");
+    out.write(kMain, {p.kasoku, p.normsr, p.sfrate, p.normdl, p.penalty, p.nlconv, p.incl, p.hon, p.ngauss});
 
-    static const Layout kDef("(/,3X,'----Deformation information----')");
-    static const Layout kDtime("(3X,'Time change',9X,F10.6)");
-    static const Layout kEtime("(3X,'End time',10X,F10.3)");
-    static const Layout kFdot("(3X,'Force dot',11X,F10.6)");
-    static const Layout kWtheta("(3X,'Wilson-shita',10X,F5.3)");
-    static const Layout kCconv("(3X,'Coordinate converge',3X,F10.8)");
-    static const Layout kDismax("(3X,'Allow dis max value',3X,E12.5)");
-    out.write(kDef);
-    out.write(kDtime, {p.dtime});
-    out.write(kEtime, {p.etime});
-    out.write(kFdot, {p.fdot});
-    out.write(kWtheta, {p.wtheta});
-    out.write(kCconv, {p.cconv});
-    out.write(kDismax, {p.dismax});
+    static const Layout kDef("(/,3X,'----Deformation information----'/"
+                             "3X,'Time change',9X,F10.6/"
+                             "3X,'End time',10X,F10.3/"
+                             "3X,'Force dot',11X,F10.6/"
+                             "3X,'Wilson-shita',10X,F5.3/"
+                             "3X,'Coordinate converge',3X,F10.8/"
+                             "3X,'Allow dis max value',3X,E12.5)");
+    out.write(kDef, {p.dtime, p.etime, p.fdot, p.wtheta, p.cconv, p.dismax});
 
-    static const Layout kSeg("(/,3X,'----Segmentation of element information----')");
-    static const Layout kSegRatio("(3X,'ElementRe (Node add)',2X,F10.8)");
-    static const Layout kSegTimes("(3X,'Division times',8X,I0)");
-    out.write(kSeg);
-    out.write(kSegRatio, {p.seg_ratio});
-    out.write(kSegTimes, {p.seg_times});
+    static const Layout kSeg("(/,3X,'----Segmentation of element information----'/"
+                             "3X,'ElementRe (Node add)',2X,F10.8/"
+                             "3X,'Division times',8X,I0)");
+    out.write(kSeg, {p.seg_ratio, p.seg_times});
 }
 
 void echo_strength_down(const Model& m, rec::Unit& out) {
@@ -181,13 +164,8 @@ void read_list(rec::Unit& in, FArray1<int>& list, const char* what, const char* 
     }
 }
 
-}  // namespace
-
-void read_conditions_and_parameters(Model& m, rec::Units& units) {
-    rec::Unit& in = units[inp];
-    rec::Unit& out = units[iout];
-    Params& p = m.p;
-
+// The three records of the analysis conditions, icon(1..30).
+void read_conditions(Model& m, rec::Unit& in) {
     static const Layout kIcon("(10I5)");
     in.set_context("the analysis conditions");
     for (int r = 0; r < 3; ++r)
@@ -202,7 +180,11 @@ void read_conditions_and_parameters(Model& m, rec::Units& units) {
                           "; the force kinds are 0, 1, -1, 2, -2, 3, -3, 4, -4, 5 and 6");
     check_condition_words(in, m.ctl);
     check_counts_for_conditions(m.c, m.ctl);
+}
 
+// The MAIN PARAMETER, Deformation information and segmentation records.
+void read_parameters(Model& m, rec::Unit& in) {
+    Params& p = m.p;
     static const Layout kMain("(8F10.0,I5)");
     in.set_context("the MAIN PARAMETER record");
     in.read(kMain, {p.kasoku, p.normsr, p.sfrate, p.normdl, p.penalty, p.nlconv, p.incl, p.hon, p.ngauss});
@@ -219,34 +201,38 @@ void read_conditions_and_parameters(Model& m, rec::Units& units) {
     static const Layout kSeg("(F10.0,I10)");
     in.set_context("the segmentation record");
     in.read(kSeg, {p.seg_ratio, p.seg_times});
+}
 
-    if (m.c.nmat != 0) {
-        static const Layout kSd("(A1,I5,I3,4F20.10)");
-        in.set_context("the strength-down table");
-        char flag = ' ';
-        int mat = 0;
-        long records = 0;
-        do {
-            int kind = 0;
-            double a = 0, b = 0, cc = 0, res = 0;
-            in.read(kSd, {flag, mat, kind, a, b, cc, res});
-            if (mat < 1 || mat > m.c.nmat || kind < 1 || kind > 3)
-                bad_record(in, "strength-down table", "record for material " + std::to_string(mat) + ", kind " +
-                            std::to_string(kind) + "; the material must lie in 1.." + std::to_string(m.c.nmat) +
-                            " and the kind in 1..3");
-            check_slot_list_length(in, "strength-down table", ++records, 3L * m.c.nmat, "3 nmat");
-            m.sd_a(mat, kind) = a;
-            m.sd_b(mat, kind) = b;
-            m.sd_c(mat, kind) = cc;
-            m.sd_res(mat, kind) = res;
-        } while (flag != 'E');
-        if (mat != m.c.nmat) {
-            static const Layout kWarn("('Strain soft parameter is not correct')");
-            out.write(kWarn);
-            units.console().write(kWarn);
-        }
+// The strength-down table: coefficients a, b, c and the residual of each
+// material and kind (1 friction angle, 2 its potential's angle, 3 cohesion).
+void read_strength_down(Model& m, rec::Unit& in, rec::Unit& out, rec::Unit& console) {
+    static const Layout kSd("(A1,I5,I3,4F20.10)");
+    in.set_context("the strength-down table");
+    char flag = ' ';
+    int mat = 0;
+    long records = 0;
+    do {
+        int kind = 0;
+        double a = 0, b = 0, cc = 0, res = 0;
+        in.read(kSd, {flag, mat, kind, a, b, cc, res});
+        if (mat < 1 || mat > m.c.nmat || kind < 1 || kind > 3)
+            bad_record(in, "strength-down table", "record for material " + std::to_string(mat) + ", kind " +
+                        std::to_string(kind) + "; the material must lie in 1.." + std::to_string(m.c.nmat) +
+                        " and the kind in 1..3");
+        check_slot_list_length(in, "strength-down table", ++records, 3L * m.c.nmat, "3 nmat");
+        m.sd_a(mat, kind) = a;
+        m.sd_b(mat, kind) = b;
+        m.sd_c(mat, kind) = cc;
+        m.sd_res(mat, kind) = res;
+    } while (flag != 'E');
+    if (mat != m.c.nmat) {
+        static const Layout kWarn("('Strain soft parameter is not correct')");
+        out.write(kWarn);
+        console.write(kWarn);
     }
+}
 
+void read_output_lists(Model& m, rec::Unit& in) {
     if (m.c.nonode != 0)
         read_list(in, m.outnode, "the output-node list", "output-node list", "output node", m.c.npm, "npm");
     if (m.c.noelem != 0)
@@ -254,12 +240,10 @@ void read_conditions_and_parameters(Model& m, rec::Units& units) {
     if (m.c.nosd != 0 && m.ctl.icon[14] != 0)
         read_list(in, m.outsd, "the output strength-down element list", "output strength-down element list",
                   "output element", m.c.nem, "nem");
+}
 
-    static const Layout kIpar("(13I3)");
-    in.set_context("the solver parameter record");
-    in.read(kIpar, {std::span<int>(m.ctl.ipar.data() + 1, 13)});
-
-    // Echo.
+// Everything read so far, under "= MODEL INFORMATION =".
+void echo_model_information(const Model& m, rec::Unit& out) {
     static const Layout kBanner("(/,1X,'====================='/1X,'= MODEL INFORMATION ='/"
                                 "1X,'=====================')");
     static const Layout kModelData("(/,1X,'[Model data]')");
@@ -285,6 +269,24 @@ void read_conditions_and_parameters(Model& m, rec::Units& units) {
                   for (int i = 1; i <= 13; ++i) ip(i) = m.ctl.ipar[i];
                   return ip;
               }());
+}
+
+}  // namespace
+
+void read_conditions_and_parameters(Model& m, rec::Units& units) {
+    rec::Unit& in = units[inp];
+    rec::Unit& out = units[iout];
+
+    read_conditions(m, in);
+    read_parameters(m, in);
+    if (m.c.nmat != 0) read_strength_down(m, in, out, units.console());
+    read_output_lists(m, in);
+
+    static const Layout kIpar("(13I3)");
+    in.set_context("the solver parameter record");
+    in.read(kIpar, {std::span<int>(m.ctl.ipar.data() + 1, 13)});
+
+    echo_model_information(m, out);
 }
 
 void READ_MODEL(Model& m, rec::Units& units) {

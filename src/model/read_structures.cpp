@@ -6,11 +6,13 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/angles.hpp"
 #include "core/stop.hpp"
 #include "model/input_checks.hpp"
+#include "model/node_locations.hpp"
 #include "model/parameter_checks.hpp"
 
 namespace geo {
@@ -43,19 +45,43 @@ const char* const kJointList = "discontinuous-line element list";
 const char* const kEdgeMatList = "edge-resistance material list";
 const char* const kEdgeList = "edge-resistance pair list";
 
-}  // namespace
+// A list whose header count `limit` is reached must end there, on the record
+// with "E": the console line the program always wrote ("ne.ndm"), then the
+// explanation. `k` is the record just read.
+void check_list_closes(const rec::Unit& in, rec::Unit& console, const char* list, int k, int limit,
+                       const char* name) {
+    if (k != limit) return;
+    static const rec::Layout Lne("(A)");
+    console.write(Lne, {std::string("ne.") + name});
+    stop_after_own_message(in, list,
+                           "record " + std::to_string(k) + " of the list, " + name + " = " + std::to_string(limit) +
+                               " in the header, does not carry the \"E\" that ends the list");
+}
 
-void read_beam_block(Model& m, rec::Units& units) {
-    if (m.ctl.icon[8] == 0) return;  // no beams in this model
-    rec::Unit& in = units[inp];
-    rec::Unit& out = units[iout];
-    const int npm = m.c.npm, nbnode = m.c.nbnode, nbeam = m.c.nbeam, nbbm = m.c.nbbm, nbmat = m.c.nbmat;
-    const int first_bn = npm + 1, last_bn = npm + nbnode;
+// A list of exactly `limit` records (the header's count `name`) that ended
+// after `k` of them.
+void check_list_complete(const rec::Unit& in, const char* list, int k, int limit, const char* items,
+                         const char* name) {
+    if (k < limit)
+        bad_record(in, list,
+                   "the list ends after " + std::to_string(k) + " " + items + "; " + name + " = " +
+                       std::to_string(limit));
+}
 
-    static const rec::Layout Lhead("(/,3X,'Beam information')");
-    out.write(Lhead);
+// icon(w) switches a block of the model file on (1) or off (0).
+bool block_switched_on(const Model& m, int w, const char* what) {
+    const int sw = m.ctl.icon[w];
+    if (sw == 0) return false;
+    if (sw != 1)
+        input_error("2dyouso.dat (analysis conditions): icon(" + std::to_string(w) + ") (" + what + ") is " +
+                    std::to_string(sw) + "; it must be 0 or 1");
+    return true;
+}
 
-    // ---- beam materials ----
+// ---- beam materials ----
+// Returns the last record of each beam material (0 = none).
+std::vector<long> read_beam_materials(Model& m, rec::Unit& in, rec::Unit& out) {
+    const int nbmat = m.c.nbmat;
     static const rec::Layout Lmat("(A1,I5,5E10.3)");
     static const rec::Layout Lmatcol("(3X,'Material',4X,'e',12X,'d',11X,'ny',11X,'my',11X,'pl')");
     static const rec::Layout Lmato("(1X,A1,I5,5(3X,E10.3))");
@@ -83,14 +109,21 @@ void read_beam_block(Model& m, rec::Units& units) {
         const double d2 = d * d;
         m.binert(mb) = 0.0490873852109375 * (d2 * d2);
     } while (flag != 'E');
+    return bmat_record;
+}
 
-    // ---- beams ----
+// ---- beams ----
+// Returns the record of each beam.
+std::vector<long> read_beams(Model& m, rec::Unit& in, rec::Unit& out) {
+    const int nbeam = m.c.nbeam, nbmat = m.c.nbmat;
+    const int first_bn = m.c.npm + 1, last_bn = m.c.npm + m.c.nbnode;
     static const rec::Layout Lbeamh("(/,3X,'Beam connect node')");
     static const rec::Layout Lbeam("(A1,4I5)");
     static const rec::Layout Lbeamo("(1X,A1,4I5)");
     out.write(Lbeamh);
     in.set_context("the beam list");
     std::vector<long> beam_record(static_cast<std::size_t>(nbeam > 0 ? nbeam : 0) + 1, 0);
+    char flag = ' ';
     int k = 0;
     do {
         int no = 0, ni = 0, nj = 0, mat = 0;
@@ -106,12 +139,15 @@ void read_beam_block(Model& m, rec::Units& units) {
         m.lbeam(k, 4) = mat;
         beam_record[k] = in.record_no();
     } while (flag != 'E');
-    if (k < nbeam)
-        bad_record(in, kBeamList,
-                   "the list ends after " + std::to_string(k) + " beams; nbeam = " + std::to_string(nbeam));
-    // Every beam material in use needs a record with a positive modulus and
-    // diameter whose section area and second moment of area are numbers.
-    for (int b = 1; b <= nbeam; ++b) {
+    check_list_complete(in, kBeamList, k, nbeam, "beams", "nbeam");
+    return beam_record;
+}
+
+// Every beam material in use needs a record with a positive modulus and
+// diameter whose section area and second moment of area are numbers.
+void check_beam_materials(const Model& m, const rec::Unit& in, const std::vector<long>& bmat_record,
+                          const std::vector<long>& beam_record) {
+    for (int b = 1; b <= m.c.nbeam; ++b) {
         const int mb = m.lbeam(b, 4);
         const std::string used = "beam material " + std::to_string(mb) + " is used by beam " +
                                  std::to_string(m.lbeam(b, 1));
@@ -130,38 +166,30 @@ void read_beam_block(Model& m, rec::Units& units) {
                           used + ": its diameter is too large to compute the section area and second moment "
                                  "of area with");
     }
+}
 
-    // ---- beam nodes ----
-    static const rec::Layout Lbnh1("(/,3X,'beam node location')");
-    static const rec::Layout Lbnh2("(3X,'-------------')");
-    static const rec::Layout Lbn("(A1,I5,2F15.5)");
-    static const rec::Layout Lbno("(1X,A1,I5,2(3X,E12.5))");
-    out.write(Lbnh1);
-    out.write(Lbnh2);
-    in.set_context("the beam node list");
+// ---- beam nodes ----
+void read_beam_nodes(Model& m, rec::Unit& in, rec::Unit& out) {
+    const int npm = m.c.npm, nbnode = m.c.nbnode;
+    const int first_bn = npm + 1, last_bn = npm + nbnode;
     std::vector<char> located(static_cast<std::size_t>(nbnode > 0 ? nbnode : 0) + 1, 0);
-    int jn = 0;
-    do {
-        int n = 0;
-        double x = 0, y = 0;
-        in.read(Lbn, {flag, n, x, y});
-        out.write(Lbno, {flag, n, x, y});
-        check_count(in, kBeamNodeList, ++jn, nbnode, "beam node", "nbnode");
+    read_node_locations(in, out, "beam node location", "the beam node list", m.xy, [&](int n, long jn) {
+        check_count(in, kBeamNodeList, jn, nbnode, "beam node", "nbnode");
         check_range(in, kBeamNodeList, "beam node number", n, first_bn, last_bn, "npm+1..npm+nbnode");
         m.bnode(jn) = n;
-        m.xy(2L * n - 1) = x;
-        m.xy(2L * n) = y;
         located[n - npm] = 1;
-    } while (flag != 'E');
+    });
     // A beam node without a record would sit at (0, 0) unnoticed.
     for (int b = 1; b <= nbnode; ++b)
         if (!located[b])
             bad_record(in, kBeamNodeList,
                        "the list ends without beam node " + std::to_string(npm + b) + " (every beam node " +
                            std::to_string(first_bn) + ".." + std::to_string(last_bn) + " needs a record)");
+}
 
-    // A beam of zero length has no axis and no stiffness.
-    for (int b = 1; b <= nbeam; ++b) {
+// A beam of zero length has no axis and no stiffness.
+void check_beam_lengths(const Model& m, const rec::Unit& in, const std::vector<long>& beam_record) {
+    for (int b = 1; b <= m.c.nbeam; ++b) {
         const std::string beam = "beam " + std::to_string(m.lbeam(b, 1)) + " from node " +
                                  std::to_string(m.lbeam(b, 2)) + " to node " + std::to_string(m.lbeam(b, 3));
         if (same_point(m.xy, m.lbeam(b, 2), m.lbeam(b, 3)))
@@ -170,8 +198,11 @@ void read_beam_block(Model& m, rec::Units& units) {
             bad_record_at(in, beam_record[b], kBeamList,
                           beam + ": its length is not a finite number (the coordinates are too large)");
     }
+}
 
-    // ---- beam-node constraints: one record per beam node, ascending ----
+// ---- beam-node constraints: one record per beam node, ascending ----
+void read_beam_constraints(Model& m, rec::Unit& in, rec::Unit& out, rec::Unit& console) {
+    const int npm = m.c.npm, nbnode = m.c.nbnode, nbbm = m.c.nbbm;
     static const rec::Layout Lbch1("(3X,'boundary condition(velocity) assumed of beam ','node')");
     static const rec::Layout Lrule46("(3X,'----------------------------------------------')");
     static const rec::Layout Lbc("(A1,4I5)");
@@ -179,6 +210,7 @@ void read_beam_block(Model& m, rec::Units& units) {
     out.write(Lbch1);
     out.write(Lrule46);
     in.set_context("the beam-node constraint list");
+    char flag = ' ';
     int j = 1, i = 0;
     do {
         int n = 0, fx = 0, fy = 0, fr = 0;
@@ -201,7 +233,7 @@ void read_beam_block(Model& m, rec::Units& units) {
     } while (flag != 'E');
     if (j - 1 != nbbm) {
         static const rec::Layout Lnbbm("(/,3X,'(j-1) does not equal nbbm')");
-        units.console().write(Lnbbm);
+        console.write(Lnbbm);
         stop_after_own_message(in, kBeamBcList,
                                "the list constrains " + std::to_string(j - 1) +
                                    " degrees of freedom (flags equal to 1), but the header gives nbbm = " +
@@ -215,29 +247,22 @@ void read_beam_block(Model& m, rec::Units& units) {
                        std::to_string(nbnode) + ") needs one");
 }
 
-void read_discontinuous_lines(Model& m, rec::Units& units) {
-    const int sw = m.ctl.icon[5];
-    if (sw == 0) return;
-    if (sw != 1)
-        input_error("2dyouso.dat (analysis conditions): icon(5) (discontinuous line) is " + std::to_string(sw) +
-                    "; it must be 0 or 1");
-    rec::Unit& in = units[inp];
-    rec::Unit& out = units[iout];
-    const int ndm = m.c.ndm, ndmat = m.c.ndmat, last_node = m.c.npm + m.c.nbnode;
+// ---- joint materials ----
+// What the joint material list leaves for the element list: the last record
+// of each material (0 = none), the unit weight that turns an element's
+// overburden depth into pressure, the angles in degrees as read.
+struct JointMaterials {
+    std::vector<double> den;
+    std::vector<long> record;
+    std::vector<double> phifd_deg, phidd_deg;
+};
 
-    static const rec::Layout Lh1("(/,3X,'discontinuous line')");
-    static const rec::Layout Lh2("(3X,'==================')");
-    static const rec::Layout Lh3("(4X,' No',6X,'phifd',6X,'phidd',6X,'chid',8X,'den')");
-    out.write(Lh1);
-    out.write(Lh2);
-    out.write(Lh3);
-
-    // ---- joint materials ----
+JointMaterials read_joint_materials(Model& m, rec::Unit& in, rec::Unit& out) {
+    const int ndmat = m.c.ndmat;
     static const rec::Layout Lmat("(A1,I5,2F10.5,2F15.5)");
     static const rec::Layout Lmato("(1X,A1,I5,4(2X,F9.2))");
     std::vector<double> den(static_cast<std::size_t>(ndmat > 0 ? ndmat : 0) + 1, 0.0);
     in.set_context("the discontinuous-line material list");
-    std::vector<char> given(den.size(), 0);
     std::vector<long> mat_record(den.size(), 0);
     std::vector<double> phifd_deg(den.size(), 0.0), phidd_deg(den.size(), 0.0);
     char flag = ' ';
@@ -249,7 +274,6 @@ void read_discontinuous_lines(Model& m, rec::Units& units) {
         out.write(Lmato, {flag, mm, phifd, phidd, chid, dn});
         check_range(in, kJointMatList, "material number", mm, 1, ndmat, "ndmat");
         check_slot_list_length(in, kJointMatList, ++records, ndmat, "ndmat");
-        given[mm] = 1;
         mat_record[mm] = in.record_no();
         phifd_deg[mm] = phifd;
         phidd_deg[mm] = phidd;
@@ -258,11 +282,12 @@ void read_discontinuous_lines(Model& m, rec::Units& units) {
         m.chid(mm) = chid;
         den[mm] = dn;
     } while (flag != 'E');
+    return {std::move(den), std::move(mat_record), std::move(phifd_deg), std::move(phidd_deg)};
+}
 
-    m.sedis.fill(0.0);
-    m.uwdis.fill(0.0);
-
-    // ---- joint elements ----
+// ---- joint elements ----
+void read_joint_elements(Model& m, rec::Unit& in, rec::Unit& out, rec::Unit& console, const JointMaterials& mats) {
+    const int ndm = m.c.ndm, ndmat = m.c.ndmat, last_node = m.c.npm + m.c.nbnode;
     static const rec::Layout Lcol(
         "(/,4X,'No.',2X,'D-1',2X,'D-2',2X,'U-1',2X,'U-2',2X,'Mat',1X,'Overburden pressure',11X,'Se_dis',"
         "24X,'Uw-dis',7X,'Pich')");
@@ -270,6 +295,7 @@ void read_discontinuous_lines(Model& m, rec::Units& units) {
     static const rec::Layout Lelo("(1X,A1,6I5,E15.5,2E30.15,I5)");
     out.write(Lcol);
     in.set_context("the discontinuous-line element list");
+    char flag = ' ';
     int k = 1;
     for (;;) {
         int no = 0, d1 = 0, d2 = 0, u1 = 0, u2 = 0, mat = 0, pich = 0;
@@ -282,11 +308,11 @@ void read_discontinuous_lines(Model& m, rec::Units& units) {
         check_range(in, kJointList, "node U-1", u1, 1, last_node, "npm+nbnode");
         check_range(in, kJointList, "node U-2", u2, 1, last_node, "npm+nbnode");
         check_range(in, kJointList, "material number", mat, 1, ndmat, "ndmat");
-        if (!given[mat])
+        if (!mats.record[mat])
             bad_record(in, kJointList,
                        "the element uses material " + std::to_string(mat) +
                            ", which has no record in the discontinuous-line material list");
-        check_joint_strength(in, m, mat_record[mat], mat, phifd_deg[mat], phidd_deg[mat], m.chid(mat),
+        check_joint_strength(in, m, mats.record[mat], mat, mats.phifd_deg[mat], mats.phidd_deg[mat], m.chid(mat),
                              "discontinuous-line element " + std::to_string(k));
         const std::string line = "the line from node " + std::to_string(d1) + " to node " + std::to_string(d2);
         if (same_point(m.xy, d1, d2)) bad_record(in, kJointList, line + " has zero length");
@@ -298,47 +324,24 @@ void read_discontinuous_lines(Model& m, rec::Units& units) {
         m.ldis(k, 4) = u2;
         m.ldis(k, 5) = mat;
         m.ldis(k, 6) = pich;
-        m.sndis(k) = ovb * den[mat];
+        m.sndis(k) = ovb * mats.den[mat];
         m.sedis(k) = se;
         m.uwdis(k) = 9.8 * uw;
         if (flag == 'E') break;
-        if (k == ndm) {
-            static const rec::Layout Lne("('ne.ndm')");
-            units.console().write(Lne);
-            stop_after_own_message(in, kJointList,
-                                   "record " + std::to_string(k) + " of the list, ndm = " + std::to_string(ndm) +
-                                       " in the header, does not carry the \"E\" that ends the list");
-        }
+        check_list_closes(in, console, kJointList, k, ndm, "ndm");
         ++k;
     }
-    if (k < ndm)
-        bad_record(in, kJointList,
-                   "the list ends after " + std::to_string(k) + " elements; ndm = " + std::to_string(ndm));
+    check_list_complete(in, kJointList, k, ndm, "elements", "ndm");
 }
 
-void read_edge_resistance(Model& m, rec::Units& units) {
-    const int sw = m.ctl.icon[7];
-    if (sw == 0) return;
-    if (sw != 1)
-        input_error("2dyouso.dat (analysis conditions): icon(7) (edge resistance force) is " +
-                    std::to_string(sw) + "; it must be 0 or 1");
-    rec::Unit& in = units[inp];
-    rec::Unit& out = units[iout];
-    const int njm = m.c.njm, njmat = m.c.njmat, last_node = m.c.npm + m.c.nbnode;
-
-    static const rec::Layout Lh1("(/,3X,'joint node ')");
-    static const rec::Layout Lh2("(2X,'==============================')");
-    static const rec::Layout Lh3("(4X,' No',8X,'chi')");
-    out.write(Lh1);
-    out.write(Lh2);
-    out.write(Lh3);
-
-    // ---- edge-resistance materials ----
+// ---- edge-resistance materials ----
+// Returns the last record of each material (0 = none).
+std::vector<long> read_edge_materials(Model& m, rec::Unit& in, rec::Unit& out) {
+    const int njmat = m.c.njmat;
     static const rec::Layout Lmat("(A1,I5,F15.5)");
     static const rec::Layout Lmato("(1X,A1,I5,F15.5)");
     in.set_context("the edge-resistance material list");
-    std::vector<char> given(static_cast<std::size_t>(njmat > 0 ? njmat : 0) + 1, 0);
-    std::vector<long> mat_record(given.size(), 0);
+    std::vector<long> mat_record(static_cast<std::size_t>(njmat > 0 ? njmat : 0) + 1, 0);
     char flag = ' ';
     long records = 0;
     do {
@@ -348,15 +351,20 @@ void read_edge_resistance(Model& m, rec::Units& units) {
         out.write(Lmato, {flag, mm, chi});
         check_range(in, kEdgeMatList, "material number", mm, 1, njmat, "njmat");
         check_slot_list_length(in, kEdgeMatList, ++records, njmat, "njmat");
-        given[mm] = 1;
         mat_record[mm] = in.record_no();
         m.chij(mm) = chi;
     } while (flag != 'E');
+    return mat_record;
+}
 
-    // ---- pairs ----
+// ---- edge-resistance pairs ----
+void read_edge_pairs(Model& m, rec::Unit& in, rec::Unit& out, rec::Unit& console,
+                     const std::vector<long>& mat_record) {
+    const int njm = m.c.njm, njmat = m.c.njmat, last_node = m.c.npm + m.c.nbnode;
     static const rec::Layout Lpair("(A1,4I5,2E30.15)");
     static const rec::Layout Lpairo("(1X,A1,4I5,2E30.15)");
     in.set_context("the edge-resistance pair list");
+    char flag = ' ';
     int k = 1;
     for (;;) {
         int no = 0, n1 = 0, n2 = 0, mat = 0;
@@ -367,7 +375,7 @@ void read_edge_resistance(Model& m, rec::Units& units) {
         check_range(in, kEdgeList, "node 1", n1, 1, last_node, "npm+nbnode");
         check_range(in, kEdgeList, "node 2", n2, 1, last_node, "npm+nbnode");
         check_range(in, kEdgeList, "material number", mat, 1, njmat, "njmat");
-        if (!given[mat])
+        if (!mat_record[mat])
             bad_record(in, kEdgeList,
                        "the pair uses material " + std::to_string(mat) +
                            ", which has no record in the edge-resistance material list");
@@ -376,18 +384,52 @@ void read_edge_resistance(Model& m, rec::Units& units) {
         m.ljnt(k, 2) = n2;
         m.ljnt(k, 3) = mat;
         if (flag == 'E') break;
-        if (k == njm) {
-            static const rec::Layout Lne("('ne.njm')");
-            units.console().write(Lne);
-            stop_after_own_message(in, kEdgeList,
-                                   "record " + std::to_string(k) + " of the list, njm = " + std::to_string(njm) +
-                                       " in the header, does not carry the \"E\" that ends the list");
-        }
+        check_list_closes(in, console, kEdgeList, k, njm, "njm");
         ++k;
     }
-    if (k < njm)
-        bad_record(in, kEdgeList,
-                   "the list ends after " + std::to_string(k) + " pairs; njm = " + std::to_string(njm));
+    check_list_complete(in, kEdgeList, k, njm, "pairs", "njm");
+}
+
+}  // namespace
+
+void read_beam_block(Model& m, rec::Units& units) {
+    if (m.ctl.icon[8] == 0) return;  // no beams in this model
+    rec::Unit& in = units[inp];
+    rec::Unit& out = units[iout];
+    static const rec::Layout Lhead("(/,3X,'Beam information')");
+    out.write(Lhead);
+
+    const std::vector<long> bmat_record = read_beam_materials(m, in, out);
+    const std::vector<long> beam_record = read_beams(m, in, out);
+    check_beam_materials(m, in, bmat_record, beam_record);
+    read_beam_nodes(m, in, out);
+    check_beam_lengths(m, in, beam_record);
+    read_beam_constraints(m, in, out, units.console());
+}
+
+void read_discontinuous_lines(Model& m, rec::Units& units) {
+    if (!block_switched_on(m, 5, "discontinuous line")) return;
+    rec::Unit& in = units[inp];
+    rec::Unit& out = units[iout];
+    static const rec::Layout Lhead("(/,3X,'discontinuous line'/3X,'=================='/"
+                                   "4X,' No',6X,'phifd',6X,'phidd',6X,'chid',8X,'den')");
+    out.write(Lhead);
+
+    const JointMaterials mats = read_joint_materials(m, in, out);
+    m.sedis.fill(0.0);
+    m.uwdis.fill(0.0);
+    read_joint_elements(m, in, out, units.console(), mats);
+}
+
+void read_edge_resistance(Model& m, rec::Units& units) {
+    if (!block_switched_on(m, 7, "edge resistance force")) return;
+    rec::Unit& in = units[inp];
+    rec::Unit& out = units[iout];
+    static const rec::Layout Lhead("(/,3X,'joint node '/2X,'=============================='/4X,' No',8X,'chi')");
+    out.write(Lhead);
+
+    const std::vector<long> mat_record = read_edge_materials(m, in, out);
+    read_edge_pairs(m, in, out, units.console(), mat_record);
 }
 
 }  // namespace geo

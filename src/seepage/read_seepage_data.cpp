@@ -71,40 +71,19 @@ void check_seepage_materials(const Model& m, const rec::Unit& in, const std::vec
     }
 }
 
-}  // namespace
-
-void READ_SEEPAGE_DATA(Model& m, SeepageState& s, rec::Units& units) {
-    const int npm = m.c.npm, nmat = m.c.nmat, nstep = m.c.nstep, nbph = m.c.nbph;
-    auto& iseep = m.ctl.iseep;
-
-    // A seepage step divides the capacity by the time step.
+// A seepage step divides the capacity by the time step.
+void check_time_steps(const Model& m) {
     if (!(m.p.dtime > 0.0))
         input_error("\"2dyouso.dat\" (Deformation information): \"Time change\" is " + num(m.p.dtime) +
                     "; the seepage analysis needs a positive time step");
-    if (nstep < 1)
-        input_error("\"2dyouso.dat\" (header): nstep = " + std::to_string(nstep) +
+    if (m.c.nstep < 1)
+        input_error("\"2dyouso.dat\" (header): nstep = " + std::to_string(m.c.nstep) +
                     "; the seepage analysis needs at least one time step");
+}
 
-    // 1. The side files must exist whatever the options.
-    rec::Unit& frain = units.open(iu_rain, "in_rain.dat", rec::Status::Old);
-    rec::Unit& finit = units.open(iu_init, "inial_ph.dat", rec::Status::Old);
-    rec::Unit& flevel = units.open(iu_level, "time_ph.dat", rec::Status::Old);
-    s.wline = FArray1<double>(nstep, 0.0);
-    s.ese = FArray1<double>(m.c.nem, 0.0);
-    s.eph = FArray1<double>(m.c.nem, 0.0);
-
-    rec::Unit& in = units[inp];
-    rec::Unit& out = units[isout];
-
-    // 2. Banner; heads and boundary table start at zero.
-    static const Layout kBanner("(3X,'********************'/3X,'*** seepage data ***'/3X,'********************')");
-    out.write(kBanner);
-    m.ph.fill(0.0);
-    m.rain.fill(0.0);
-    s.hb = FArray2<double>(npm, 4, 0.0);
-    s.hb0 = FArray2<double>(npm, 4, 0.0);
-
-    // 3. Options, omega, materials.
+// The options iseep(1..10), the first six echoed with their titles.
+void read_options(Model& m, rec::Unit& in, rec::Unit& out) {
+    auto& iseep = m.ctl.iseep;
     static const Layout kIseep("(10I5)");
     in.set_context("the seepage options (iseep)");
     in.read(kIseep, {std::span<int>(iseep.data() + 1, 10)});
@@ -117,6 +96,9 @@ void READ_SEEPAGE_DATA(Model& m, SeepageState& s, rec::Units& units) {
         if (iseep[k] == 1) out.write(kOptionText, {kOptions[k - 1].on});
         else if (iseep[k] == 0) out.write(kOptionText, {kOptions[k - 1].off});
     }
+}
+
+void read_omega(Model& m, rec::Unit& in, rec::Unit& out) {
     static const Layout kOmega("(F10.5)");
     in.set_context("the seepage weight omega");
     in.read(kOmega, {m.p.omega});
@@ -128,7 +110,10 @@ void READ_SEEPAGE_DATA(Model& m, SeepageState& s, rec::Units& units) {
     if (!(m.p.omega > 0.0 && m.p.omega <= 1.0))
         bad_record(in, "the seepage weight omega",
                    "omega = " + num(m.p.omega) + "; the weight of the new time level must lie in (0, 1]");
+}
 
+void read_seepage_materials(Model& m, rec::Unit& in, rec::Unit& out) {
+    const int nmat = m.c.nmat;
     static const Layout kMatHead("(/,/,3X,'Material Conditions'/3X,'------------------'/"
                                  "3X,'No',7X,'ks',11X,'Ss',9X,'Sink',10X,'SIs',10X,'SIr',10X,'Alf',11X,'n')");
     static const Layout kMat("(A1,I4,7F10.5)");
@@ -153,52 +138,57 @@ void READ_SEEPAGE_DATA(Model& m, SeepageState& s, rec::Units& units) {
         m.n(mm) = v[6];
     } while (flag != 'E');
     check_seepage_materials(m, in, mat_record);
+}
 
-    // 4. Boundary pressure heads.
-    if (iseep[1] == 1) {
-        static const Layout kBoundHead("(/,3X,'Boundary pressure head'/3X,'----------------------')");
-        static const Layout kBound("(A1,I5,F15.5,I5,F10.3)");
-        out.write(kBoundHead);
-        in.set_context("the seepage boundary list");
-        do {
-            int k = 0, kind = 0;
-            double head = 0.0, angle = 0.0;
-            in.read(kBound, {flag, k, head, kind, angle});
-            out.write(kBound, {flag, k, head, kind, angle});
-            check_range(in, kBoundList, "node number", k, 1, npm, "npm");
-            s.hb(k, 1) = head;
-            s.hb(k, 2) = static_cast<double>(k);
-            s.hb(k, 3) = static_cast<double>(kind);
-            s.hb(k, 4) = angle;
-            m.ph(k) = head;
-        } while (flag != 'E');
-    }
+// Prescribed pressure heads: a row of the boundary table per listed node,
+// the head also the node's starting head.
+void read_boundary_heads(Model& m, SeepageState& s, rec::Unit& in, rec::Unit& out) {
+    const int npm = m.c.npm;
+    static const Layout kBoundHead("(/,3X,'Boundary pressure head'/3X,'----------------------')");
+    static const Layout kBound("(A1,I5,F15.5,I5,F10.3)");
+    out.write(kBoundHead);
+    in.set_context("the seepage boundary list");
+    char flag = ' ';
+    do {
+        int k = 0, kind = 0;
+        double head = 0.0, angle = 0.0;
+        in.read(kBound, {flag, k, head, kind, angle});
+        out.write(kBound, {flag, k, head, kind, angle});
+        check_range(in, kBoundList, "node number", k, 1, npm, "npm");
+        s.hb(k, 1) = head;
+        s.hb(k, 2) = static_cast<double>(k);
+        s.hb(k, 3) = static_cast<double>(kind);
+        s.hb(k, 4) = angle;
+        m.ph(k) = head;
+    } while (flag != 'E');
+}
 
-    // 5. The table as read.
-    s.hb0 = s.hb;
+// The water level follows a reference node of kind 5.
+void check_level_reference(const Model& m, const SeepageState& s) {
+    bool ref = false;
+    for (int i = 1; i <= m.c.npm && !ref; ++i) ref = s.hb(i, 2) != 0.0 && s.hb(i, 3) == 5.0;
+    if (!ref)
+        input_error("\"2dyouso.dat\" (" + std::string(kBoundList) +
+                    "): \"Change pressure head\" (iseep(4) = 1) measures the water level from a "
+                    "prescribed node of kind 5, and the boundary list holds none");
+}
 
-    // The water level follows a reference node of kind 5.
-    if (iseep[4] == 1) {
-        bool ref = false;
-        for (int i = 1; i <= npm && !ref; ++i) ref = s.hb(i, 2) != 0.0 && s.hb(i, 3) == 5.0;
-        if (!ref)
-            input_error("\"2dyouso.dat\" (" + std::string(kBoundList) +
-                        "): \"Change pressure head\" (iseep(4) = 1) measures the water level from a "
-                        "prescribed node of kind 5, and the boundary list holds none");
-    }
+// Water levels, one a time step, from "time_ph.dat".
+void read_water_levels(const Model& m, SeepageState& s, rec::Unit& flevel) {
+    const int nstep = m.c.nstep;
+    static const Layout kLevel("(E30.15)");
+    flevel.set_context("the water levels (nstep = " + std::to_string(nstep) + " records, E30.15)");
+    for (int i = 1; i <= nstep; ++i) flevel.read(kLevel, {s.wline(i)});
+}
 
-    // 6. Water levels.
-    if (iseep[4] == 1) {
-        static const Layout kLevel("(E30.15)");
-        flevel.set_context("the water levels (nstep = " + std::to_string(nstep) + " records, E30.15)");
-        for (int i = 1; i <= nstep; ++i) flevel.read(kLevel, {s.wline(i)});
-    }
-
-    // 7. Initial heads.
+// Initial heads from a water line on the model file (iseep(3) = 0), or node
+// by node from "inial_ph.dat" (iseep(3) = 1).
+void read_initial_heads(Model& m, rec::Unit& in, rec::Unit& finit, rec::Unit& out) {
+    const int npm = m.c.npm;
     static const Layout kOtherPH("(/,3X,'Other pressure head'/3X,'-------------------')");
     static const Layout kNodeHead("(I6,F15.5)");
     out.write(kOtherPH);
-    if (iseep[3] == 0) {
+    if (m.ctl.iseep[3] == 0) {
         static const Layout kLine("(F15.5,I6)");
         in.set_context("the water-line record");
         double c = 0.0;
@@ -217,57 +207,122 @@ void READ_SEEPAGE_DATA(Model& m, SeepageState& s, rec::Units& units) {
         else if (mode == 1) out.write(kMode, {"Initial pressure is changing against coordinate in element"});
         out.write(kPHead);
         for (int i = 1; i <= npm; ++i) out.write(kNodeHead, {i, m.ph(i)});
-    } else if (iseep[3] == 1) {
+    } else if (m.ctl.iseep[3] == 1) {
         static const Layout kInit("(E30.15)");
         finit.set_context("the initial pressure heads (npm = " + std::to_string(npm) + " records, E30.15)");
         for (int i = 1; i <= npm; ++i) finit.read(kInit, {m.ph(i)});
     }
+}
 
-    // 8. Prescribed heads win over the initial field.
+// Prescribed heads win over the initial field; the heads the analysis
+// starts from are echoed.
+void settle_initial_heads(Model& m, const SeepageState& s, rec::Unit& out) {
+    const int npm = m.c.npm;
     for (int i = 1; i <= npm; ++i)
         if (s.hb(i, 2) != 0.0) m.ph(i) = s.hb(i, 1);
 
-    // 9. Echo of the initial heads.
     static const Layout kInitHead("(/,3X,'Initial pressure head'/3X,'---------------------')");
+    static const Layout kNodeHead("(I6,F15.5)");
     out.write(kInitHead);
     for (int i = 1; i <= npm; ++i) out.write(kNodeHead, {i, m.ph(i)});
+}
+
+// The edges of the rain surface: exactly nbph of them, echoed on the listing
+// and the console.
+void read_rain_surface(Model& m, rec::Unit& in, rec::Unit& out, rec::Unit& console) {
+    const int npm = m.c.npm, nbph = m.c.nbph;
+    static const Layout kRainHead(
+        "(/,3X,'Rain surface constructure node number'/3X,'-------------------------------------')");
+    static const Layout kEdge("(A1,2I5)");
+    out.write(kRainHead);
+    in.set_context("the rain-surface list");
+    char flag = ' ';
+    int k = 0;
+    do {
+        int n1 = 0, n2 = 0;
+        in.read(kEdge, {flag, n1, n2});
+        out.write(kEdge, {flag, n1, n2});
+        console.write(kEdge, {flag, n1, n2});
+        if (++k > nbph)
+            bad_record(in, kRainList,
+                       "the list holds more than nbph = " + std::to_string(nbph) +
+                           " records (the header's count of rain-surface edges)");
+        check_range(in, kRainList, "first node", n1, 1, npm, "npm");
+        check_range(in, kRainList, "second node", n2, 1, npm, "npm");
+        m.rsnode(k, 1) = n1;
+        m.rsnode(k, 2) = n2;
+    } while (flag != 'E');
+    if (k != nbph)
+        bad_record(in, kRainList,
+                   "the list ends after " + std::to_string(k) + " records, but the header gives nbph = " +
+                       std::to_string(nbph) + " rain-surface edges");
+}
+
+// Rain strengths, one a time step, from "in_rain.dat". The echo's last line
+// carries the "E" that closed the rain-surface list.
+void read_rain_strengths(Model& m, rec::Unit& frain, rec::Unit& out) {
+    const int nstep = m.c.nstep;
+    static const Layout kRain("(F15.5)");
+    frain.set_context("the rain strengths (nstep = " + std::to_string(nstep) + " records, F15.5)");
+    for (int i = 1; i <= nstep; ++i) frain.read(kRain, {m.rain(i)});
+    static const Layout kRainEchoHead("(/,3X,'Rain strength'/3X,'------------')");
+    static const Layout kNodeHead("(I6,F15.5)");
+    static const Layout kLast("(A1,I5,F15.5)");
+    const char flag = 'E';
+    out.write(kRainEchoHead);
+    for (int i = 1; i < nstep; ++i) out.write(kNodeHead, {i, m.rain(i)});
+    out.write(kLast, {flag, nstep, m.rain(nstep)});
+}
+
+}  // namespace
+
+void READ_SEEPAGE_DATA(Model& m, SeepageState& s, rec::Units& units) {
+    const int npm = m.c.npm, nstep = m.c.nstep;
+    const auto& iseep = m.ctl.iseep;
+    check_time_steps(m);
+
+    // 1. The side files must exist whatever the options.
+    rec::Unit& frain = units.open(iu_rain, "in_rain.dat", rec::Status::Old);
+    rec::Unit& finit = units.open(iu_init, "inial_ph.dat", rec::Status::Old);
+    rec::Unit& flevel = units.open(iu_level, "time_ph.dat", rec::Status::Old);
+    s.wline = FArray1<double>(nstep, 0.0);
+    s.ese = FArray1<double>(m.c.nem, 0.0);
+    s.eph = FArray1<double>(m.c.nem, 0.0);
+
+    rec::Unit& in = units[inp];
+    rec::Unit& out = units[isout];
+
+    // 2. Banner; heads and boundary table start at zero.
+    static const Layout kBanner("(3X,'********************'/3X,'*** seepage data ***'/3X,'********************')");
+    out.write(kBanner);
+    m.ph.fill(0.0);
+    m.rain.fill(0.0);
+    s.hb = FArray2<double>(npm, 4, 0.0);
+    s.hb0 = FArray2<double>(npm, 4, 0.0);
+
+    // 3. Options, omega, materials.
+    read_options(m, in, out);
+    read_omega(m, in, out);
+    read_seepage_materials(m, in, out);
+
+    // 4. Boundary pressure heads; 5. the table as read.
+    if (iseep[1] == 1) read_boundary_heads(m, s, in, out);
+    s.hb0 = s.hb;
+
+    // 6. Water levels, measured at the reference node.
+    if (iseep[4] == 1) {
+        check_level_reference(m, s);
+        read_water_levels(m, s, flevel);
+    }
+
+    // 7-9. Initial heads, the prescribed ones put over them, and their echo.
+    read_initial_heads(m, in, finit, out);
+    settle_initial_heads(m, s, out);
 
     // 10. Rain surface and rain strengths.
     if (iseep[2] == 1 || iseep[6] == 1) {
-        static const Layout kRainHead(
-            "(/,3X,'Rain surface constructure node number'/3X,'-------------------------------------')");
-        static const Layout kEdge("(A1,2I5)");
-        out.write(kRainHead);
-        in.set_context("the rain-surface list");
-        int k = 0;
-        do {
-            int n1 = 0, n2 = 0;
-            in.read(kEdge, {flag, n1, n2});
-            out.write(kEdge, {flag, n1, n2});
-            units.console().write(kEdge, {flag, n1, n2});
-            if (++k > nbph)
-                bad_record(in, kRainList,
-                           "the list holds more than nbph = " + std::to_string(nbph) +
-                               " records (the header's count of rain-surface edges)");
-            check_range(in, kRainList, "first node", n1, 1, npm, "npm");
-            check_range(in, kRainList, "second node", n2, 1, npm, "npm");
-            m.rsnode(k, 1) = n1;
-            m.rsnode(k, 2) = n2;
-        } while (flag != 'E');
-        if (k != nbph)
-            bad_record(in, kRainList,
-                       "the list ends after " + std::to_string(k) + " records, but the header gives nbph = " +
-                           std::to_string(nbph) + " rain-surface edges");
-        if (iseep[6] != 1) {
-            static const Layout kRain("(F15.5)");
-            frain.set_context("the rain strengths (nstep = " + std::to_string(nstep) + " records, F15.5)");
-            for (int i = 1; i <= nstep; ++i) frain.read(kRain, {m.rain(i)});
-            static const Layout kRainEchoHead("(/,3X,'Rain strength'/3X,'------------')");
-            static const Layout kLast("(A1,I5,F15.5)");
-            out.write(kRainEchoHead);
-            for (int i = 1; i < nstep; ++i) out.write(kNodeHead, {i, m.rain(i)});
-            out.write(kLast, {flag, nstep, m.rain(nstep)});
-        }
+        read_rain_surface(m, in, out, units.console());
+        if (iseep[6] != 1) read_rain_strengths(m, frain, out);
     }
 }
 

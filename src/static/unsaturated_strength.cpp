@@ -3,6 +3,7 @@
 // "c.dat" log.
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/angles.hpp"
@@ -50,29 +51,19 @@ void write_cdat_record(rec::Unit& u, int n, double se, double s, double c, doubl
     u.write(L, {"element No.=", n, "Se=", se, "s=", s, "c=", c, "fai=", phi_deg});
 }
 
-void READ_UNSATURATED_STRENGTH(const Model& m, StaticState& st, rec::Units& units) {
+namespace {
+
+// Saturated and residual volumetric water content of each material, indexed
+// by material number.
+struct WaterContents {
+    std::vector<double> sis, sir;
+};
+
+// ---- Sis and Sir of every material ----
+// The records between the block's two header lines, one a material in order.
+WaterContents read_water_contents(const Model& m, rec::Unit& in) {
     static const Layout Lmat("(I5,2F10.5)");
-    static const Layout Lelem("(I5,2E30.15)");
-    static const Layout Lhead("(/,9X,'Elemental Uw & Se')");
-    static const Layout Lhead_dis("(/,9X,'Elemental Uw & Se (discontinuous)')");
-    static const Layout Lrule17("(9X,'-----------------')");
-    static const Layout Lorder("(3X,'The arrangement of input Uw & Se data is incorrectat',2I5)");
-    static const Layout Lempty("()");
-    static const Layout Ldis("('Discontinous line')");
-    static const Layout Lk("(/,3X,'Drucker Prager Criterion Parameter K')");
-    static const Layout Lk_rule("(3X,'----------------------------')");
-    static const Layout Lkp("(/,3X,'Drucker Prager Criterion Parameter K(poten)')");
-    static const Layout Lrow("(I5,E15.7)");
-
-    rec::Unit& in = units[inp];
-    rec::Unit& out = units[iout];
-    const int nem = m.c.nem, nmat = m.c.nmat, ndm = m.c.ndm;
-
-    st.cdat = rec::open_stream("c.dat");
-    rec::Unit& cdat = *st.cdat;
-    st.cdis.resize(ndm, 0.0);
-
-    // ---- Sis and Sir of every material ----
+    const int nmat = m.c.nmat;
     skip_to_header(in, kSisSirHeader, kSisSirLooks);
     std::vector<double> sis(static_cast<std::size_t>(nmat) + 1, 0.0), sir(sis.size(), 0.0);
     in.set_context(std::string("the ") + kMatRecords);
@@ -103,11 +94,19 @@ void READ_UNSATURATED_STRENGTH(const Model& m, StaticState& st, rec::Units& unit
         sir[static_cast<std::size_t>(k)] = s2;
     }
     skip_to_header(in, kSePresHeader, kSePresLooks);
+    return {std::move(sis), std::move(sir)};
+}
 
-    out.write(Lhead);
-    out.write(Lrule17);
-
-    // ---- Se and pressure head of every element ----
+// ---- Se and pressure head of every element ----
+// One record an element in order; each gives the element's water pressure,
+// void ratio and the Drucker-Prager k of its cohesion raised by suction.
+void read_element_water(const Model& m, StaticState& st, rec::Unit& in, rec::Unit& out, rec::Unit& cdat,
+                        const WaterContents& wc) {
+    static const Layout Lelem("(I5,2E30.15)");
+    static const Layout Lorder("(3X,'The arrangement of input Uw & Se data is incorrectat',2I5)");
+    const int nem = m.c.nem;
+    const std::vector<double>& sis = wc.sis;
+    const std::vector<double>& sir = wc.sir;
     in.set_context(std::string("the ") + kElemRecords);
     for (int e = 1; e <= nem; ++e) {
         int n = 0;
@@ -141,28 +140,37 @@ void READ_UNSATURATED_STRENGTH(const Model& m, StaticState& st, rec::Units& unit
             st.ekpw(e) = water_drucker_prager_k(cpsi, psi);
         }
     }
+}
 
-    // The last block of the model file this analysis reads.
-    warn_unread_records(in);
-
-    // ---- joint elements ----
-    if (m.ctl.icon[5] == 1) {
-        out.write(Lhead_dis);
-        out.write(Lrule17);
-        cdat.write(Lempty);
-        cdat.write(Ldis);
-        st.cdis.fill(0.0);
-        for (int k = 1; k <= ndm; ++k) {
-            const int w = m.ldis(k, 5);
-            const double se = m.sedis(k), u = m.uwdis(k);
-            const double c = (se == 1.0 || u >= 0.0) ? m.chid(w) : m.chid(w) - se * u * std::tan(m.phifd(w));
-            st.cdis(k) = c;
-            write_cdat_record(cdat, k, se, u, c, m.phifd(w) / kDegToRad);
-        }
+// ---- joint elements ----
+// The cohesion of each joint element raised by the suction of its own
+// saturation and water pressure.
+void raise_joint_cohesions(const Model& m, StaticState& st, rec::Unit& out, rec::Unit& cdat) {
+    static const Layout Lhead_dis("(/,9X,'Elemental Uw & Se (discontinuous)')");
+    static const Layout Lrule17("(9X,'-----------------')");
+    static const Layout Lempty("()");
+    static const Layout Ldis("('Discontinous line')");
+    out.write(Lhead_dis);
+    out.write(Lrule17);
+    cdat.write(Lempty);
+    cdat.write(Ldis);
+    st.cdis.fill(0.0);
+    for (int k = 1; k <= m.c.ndm; ++k) {
+        const int w = m.ldis(k, 5);
+        const double se = m.sedis(k), u = m.uwdis(k);
+        const double c = (se == 1.0 || u >= 0.0) ? m.chid(w) : m.chid(w) - se * u * std::tan(m.phifd(w));
+        st.cdis(k) = c;
+        write_cdat_record(cdat, k, se, u, c, m.phifd(w) / kDegToRad);
     }
-    cdat.flush();
+}
 
-    // ---- K of the yield function, and of the plastic potential ----
+// ---- K of the yield function, and of the plastic potential ----
+void write_yield_constants(const Model& m, const StaticState& st, rec::Unit& out) {
+    static const Layout Lk("(/,3X,'Drucker Prager Criterion Parameter K')");
+    static const Layout Lk_rule("(3X,'----------------------------')");
+    static const Layout Lkp("(/,3X,'Drucker Prager Criterion Parameter K(poten)')");
+    static const Layout Lrow("(I5,E15.7)");
+    const int nem = m.c.nem;
     out.write(Lk);
     out.write(Lk_rule);
     rec::write_table(out, nullptr, nem, [&](long e, std::string& a, std::string&) {
@@ -177,6 +185,33 @@ void READ_UNSATURATED_STRENGTH(const Model& m, StaticState& st, rec::Units& unit
             });
         }
     }
+}
+
+}  // namespace
+
+void READ_UNSATURATED_STRENGTH(const Model& m, StaticState& st, rec::Units& units) {
+    static const Layout Lhead("(/,9X,'Elemental Uw & Se')");
+    static const Layout Lrule17("(9X,'-----------------')");
+
+    rec::Unit& in = units[inp];
+    rec::Unit& out = units[iout];
+
+    st.cdat = rec::open_stream("c.dat");
+    rec::Unit& cdat = *st.cdat;
+    st.cdis.resize(m.c.ndm, 0.0);
+
+    const WaterContents wc = read_water_contents(m, in);
+    out.write(Lhead);
+    out.write(Lrule17);
+    read_element_water(m, st, in, out, cdat, wc);
+
+    // The last block of the model file this analysis reads.
+    warn_unread_records(in);
+
+    if (m.ctl.icon[5] == 1) raise_joint_cohesions(m, st, out, cdat);
+    cdat.flush();
+
+    write_yield_constants(m, st, out);
 }
 
 }  // namespace geo

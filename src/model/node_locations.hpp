@@ -1,0 +1,36 @@
+// A node-location list of the model file (the nodes of the continuum, the
+// beam nodes): records of flag, node number and the two coordinates, each
+// echoed to the listing under its heading and stored in the coordinate table.
+// The list ends with the record whose column 1 holds "E".
+#pragma once
+#include "core/farray.hpp"
+#include "io/units.hpp"
+
+namespace geo {
+
+// Reads the list under the heading `title` (`context` names it in the end-
+// of-file message). `note(n, records)` vets the record just read (node n,
+// the list's `records`-th record) and notes it; it stops the run on a bad
+// record, before the coordinates are stored.
+template <class Note>
+void read_node_locations(rec::Unit& in, rec::Unit& out, const char* title, const char* context,
+                         FArray1<double>& xy, Note note) {
+    static const rec::Layout Lhead("(/,3X,A/3X,'-------------')");
+    static const rec::Layout Lnd("(A1,I5,2F15.5)");
+    static const rec::Layout Lndo("(1X,A1,I5,2(3X,E12.5))");
+    out.write(Lhead, {title});
+    in.set_context(context);
+    char flag = ' ';
+    long records = 0;
+    do {
+        int n = 0;
+        double x = 0, y = 0;
+        in.read(Lnd, {flag, n, x, y});
+        out.write(Lndo, {flag, n, x, y});
+        note(n, ++records);
+        xy(2L * n - 1) = x;
+        xy(2L * n) = y;
+    } while (flag != 'E');
+}
+
+}  // namespace geo
