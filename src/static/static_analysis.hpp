@@ -62,6 +62,7 @@ struct StaticState {
     // Strength-down history files of the listed elements (one stream each,
     // holding no file open between flushes).
     std::vector<std::unique_ptr<rec::Unit>> history;
+    SettleTest settle{0.0};  // the settling rule of the iteration ("Non-linear converge")
     bool unsettled = false;  // the factor was accepted at the iteration cap
     StaticTimes* times = nullptr;  // a benchmark's times (core/phase_timer.hpp), else null
 

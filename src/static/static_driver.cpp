@@ -183,6 +183,7 @@ void set_up(const Model& m, RunState& rs, DeformationSystem& sys, const LoadTabl
     st.it = 1;
     st.weights.kasoku = m.p.kasoku;
     st.weights.sfrate = m.p.sfrate;
+    st.settle = SettleTest(m.p.nlconv);
     sys.keep_analysis = true;
     st.scatter.build(m, sys);
     set_rigid_plastic_solve_context(m, sys);
@@ -223,8 +224,7 @@ double relax_factor(const Model& m, StaticState& st, double x, rec::Units& units
 // reached its cap (accepted with a warning, the run then ends with a
 // non-zero status). A swing halves the relaxation weights; no progress
 // stops the run.
-bool converged(const Model& m, const RunState& rs, StaticState& st, SettleTest& settle, double change,
-               rec::Units& units) {
+bool converged(const Model& m, const RunState& rs, StaticState& st, double change, rec::Units& units) {
     static const Layout Ltext("(A)");
     Verdict verdict = Verdict::Going;
     if (st.it != 1) {
@@ -234,10 +234,10 @@ bool converged(const Model& m, const RunState& rs, StaticState& st, SettleTest& 
         o.factor_change = change;
         relative_change(st.u, rs.vel, o.field_up, o.field_change);
         o.weight = st.weights.kasoku;
-        verdict = settle.observe(o);
+        verdict = st.settle.observe(o);
     }
     bool done = verdict == Verdict::Settled;
-    if (done && settle.at_zero()) st.factor = 0.0;
+    if (done && st.settle.at_zero()) st.factor = 0.0;
     if (!done && st.it > Params::itmax) {
         const std::string w = "warning: the iteration reached its cap of " + std::to_string(Params::itmax) +
                               " iterations without settling; the last estimate is used but is not converged";
@@ -247,7 +247,7 @@ bool converged(const Model& m, const RunState& rs, StaticState& st, SettleTest& 
     }
     if (verdict == Verdict::Swing && st.weights.halve()) {
         write_weights_halved(units, "it. no " + std::to_string(st.it), st.weights, true);
-        settle.weights_halved();
+        st.settle.weights_halved();
     }
     if (verdict == Verdict::NoProgress) stop_no_progress(units, m, st);
     return done;
@@ -272,10 +272,10 @@ void next_iteration(const Model& m, RunState& rs, DeformationSystem& sys, Static
 // iteration goes on from the moved configuration, where the next step
 // settles on its own. False once the time has passed "End time".
 bool next_deformation_step(const Model& m, RunState& rs, DeformationSystem& sys, LoadTables& loads,
-                           StaticState& st, SettleTest& settle, rec::Units& units) {
+                           StaticState& st, rec::Units& units) {
     WRITE_STATIC_STEP(m, rs, st, sys, loads, units);
     ++st.step;
-    settle.restart();
+    st.settle.restart();
     if (velocity_controlled(m.ctl)) sys.adk = FArray1<double>();
     return st.time <= m.p.etime;
 }
@@ -300,7 +300,6 @@ double RUN_STATIC_ANALYSIS(const Model& m, RunState& rs, DeformationSystem& sys,
     if (times) *times = StaticTimes{};
     st.times = times;
     set_up(m, rs, sys, loads, st, units);
-    SettleTest settle(m.p.nlconv);
 
     for (;;) {
         // "other" times the whole iteration; the phases are taken off it at
@@ -315,12 +314,12 @@ double RUN_STATIC_ANALYSIS(const Model& m, RunState& rs, DeformationSystem& sys,
         if (times) ++times->iterations;
         if (vk) check_resistance(st, no_resistance(m, rs, sys, loads, st.u, x));
         const double change = relax_factor(m, st, x, units);
-        if (!converged(m, rs, st, settle, change, units)) {
+        if (!converged(m, rs, st, change, units)) {
             next_iteration(m, rs, sys, st, units);
             continue;
         }
         if (deformation_variant(m)) {
-            if (next_deformation_step(m, rs, sys, loads, st, settle, units)) continue;
+            if (next_deformation_step(m, rs, sys, loads, st, units)) continue;
             break;
         }
         write_converged_results(m, rs, sys, loads, st, units);
