@@ -2,14 +2,12 @@
 #pragma once
 #include <sys/resource.h>
 
-#include <chrono>
+#include "core/phase_timer.hpp"
 
 namespace bench {
 
-// Seconds on a steady clock.
-inline double now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+// Seconds on the program's steady clock.
+using geo::now;
 
 // Peak resident memory of the process so far, in MB.
 inline double peak_rss_mb() {

@@ -142,6 +142,7 @@ int main(int argc, char** argv) {
     pass.kasoku = m.p.kasoku;
     pass.wtheta = m.p.wtheta;
     double t_run;
+    SeepageTimes times;
     RunState rs = RunState::start(m);
     rs.start_heads(m);
     {
@@ -151,6 +152,7 @@ int main(int argc, char** argv) {
         dup2(null, 1);  // the iteration lines
         close(null);
         rec::Units units;
+        s.times = &times;
         t0 = now();
         RUN_SEEPAGE_FLOW(m, rs, rs.xy, s, sys, pass, units);
         t_run = now() - t0;
@@ -162,7 +164,7 @@ int main(int argc, char** argv) {
     std::filesystem::current_path(cwd);
     std::filesystem::remove_all(dir);
 
-    const SeepageTimes& t = s.times;
+    const SeepageTimes& t = times;
     const double it = static_cast<double>(t.iterations);
     const double per = (t.gauss + t.assembly + t.rhs + t.factorization + t.solution + t.solve_other + t.update) / it;
     const double fs = (t.factorization + t.solution) / it;

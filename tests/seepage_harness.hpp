@@ -43,6 +43,7 @@ struct Ground {
     RunState rs;  // the heads of the last run in rs.ph
     SeepageSystem sys;
     SeepageState s;
+    SeepageTimes times;  // iterations and analyses of the runs
     int nx = 0, ny = 0;
 
     Ground(int nx_, int ny_, double width, double height, const Soil& soil, int ngauss = 2) : nx(nx_), ny(ny_) {
@@ -136,6 +137,7 @@ struct Ground {
         QuietConsole quiet;
         rs = RunState::start(m);
         rs.start_heads(m);
+        s.times = &times;
         RUN_SEEPAGE_FLOW(m, rs, rs.xy, s, sys, pass, units);
     }
 };

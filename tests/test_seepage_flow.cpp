@@ -229,8 +229,8 @@ TEST(SeepageFlow, AllNodesPrescribed) {
     testutil::TempDir dir;
     g.run(dir.path);
     for (int n = 1; n <= g.m.c.npm; ++n) EXPECT_EQ(g.rs.ph(n), 0.0);
-    EXPECT_EQ(g.s.times.iterations, 4);  // two per step
-    EXPECT_EQ(g.s.times.analyses, 0);
+    EXPECT_EQ(g.times.iterations, 4);  // two per step
+    EXPECT_EQ(g.times.analyses, 0);
     EXPECT_NE(dir.read("fort.13").find(" * step    2* it. no    2 Residual error  0.0000000E+00\n"),
               std::string::npos);
 }
@@ -244,8 +244,8 @@ TEST(SeepageFlow, OneAnalysisForAFixedBoundary) {
     g.steps(5, 600.0);
     testutil::TempDir dir;
     g.run(dir.path);
-    EXPECT_GT(g.s.times.iterations, 10);
-    EXPECT_EQ(g.s.times.analyses, 1);
+    EXPECT_GT(g.times.iterations, 10);
+    EXPECT_EQ(g.times.analyses, 1);
 }
 
 // Rising water (the bottom held above the water table) reaches the surface:

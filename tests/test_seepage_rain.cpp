@@ -117,7 +117,7 @@ TEST(SeepageRain, RainAboveTheConductivityPondsTheSurface) {
     for (int e = 1; e <= g.m.c.nem; ++e) EXPECT_NEAR(v(e, 2), -ks, 1e-9 * ks) << e;
     // The ponded set of prescribed nodes returns every step: its solver
     // analysis is kept, not redone.
-    EXPECT_LE(g.s.times.analyses, 3);
+    EXPECT_LE(g.times.analyses, 3);
 }
 
 namespace {

@@ -30,6 +30,7 @@
 #include "material/plastic_matrix.hpp"
 #include "model/model.hpp"
 #include "model/run_state.hpp"
+#include "settle/settle.hpp"
 #include "sparse/deformation_system.hpp"
 #include "sparse/element_loop.hpp"
 #include "stepout/step_files.hpp"
@@ -119,7 +120,8 @@ struct DynamicState {
     bool mass_current = false;      // sys.am holds M of the geometry and densities in force
     bool sz_warned = false;         // the "High order" fixed-point warning was given
     bool quake_warned = false;      // the warning of a time past the earthquake tables was given
-    DynamicTimes times;
+    SettleTest settle{0.0};         // the settling rule of the inner loops, new for every attempt of a step
+    DynamicTimes* times = nullptr;  // a benchmark's times (core/phase_timer.hpp), else null
 
     PlasticInputs plastic(const Model& m, const RunState& rs) const { return PlasticInputs{m, rs, ekw, ekpw, factor}; }
 };

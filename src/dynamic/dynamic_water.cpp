@@ -3,26 +3,18 @@
 // water values of the step close.
 #include "dynamic/dynamic_water.hpp"
 
-#include <chrono>
 #include <cmath>
 
 #include "core/angles.hpp"
+#include "core/phase_timer.hpp"
 #include "model/drucker_prager.hpp"
 #include "static/water.hpp"
 
 namespace geo {
 
-namespace {
-
-double now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-}  // namespace
-
 void ADVANCE_DYNAMIC_SEEPAGE(const Model& m, RunState& rs, const LoadTables& loads, DynamicState& st,
                              rec::Units& units) {
-    const double t0 = now();
+    PhaseTimer timer(st.times, &DynamicTimes::seepage);
     DynamicWater& w = *st.water;
     // One seepage step of the attempt's length from the heads in rs.ph, on the
     // geometry at the start of the step; the seepage run's own step counter
@@ -40,7 +32,6 @@ void ADVANCE_DYNAMIC_SEEPAGE(const Model& m, RunState& rs, const LoadTables& loa
     st.eph = w.state.eph;
     UPDATE_UNSATURATED_STRENGTH(m, rs, st);
     if (m.ctl.iseep[5] == 1) SET_LINE_NODE_FORCES(m, loads, w.state, st);
-    st.times.seepage += now() - t0;
 }
 
 void UPDATE_UNSATURATED_STRENGTH(const Model& m, const RunState& rs, DynamicState& st) {

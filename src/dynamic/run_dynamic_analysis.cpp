@@ -1,17 +1,18 @@
 // Driver of the dynamic analyses: set-up, time steps with their outer
 // coordinate passes and inner nonlinear iterations, the repeat of a cut step
 // and the acceptance of a closed one.
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
+#include "core/phase_timer.hpp"
 #include "core/stop.hpp"
 #include "dynamic/dynamic_analysis.hpp"
 #include "dynamic/dynamic_water.hpp"
 #include "dynamic/step_count.hpp"
 #include "dynamic/strain_softening.hpp"
 #include "settle/settle.hpp"
+#include "sparse/solve_timer.hpp"
 #include "static/static_analysis.hpp"
 #include "static/water.hpp"
 
@@ -20,10 +21,6 @@ namespace geo {
 namespace {
 
 using rec::Layout;
-
-double now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 void write_step_line(rec::Unit& u, const DynamicState& st) {
     static const Layout L("(\" *STEP\",I8,\" Non-L1\",I4,\" Non-L2\",I7,\" up\",E15.7,1X,\" diff.(%)\",1P,E12.5)");
@@ -119,20 +116,21 @@ void pass_forces(const Model& m, RunState& rs, DeformationSystem& sys, const Loa
 void solve_iteration(const Model& m, RunState& rs, DeformationSystem& sys, const LoadTables& loads, DynamicState& st,
                      rec::Units& units) {
     const int neq = m.c.neq;
-    rec::Unit& out = units[iout];
-    DynamicTimes& tm = st.times;
-    const double t0 = now();
-    sys.ad = FArray1<double>();
-    sys.ad.resize(sys.nnz, 0.0);
-    st.accel.fill(0.0);
-    ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(st.plastic(m, rs), rs.vel, sys, st.scatter, out);
-    const double t1 = now();
-    FORM_DYNAMIC_RHS(m, rs, sys, st, st.accel);
-    FORM_EFFECTIVE_MATRIX(m.ctl, sys, st.dtime, m.p.wtheta);
-    const double t2 = now();
+    {
+        PhaseTimer timer(st.times, &DynamicTimes::assembly);
+        sys.ad = FArray1<double>();
+        sys.ad.resize(sys.nnz, 0.0);
+        st.accel.fill(0.0);
+        ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(st.plastic(m, rs), rs.vel, sys, st.scatter, units[iout]);
+    }
+    {
+        PhaseTimer timer(st.times, &DynamicTimes::effective);
+        FORM_DYNAMIC_RHS(m, rs, sys, st, st.accel);
+        FORM_EFFECTIVE_MATRIX(m.ctl, sys, st.dtime, m.p.wtheta);
+    }
     const bool vb = velocity_boundary(m.ctl);
     if (neq > 0) {
-        const long analyses = sys.solver.times().analyses;
+        const sparse::SolveTimer<DynamicTimes> timer(st.times, sys.solver);
         // The velocity boundaries solve for the free equations only.
         int np = 0;
         if (vb) np = SOLVE_PRESCRIBED_SYSTEM(units, m, rs, sys, loads, st);
@@ -141,21 +139,10 @@ void solve_iteration(const Model& m, RunState& rs, DeformationSystem& sys, const
             throw RunStop("internal error: the dynamic system kept " + std::to_string(sys.solver.kept_rows()) +
                               " of its " + std::to_string(neq - np) + " free equations",
                           3);
-        const sparse::SolverTimes& so = sys.solver.times();
-        const double t3 = now();
-        const bool analysed = so.analyses != analyses;
-        if (analysed) {
-            ++tm.analyses;
-            tm.analysis += so.analysis;
-        }
-        tm.factorization += so.factorization;
-        tm.solution += (t3 - t2) - so.factorization - (analysed ? so.analysis : 0.0);
     } else {
         sys.ad = FArray1<double>();
     }
-    tm.assembly += t1 - t0;
-    tm.effective += t2 - t1;
-    ++tm.iterations;
+    if (st.times) ++st.times->iterations;
     if (vb) ITERATION_LOADING_MAGNITUDE(m, rs, sys, loads, st);
 }
 
@@ -208,180 +195,229 @@ void warn_iteration_cap(DynamicState& st, rec::Units& units) {
     st.unsettled = true;
 }
 
+
+// Start of an attempt at the step (a cut step comes back here): the
+// prescribed motion, the trial geometry of the first pass and, with ground
+// water, one seepage step of the attempt's length and the strengths and
+// loads it gives; the inner loops of the attempt settle by a rule of their
+// own.
+void start_step(const Model& m, RunState& rs, DeformationSystem& sys, const LoadTables& loads, DynamicState& st,
+                rec::Units& units) {
+    sys.context.stage = "dynamic analysis, step " + std::to_string(st.istep);
+    if (velocity_boundary(m.ctl)) SET_PRESCRIBED_MOTION(m, rs, loads, st);
+    st.factor = 1.0;
+    st.nonl1 = 1;
+    st.icut = 0;
+    {
+        PhaseTimer timer(st.times, &DynamicTimes::pass);
+        APPLY_FALSE_UPDATE(m, rs, st, units);
+    }
+    if (st.water) ADVANCE_DYNAMIC_SEEPAGE(m, rs, loads, st, units);
+    st.settle = SettleTest(m.p.nlconv);
+}
+
+// Start of an outer pass: the trial geometry of every pass after the first
+// (false when it cuts the time step), then the forces and mass on it.
+bool start_pass(const Model& m, RunState& rs, DeformationSystem& sys, const LoadTables& loads, DynamicState& st,
+                rec::Units& units) {
+    st.icut = 0;
+    st.nonl2 = 1;
+    {
+        PhaseTimer timer(st.times, &DynamicTimes::pass);
+        if (st.nonl1 > 1) {
+            APPLY_FALSE_UPDATE(m, rs, st, units);
+            if (st.icut == 1) return false;
+        }
+        pass_forces(m, rs, sys, loads, st, units);
+    }
+    if (st.times) ++st.times->passes;
+    st.settle.restart();
+    return true;
+}
+
+// The change measures of an inner iteration and its console line; true when
+// the inner loop is done: settled by the shared rule (the loading magnitude
+// of the velocity boundaries and the acceleration field) or at the
+// iteration cap. A swing halves the relaxation weights; no progress stops
+// the run.
+bool inner_done(const Model& m, DynamicState& st, rec::Units& units) {
+    const bool vb = velocity_boundary(m.ctl);
+    double up = 0.0, field = 0.0;
+    if (st.nonl2 != 1) relative_change(st.accel, st.acco, up, field);
+    if (st.nonl2 == 1) {
+        st.up = st.diff = 0.0;
+    } else if (vb) {
+        // The velocity boundaries measure their loading magnitude.
+        st.up = st.factor;
+        st.diff = factor_change(st.factor_iter, st.factor);
+    } else {
+        st.up = up;
+        st.diff = field;
+    }
+    const double sign = st.factor < st.factor_iter ? -1.0 : 1.0;
+    st.factor_iter = st.factor;
+    write_step_line(units.console(), st);
+    if (st.nonl2 == 1) return false;
+    Observation o;
+    o.has_factor = vb;
+    o.factor = st.factor;
+    o.factor_change = sign * st.diff;
+    o.field_up = up;
+    o.field_change = field;
+    o.weight = st.kasoku;
+    const Verdict v = st.settle.observe(o);
+    bool done = v == Verdict::Settled;
+    // A loading magnitude at the rounding level of its size is 0.
+    if (done && st.settle.at_zero()) st.factor = st.factor_iter = 0.0;
+    if (!done && st.nonl2 > Params::itmax) {
+        warn_iteration_cap(st, units);
+        done = true;
+    }
+    if (done) return true;
+    if (v == Verdict::Swing && lower_weights(m, st, units)) st.settle.weights_halved();
+    if (v == Verdict::NoProgress) stop_no_progress(st, units);
+    return false;
+}
+
+// The Wilson-point acceleration relaxed with "Kasoku coefficient" (halfway
+// in the first iteration) and the velocity at the Wilson point it gives.
+void relax_iteration(const Model& m, RunState& rs, DynamicState& st) {
+    const double th = m.p.wtheta;
+    const double w = st.kasoku;
+    for (int i = 1; i <= m.c.neq; ++i) {
+        st.accel(i) = st.nonl2 == 1 ? (st.accel(i) + st.acco(i)) / 2.0 : w * st.accel(i) + (1.0 - w) * st.acco(i);
+        rs.vel(i) = st.vt(i) + 0.5 * th * st.dtime * (st.accel(i) + st.at(i));
+        st.acco(i) = st.accel(i);
+    }
+}
+
+// The inner nonlinear loop of a pass: assemble and solve, measure, relax
+// and update the elements until it is done.
+void iterate_pass(const Model& m, RunState& rs, DeformationSystem& sys, const LoadTables& loads, DynamicState& st,
+                  rec::Units& units) {
+    for (;;) {
+        solve_iteration(m, rs, sys, loads, st, units);
+        {
+            PhaseTimer timer(st.times, &DynamicTimes::other);
+            if (inner_done(m, st, units)) break;
+            relax_iteration(m, rs, st);
+        }
+        {
+            PhaseTimer timer(st.times, &DynamicTimes::update);
+            UPDATE_DYNAMIC_ELEMENTS(m, rs, st, units[iout]);
+        }
+        ++st.nonl2;
+    }
+}
+
+// End of an outer pass: its change against the previous pass (the loading
+// magnitude of the velocity boundaries, else the acceleration field), its
+// line on the console and in the listing; true when the coordinate loop
+// has converged ("Coordinate converge", or an inner loop at its cap).
+bool pass_converged(const Model& m, DynamicState& st, rec::Units& units) {
+    static const Layout kConvergence("(/,1X,\"Convergence calculation\")");
+    rec::Unit& out = units[iout];
+    if (st.nonl1 == 1) {
+        out.write(kConvergence);
+        st.up = st.diff = 0.0;
+    } else if (velocity_boundary(m.ctl)) {
+        st.up = st.factor;
+        st.diff = factor_change(st.factor_pass, st.factor);
+    } else {
+        relative_change(st.accel, st.accp, st.up, st.diff);
+    }
+    write_step_line(units.console(), st);
+    write_step_line(out, st);
+    out.checkpoint();  // the listing on disk follows the passes; a Ctrl-C stops here
+    return st.nonl1 != 1 && (st.diff <= m.p.cconv || st.nonl2 > Params::itmax);
+}
+
+// The next outer pass starts from the acceleration relaxed against the
+// previous pass. A pass that moved the acceleration by its own size or
+// more halves the relaxation weight for the rest of the step; too many
+// passes stop the run.
+void next_pass(const Model& m, RunState& rs, DynamicState& st, rec::Units& units) {
+    if (st.nonl1 >= kPassCap) pass_cap(st, units);
+    if (st.diff >= 100.0) lower_weights(m, st, units);
+    const double th = m.p.wtheta;
+    const double w = st.kasoku;
+    for (int i = 1; i <= m.c.neq; ++i) {
+        st.accel(i) = w * st.accel(i) + (1.0 - w) * st.acco(i);
+        rs.vel(i) = st.vt(i) + 0.5 * th * st.dtime * (st.accel(i) + st.at(i));
+        st.accp(i) = st.accel(i);
+    }
+    st.factor_pass = st.factor;
+    ++st.nonl1;
+}
+
+// The outer coordinate loop of an attempt; false when a trial update cut
+// the time step.
+bool run_passes(const Model& m, RunState& rs, DeformationSystem& sys, const LoadTables& loads, DynamicState& st,
+                rec::Units& units) {
+    for (;;) {
+        if (!start_pass(m, rs, sys, loads, st, units)) return false;
+        iterate_pass(m, rs, sys, loads, st, units);
+        if (pass_converged(m, st, units)) return true;
+        next_pass(m, rs, st, units);
+    }
+}
+
+// A cut step is repeated with the reduced time step. With ground water a
+// cut by the step close also makes the step count grow (the output list
+// only takes its length); the seepage step starts again from the step
+// start.
+void prepare_repeat(RunState& rs, DynamicState& st, rec::Unit& out) {
+    static const Layout kGoto("(\"GOTO 100\",I10,E15.7)");
+    out.write(kGoto, {rs.nstep, st.dtime});
+    st.dtref = st.dtime;
+    if (st.water) {
+        grow_step_count_after_close(rs, st);
+        RESTORE_SEEPAGE_STEP_START(rs, st);
+    }
+}
+
+// An accepted step: the next starts from rest at the Wilson point with the
+// time step and weights as read.
+void accept_step(const Model& m, const RunState& rs, DynamicState& st) {
+    if (st.times) ++st.times->steps;
+    st.icut = 0;
+    ++st.istep;
+    st.accel.fill(0.0);
+    st.dtref = st.dtime = st.dtime_in;
+    st.kasoku = st.kasoku_in;
+    st.sfrate = m.p.sfrate;
+    st.halvings = 0;
+    if (st.water) SAVE_SEEPAGE_STEP_START(rs, st);
+    st.outstept = rs.outstep.vec();
+    st.nstepa = rs.nstep;
+}
+
 }  // namespace
 
 void RUN_DYNAMIC_ANALYSIS(const Model& m, RunState& rs, DeformationSystem& sys, LoadTables& loads, rec::Units& units,
                           DynamicWater* water, DynamicTimes* times) {
     static const Layout kText("(A)");
-    static const Layout kConvergence("(/,1X,\"Convergence calculation\")");
-    static const Layout kGoto("(\"GOTO 100\",I10,E15.7)");
-    const int neq = m.c.neq;
-    const double th = m.p.wtheta;
-    const bool vb = velocity_boundary(m.ctl);
-    rec::Unit& out = units[iout];
-    rec::Unit& con = units.console();
-
     DynamicState st;
     set_up(m, rs, sys, loads, st, water, units);
-    DynamicTimes& tm = st.times;
-    con.write(kText, {"Dynamic Analysis Start"});
+    if (times) *times = DynamicTimes{};
+    st.times = times;
+    units.console().write(kText, {"Dynamic Analysis Start"});
     // One pattern for the whole run: the solver keeps its ordering and
     // symbolic factorization between the solves.
     sys.keep_analysis = true;
 
     for (;;) {
-        // ---- step start (a cut step comes back here) ----
-        sys.context.stage = "dynamic analysis, step " + std::to_string(st.istep);
-        if (vb) SET_PRESCRIBED_MOTION(m, rs, loads, st);
-        st.factor = 1.0;
-        st.nonl1 = 1;
-        st.icut = 0;
-        double tp = now();
-        APPLY_FALSE_UPDATE(m, rs, st, units);
-        tm.pass += now() - tp;
-        // Ground water: one seepage step of this attempt's length, and the
-        // strengths and loads it gives.
-        if (st.water) ADVANCE_DYNAMIC_SEEPAGE(m, rs, loads, st, units);
-
-        bool repeat = false;
-        SettleTest settle(m.p.nlconv);
-        for (;;) {
-            // ---- outer pass ----
+        start_step(m, rs, sys, loads, st, units);
+        if (run_passes(m, rs, sys, loads, st, units)) {
             st.icut = 0;
-            st.nonl2 = 1;
-            tp = now();
-            if (st.nonl1 > 1) {
-                APPLY_FALSE_UPDATE(m, rs, st, units);
-                if (st.icut == 1) {
-                    repeat = true;
-                    break;
-                }
-            }
-            pass_forces(m, rs, sys, loads, st, units);
-            tm.pass += now() - tp;
-            ++tm.passes;
-
-            settle.restart();
-            for (;;) {
-                // ---- inner iteration ----
-                solve_iteration(m, rs, sys, loads, st, units);
-                const double t0 = now();
-                double up = 0.0, field = 0.0;
-                if (st.nonl2 != 1) relative_change(st.accel, st.acco, up, field);
-                if (st.nonl2 == 1) {
-                    st.up = st.diff = 0.0;
-                } else if (vb) {
-                    // The velocity boundaries measure their loading magnitude.
-                    st.up = st.factor;
-                    st.diff = factor_change(st.factor_iter, st.factor);
-                } else {
-                    st.up = up;
-                    st.diff = field;
-                }
-                const double sign = st.factor < st.factor_iter ? -1.0 : 1.0;
-                st.factor_iter = st.factor;
-                write_step_line(con, st);
-                if (st.nonl2 != 1) {
-                    // The shared settling rule: the loading magnitude (velocity
-                    // boundaries) and the acceleration field.
-                    Observation o;
-                    o.has_factor = vb;
-                    o.factor = st.factor;
-                    o.factor_change = sign * st.diff;
-                    o.field_up = up;
-                    o.field_change = field;
-                    o.weight = st.kasoku;
-                    const Verdict v = settle.observe(o);
-                    bool done = v == Verdict::Settled;
-                    // A loading magnitude at the rounding level of its size is 0.
-                    if (done && settle.at_zero()) st.factor = st.factor_iter = 0.0;
-                    if (!done && st.nonl2 > Params::itmax) {
-                        warn_iteration_cap(st, units);
-                        done = true;
-                    }
-                    if (done) {
-                        tm.other += now() - t0;
-                        break;
-                    }
-                    if (v == Verdict::Swing && lower_weights(m, st, units)) settle.weights_halved();
-                    if (v == Verdict::NoProgress) stop_no_progress(st, units);
-                }
-                const double w = st.kasoku;
-                for (int i = 1; i <= neq; ++i) {
-                    st.accel(i) = st.nonl2 == 1 ? (st.accel(i) + st.acco(i)) / 2.0
-                                                : w * st.accel(i) + (1.0 - w) * st.acco(i);
-                    rs.vel(i) = st.vt(i) + 0.5 * th * st.dtime * (st.accel(i) + st.at(i));
-                    st.acco(i) = st.accel(i);
-                }
-                const double t1 = now();
-                UPDATE_DYNAMIC_ELEMENTS(m, rs, st, out);
-                tm.update += now() - t1;
-                tm.other += t1 - t0;
-                ++st.nonl2;
-            }
-
-            // ---- end of the pass ----
-            if (st.nonl1 == 1) {
-                out.write(kConvergence);
-                st.up = st.diff = 0.0;
-            } else if (vb) {
-                st.up = st.factor;
-                st.diff = factor_change(st.factor_pass, st.factor);
-            } else {
-                relative_change(st.accel, st.accp, st.up, st.diff);
-            }
-            write_step_line(con, st);
-            write_step_line(out, st);
-            out.checkpoint();  // the listing on disk follows the passes; a Ctrl-C stops here
-            if (st.nonl1 != 1 && (st.diff <= m.p.cconv || st.nonl2 > Params::itmax)) break;
-            if (st.nonl1 >= kPassCap) pass_cap(st, units);
-            // A pass that moved the acceleration by its own size or more
-            // halves the relaxation weight for the rest of the step.
-            if (st.diff >= 100.0) lower_weights(m, st, units);
-            const double w = st.kasoku;
-            for (int i = 1; i <= neq; ++i) {
-                st.accel(i) = w * st.accel(i) + (1.0 - w) * st.acco(i);
-                rs.vel(i) = st.vt(i) + 0.5 * th * st.dtime * (st.accel(i) + st.at(i));
-                st.accp(i) = st.accel(i);
-            }
-            st.factor_pass = st.factor;
-            ++st.nonl1;
-        }
-
-        if (!repeat) {
-            // ---- close ----
-            st.icut = 0;
-            const double tc = now();
+            PhaseTimer timer(times, &DynamicTimes::close);
             WRITE_DYNAMIC_STEP(m, rs, sys, loads, st, units);
-            tm.close += now() - tc;
         }
-
         if (st.icut == 1) {
-            // ---- repeat with the reduced time step ----
-            out.write(kGoto, {rs.nstep, st.dtime});
-            st.dtref = st.dtime;
-            // With ground water a cut by the step close also makes the step
-            // count grow (the output list only takes its length); the
-            // seepage step starts again from the step start.
-            if (st.water) {
-                grow_step_count_after_close(rs, st);
-                RESTORE_SEEPAGE_STEP_START(rs, st);
-            }
+            prepare_repeat(rs, st, units[iout]);
             continue;
         }
-
-        // ---- accept ----
-        ++tm.steps;
-        st.icut = 0;
-        ++st.istep;
-        st.accel.fill(0.0);
-        st.dtref = st.dtime = st.dtime_in;
-        st.kasoku = st.kasoku_in;
-        st.sfrate = m.p.sfrate;
-        st.halvings = 0;
-        if (st.water) SAVE_SEEPAGE_STEP_START(rs, st);
-        st.outstept = rs.outstep.vec();
-        st.nstepa = rs.nstep;
+        accept_step(m, rs, st);
         if (m.p.etime < st.time) break;
     }
 
@@ -389,8 +425,7 @@ void RUN_DYNAMIC_ANALYSIS(const Model& m, RunState& rs, DeformationSystem& sys, 
     sys.keep_analysis = false;
     sys.am = FArray1<double>();
     st.history.flush();
-    if (times) *times = tm;
-    con.write(kText, {"Dynamic Analysis End"});
+    units.console().write(kText, {"Dynamic Analysis End"});
     if (st.unsettled)
         throw RunStop("Dynamic analysis: a nonlinear iteration was accepted at the iteration cap of " +
                           std::to_string(Params::itmax) + " iterations without settling",

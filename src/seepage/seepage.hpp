@@ -29,7 +29,8 @@ inline constexpr int iu_level = 18;  // "time_ph.dat"
 inline constexpr int iu_wline = 19;  // "Water line.d"
 
 // Wall-clock seconds of the phases of the Picard iterations, summed over the
-// passes that used this state (for benchmarks; no output depends on them).
+// passes that used this state (for benchmarks, which hand one to the state;
+// core/phase_timer.hpp).
 struct SeepageTimes {
     long iterations = 0;     // Picard iterations
     long analyses = 0;       // orderings and symbolic factorizations
@@ -73,7 +74,7 @@ struct SeepageState {
     std::vector<int> current_set;     // prescribed set of the analysis in sys.solver
     bool current_known = false;
     bool warned_rain = false, warned_level = false;  // a step past the rain or water-level table
-    SeepageTimes times;
+    SeepageTimes* times = nullptr;  // a benchmark's times, else null
 };
 
 // What the caller of one seepage pass decides (all by reference in spirit:

@@ -16,13 +16,14 @@
 #include "sparse/direct_solver.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <new>
 #include <vector>
 #include <omp.h>
 #include <suitesparse/cholmod.h>
+
+#include "core/phase_timer.hpp"
 
 #ifdef GEO_HAVE_OPENBLAS
 extern "C" void openblas_set_num_threads(int num_threads);
@@ -33,11 +34,6 @@ namespace geo::sparse {
 void prepare_parallel_regions();  // omp_regions.cpp
 
 namespace {
-
-double now() {
-    using clock = std::chrono::steady_clock;
-    return std::chrono::duration<double>(clock::now().time_since_epoch()).count();
-}
 
 // CHOLMOD's OpenMP regions are serialised for the duration of one solver
 // call (their busy-waiting threads collapse the factorization next to BLAS

@@ -25,6 +25,15 @@
 
 namespace geo {
 
+// Where the time of the iterations goes (seconds summed over the run), for
+// benchmarks: element assembly, the solver's analyses (ordering and symbolic
+// factorization), numeric factorizations, solutions (all right-hand sides,
+// refinement included), element updates, and the rest of the iterations.
+struct StaticTimes {
+    long iterations = 0, analyses = 0;
+    double assembly = 0, analysis = 0, factorization = 0, solution = 0, update = 0, other = 0;
+};
+
 // State of one static analysis, created at its set-up and kept until it ends.
 struct StaticState {
     double factor = 1.0;   // load factor, safety factor or loading magnitude
@@ -53,17 +62,11 @@ struct StaticState {
     // Strength-down history files of the listed elements (one stream each,
     // holding no file open between flushes).
     std::vector<std::unique_ptr<rec::Unit>> history;
+    SettleTest settle{0.0};  // the settling rule of the iteration ("Non-linear converge")
+    bool unsettled = false;  // the factor was accepted at the iteration cap
+    StaticTimes* times = nullptr;  // a benchmark's times (core/phase_timer.hpp), else null
 
     PlasticInputs plastic(const Model& m, const RunState& rs) const { return PlasticInputs{m, rs, ekw, ekpw, factor}; }
-};
-
-// Where the time of the iterations goes (seconds summed over the run), for
-// benchmarks: element assembly, the solver's analyses (ordering and symbolic
-// factorization), numeric factorizations, solutions (all right-hand sides,
-// refinement included), element updates, and the rest of the iterations.
-struct StaticTimes {
-    long iterations = 0, analyses = 0;
-    double assembly = 0, analysis = 0, factorization = 0, solution = 0, update = 0, other = 0;
 };
 
 // Runs the analysis after the elastic analysis has left rs.vel and rs.sj2; returns

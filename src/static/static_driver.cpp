@@ -1,13 +1,14 @@
 // Driver of the rigid-plastic static analysis: set-up, the relaxed
 // fixed-point iteration and its end.
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "core/phase_timer.hpp"
 #include "core/stop.hpp"
 #include "settle/settle.hpp"
+#include "sparse/solve_timer.hpp"
 #include "static/static_analysis.hpp"
 #include "static/static_output.hpp"
 #include "static/structures.hpp"
@@ -18,10 +19,6 @@ namespace geo {
 namespace {
 
 using rec::Layout;
-
-double now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 bool velocity_controlled(const Controls& ctl) {
     const int k4 = std::abs(ctl.icon[4]);
@@ -161,151 +158,179 @@ void write_final_value(rec::Units& units, const Model& m, double factor) {
     units[iout].write(Lvalue, {factor});
 }
 
-}  // namespace
+bool deformation_variant(const Model& m) { return m.ctl.icon[1] == -3 || m.ctl.icon[1] == -4; }
 
-double RUN_STATIC_ANALYSIS(const Model& m, RunState& rs, DeformationSystem& sys, LoadTables& loads, rec::Units& units,
-                           StaticTimes* times) {
+// The state of the analysis and what the model's options add to it:
+// the AVS files of the deformation variants, the strengths of "Linear"
+// strength down, ground water; then the iteration's start values. The
+// pattern is the same in every iteration: the solver keeps its analysis and
+// the element slots are found once.
+void set_up(const Model& m, RunState& rs, DeformationSystem& sys, const LoadTables& loads, StaticState& st,
+            rec::Units& units) {
     static const Layout Ltext("(A)");
-    const auto& icon = m.ctl.icon;
-    const int nem = m.c.nem, neq = m.c.neq;
-    rec::Unit& out = units[iout];
-    const bool vk = velocity_controlled(m.ctl);
-
-    StaticState st;
+    const int nem = m.c.nem;
     st.sj2o = rs.sj2;
-    st.ekw.resize(nem, 0.0);
-    st.ekpw.resize(nem, 0.0);
-    st.pw.resize(nem, 0.0);
-    st.ev.resize(nem, 0.0);
-    st.sew.resize(nem, 0.0);
+    for (auto* v : {&st.ekw, &st.ekpw, &st.pw, &st.ev, &st.sew}) v->resize(nem, 0.0);
     st.step = 1;
     st.time = 0.0;
-    const bool deformation = icon[1] == -3 || icon[1] == -4;
-    if (deformation) WRITE_STATIC_AVS_START(m, units);
-    if (icon[14] == 2) set_up_linear_strength_down(m, rs);
-    if (icon[6] == 1) set_up_ground_water(m, rs, sys, st, units);
-    if (vk) check_loaded_line(loads, rs.xy);
+    if (deformation_variant(m)) WRITE_STATIC_AVS_START(m, units);
+    if (m.ctl.icon[14] == 2) set_up_linear_strength_down(m, rs);
+    if (m.ctl.icon[6] == 1) set_up_ground_water(m, rs, sys, st, units);
+    if (velocity_controlled(m.ctl)) check_loaded_line(loads, rs.xy);
 
     units.console().write(Ltext, {"Static Analysis Start"});
     st.factor = 1.0;
     st.it = 1;
     st.weights.kasoku = m.p.kasoku;
     st.weights.sfrate = m.p.sfrate;
-    SettleTest settle(m.p.nlconv);
-    bool unsettled = false;  // accepted at the iteration cap
-    // The pattern is the same in every iteration: keep the solver's analysis
-    // and the element slots.
+    st.settle = SettleTest(m.p.nlconv);
     sys.keep_analysis = true;
     st.scatter.build(m, sys);
     set_rigid_plastic_solve_context(m, sys);
+}
 
-    StaticTimes tm;
+// The rigid-plastic matrix at the velocities of the previous iteration:
+// continuum (none in a beam-only model), joints, beams, edge resistance.
+void assemble_plastic_system(const Model& m, RunState& rs, DeformationSystem& sys, StaticState& st, rec::Unit& out) {
+    const auto& icon = m.ctl.icon;
+    PhaseTimer timer(st.times, &StaticTimes::assembly);
+    sys.context.stage = "static analysis, iteration " + std::to_string(st.it);
+    sys.ad = FArray1<double>();
+    sys.ad.resize(sys.nnz, 0.0);
+    if (icon[8] != 1) ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(st.plastic(m, rs), rs.vel, sys, st.scatter, out);
+    if (icon[5] == 1) ASSEMBLE_PLASTIC_JOINT_STIFFNESS(m, rs, rs.vel, st.factor, st.cdis, sys);
+    if (icon[8] != 0) ASSEMBLE_PLASTIC_BEAM_STIFFNESS(m, rs, rs.vel, st.factor, sys);
+    if (icon[7] == 1) ASSEMBLE_EDGE_RESISTANCE(m, rs.vel, st.factor, sys);
+}
+
+// The factor relaxed towards the new estimate x with "Safety factor rate",
+// and the iteration line; returns its change in percent (0 in the first
+// iteration).
+double relax_factor(const Model& m, StaticState& st, double x, rec::Units& units) {
+    const double a = st.weights.sfrate;
+    const double before = st.factor;
+    if (std::abs(m.ctl.icon[1]) == 3) st.factor = a * x + (1.0 - a) * st.factor;
+    else st.factor = (a * x + 1.0 - a) * st.factor;
+    check_factor(m, st.factor, st.it);
+    const double change = st.it == 1 ? 0.0 : 100.0 * (st.factor - before) / std::abs(st.factor);
+    st.diff = std::abs(change);
+    st.previous = st.factor;
+    write_iteration_line(units, m, st);
+    return change;
+}
+
+// Whether the iteration has converged: the factor and the velocity field
+// must both have settled (the first iteration never has), or the iteration
+// reached its cap (accepted with a warning, the run then ends with a
+// non-zero status). A swing halves the relaxation weights; no progress
+// stops the run.
+bool converged(const Model& m, const RunState& rs, StaticState& st, double change, rec::Units& units) {
+    static const Layout Ltext("(A)");
+    Verdict verdict = Verdict::Going;
+    if (st.it != 1) {
+        Observation o;
+        o.has_factor = true;
+        o.factor = st.factor;
+        o.factor_change = change;
+        relative_change(st.u, rs.vel, o.field_up, o.field_change);
+        o.weight = st.weights.kasoku;
+        verdict = st.settle.observe(o);
+    }
+    bool done = verdict == Verdict::Settled;
+    if (done && st.settle.at_zero()) st.factor = 0.0;
+    if (!done && st.it > Params::itmax) {
+        const std::string w = "warning: the iteration reached its cap of " + std::to_string(Params::itmax) +
+                              " iterations without settling; the last estimate is used but is not converged";
+        units[iout].write(Ltext, {w});
+        units.console().write(Ltext, {w});
+        done = st.unsettled = true;
+    }
+    if (verdict == Verdict::Swing && st.weights.halve()) {
+        write_weights_halved(units, "it. no " + std::to_string(st.it), st.weights, true);
+        st.settle.weights_halved();
+    }
+    if (verdict == Verdict::NoProgress) stop_no_progress(units, m, st);
+    return done;
+}
+
+// A non-converged iteration: the element states of the new solution, then
+// the velocities relaxed towards it with "Kasoku coefficient" (halfway in
+// the first iteration).
+void next_iteration(const Model& m, RunState& rs, DeformationSystem& sys, StaticState& st, rec::Units& units) {
+    if (velocity_controlled(m.ctl)) sys.adk = FArray1<double>();
+    {
+        PhaseTimer timer(st.times, &StaticTimes::update);
+        if (m.ctl.icon[8] != 1) UPDATE_STATIC_ELEMENTS(m, rs, st, st.u, units);
+    }
+    const double w = st.weights.kasoku;
+    for (int i = 1; i <= m.c.neq; ++i)
+        rs.vel(i) = st.it == 1 ? 0.5 * (st.u(i) + rs.vel(i)) : w * st.u(i) + (1.0 - w) * rs.vel(i);
+    ++st.it;
+}
+
+// A converged deformation step: the nodes move and the step is written; the
+// iteration goes on from the moved configuration, where the next step
+// settles on its own. False once the time has passed "End time".
+bool next_deformation_step(const Model& m, RunState& rs, DeformationSystem& sys, LoadTables& loads,
+                           StaticState& st, rec::Units& units) {
+    WRITE_STATIC_STEP(m, rs, st, sys, loads, units);
+    ++st.step;
+    st.settle.restart();
+    if (velocity_controlled(m.ctl)) sys.adk = FArray1<double>();
+    return st.time <= m.p.etime;
+}
+
+// Converged bearing capacity or slope stability: the continuum listing (none
+// for beams only), the beam tables (velocities of the last solve, strain
+// rates of vel) and the final value.
+void write_converged_results(const Model& m, RunState& rs, DeformationSystem& sys, LoadTables& loads,
+                             StaticState& st, rec::Units& units) {
+    if (m.ctl.icon[8] != 1) WRITE_STATIC_RESULTS(m, rs, st, sys, loads, units);
+    if (m.ctl.icon[8] != 0) WRITE_PLASTIC_BEAM_RESULTS(units[iout], m, rs, st.u, rs.vel, st.factor);
+    write_final_value(units, m, st.factor);
+}
+
+}  // namespace
+
+double RUN_STATIC_ANALYSIS(const Model& m, RunState& rs, DeformationSystem& sys, LoadTables& loads, rec::Units& units,
+                           StaticTimes* times) {
+    static const Layout Ltext("(A)");
+    const bool vk = velocity_controlled(m.ctl);
+    StaticState st;
+    if (times) *times = StaticTimes{};
+    st.times = times;
+    set_up(m, rs, sys, loads, st, units);
+
     for (;;) {
-        const double t0 = now();
-        sys.context.stage = "static analysis, iteration " + std::to_string(st.it);
-        sys.ad = FArray1<double>();
-        sys.ad.resize(sys.nnz, 0.0);
-        // Continuum (none in a beam-only model), joints, beams, edge
-        // resistance, all at the velocities of the previous iteration.
-        if (icon[8] != 1)
-            ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(st.plastic(m, rs), rs.vel, sys, st.scatter, out);
-        if (icon[5] == 1) ASSEMBLE_PLASTIC_JOINT_STIFFNESS(m, rs, rs.vel, st.factor, st.cdis, sys);
-        if (icon[8] != 0) ASSEMBLE_PLASTIC_BEAM_STIFFNESS(m, rs, rs.vel, st.factor, sys);
-        if (icon[7] == 1) ASSEMBLE_EDGE_RESISTANCE(m, rs.vel, st.factor, sys);
-
-        const double t1 = now();
-        const long analyses = sys.solver.times().analyses;
-        const double x = solve_iteration(m, rs, sys, loads, st, units);
-        const double t2 = now();
-        const sparse::SolverTimes& so = sys.solver.times();
-        tm.assembly += t1 - t0;
-        if (so.analyses != analyses) {
-            ++tm.analyses;
-            tm.analysis += so.analysis;
+        // "other" times the whole iteration; the phases are taken off it at
+        // the end.
+        PhaseTimer iteration(times, &StaticTimes::other);
+        assemble_plastic_system(m, rs, sys, st, units[iout]);
+        double x = 0.0;
+        {
+            const sparse::SolveTimer<StaticTimes> timer(times, sys.solver);
+            x = solve_iteration(m, rs, sys, loads, st, units);
         }
-        tm.factorization += so.factorization;
-        tm.solution += (t2 - t1) - so.factorization - (so.analyses != analyses ? so.analysis : 0.0);
-        ++tm.iterations;
+        if (times) ++times->iterations;
         if (vk) check_resistance(st, no_resistance(m, rs, sys, loads, st.u, x));
-
-        const double a = st.weights.sfrate;
-        const double before = st.factor;
-        if (std::abs(icon[1]) == 3) st.factor = a * x + (1.0 - a) * st.factor;
-        else st.factor = (a * x + 1.0 - a) * st.factor;
-        check_factor(m, st.factor, st.it);
-        const double change = st.it == 1 ? 0.0 : 100.0 * (st.factor - before) / std::abs(st.factor);
-        st.diff = std::abs(change);
-        st.previous = st.factor;
-        write_iteration_line(units, m, st);
-
-        // The factor and the velocity field must both have settled; the
-        // first iteration never has.
-        Verdict verdict = Verdict::Going;
-        if (st.it != 1) {
-            Observation o;
-            o.has_factor = true;
-            o.factor = st.factor;
-            o.factor_change = change;
-            relative_change(st.u, rs.vel, o.field_up, o.field_change);
-            o.weight = st.weights.kasoku;
-            verdict = settle.observe(o);
-        }
-        bool converged = verdict == Verdict::Settled;
-        if (converged && settle.at_zero()) st.factor = 0.0;
-        if (!converged && st.it > Params::itmax) {
-            static const Layout Lcap("(A)");
-            const std::string w = "warning: the iteration reached its cap of " + std::to_string(Params::itmax) +
-                                  " iterations without settling; the last estimate is used but is not converged";
-            out.write(Lcap, {w});
-            units.console().write(Lcap, {w});
-            converged = unsettled = true;
-        }
-        if (verdict == Verdict::Swing && st.weights.halve()) {
-            write_weights_halved(units, "it. no " + std::to_string(st.it), st.weights, true);
-            settle.weights_halved();
-        }
-        if (verdict == Verdict::NoProgress) stop_no_progress(units, m, st);
-        if (!converged) {
-            if (vk) sys.adk = FArray1<double>();
-            const double t3 = now();
-            if (icon[8] != 1) UPDATE_STATIC_ELEMENTS(m, rs, st, st.u, units);
-            tm.update += now() - t3;
-            const double w = st.weights.kasoku;
-            for (int i = 1; i <= neq; ++i)
-                rs.vel(i) = st.it == 1 ? 0.5 * (st.u(i) + rs.vel(i)) : w * st.u(i) + (1.0 - w) * rs.vel(i);
-            ++st.it;
-            tm.other += now() - t0;
+        const double change = relax_factor(m, st, x, units);
+        if (!converged(m, rs, st, change, units)) {
+            next_iteration(m, rs, sys, st, units);
             continue;
         }
-        if (deformation) {
-            // One deformation step; the iteration goes on from the moved
-            // configuration until the time passes "End time".
-            WRITE_STATIC_STEP(m, rs, st, sys, loads, units);
-            ++st.step;
-            // The next step settles on its own: the velocities have moved
-            // to the new configuration.
-            settle.restart();
-            if (vk) sys.adk = FArray1<double>();
-            tm.other += now() - t0;
-            if (st.time <= m.p.etime) continue;
+        if (deformation_variant(m)) {
+            if (next_deformation_step(m, rs, sys, loads, st, units)) continue;
             break;
         }
-        // Converged bearing capacity or slope stability: the continuum
-        // listing (none for beams only), the beam tables (velocities of the
-        // last solve, strain rates of vel) and the final value.
-        if (icon[8] != 1) WRITE_STATIC_RESULTS(m, rs, st, sys, loads, units);
-        if (icon[8] != 0) WRITE_PLASTIC_BEAM_RESULTS(out, m, rs, st.u, rs.vel, st.factor);
-        write_final_value(units, m, st.factor);
-        tm.other += now() - t0;
+        write_converged_results(m, rs, sys, loads, st, units);
         break;
     }
     release_solver(sys);
     sys.keep_analysis = false;
-    // "other" held the whole iteration time so far.
-    tm.other -= tm.assembly + tm.analysis + tm.factorization + tm.solution + tm.update;
-    if (times) *times = tm;
+    if (times)
+        times->other -= times->assembly + times->analysis + times->factorization + times->solution + times->update;
     units.console().write(Ltext, {"Static Analysis End"});
-    if (unsettled)
+    if (st.unsettled)
         throw RunStop("Static analysis: the " + factor_name(m) + " was accepted at the iteration cap of " +
                           std::to_string(Params::itmax) + " iterations without settling (" + remedies(m) + ")",
                       1);
