@@ -7,6 +7,7 @@
 
 #include "dynamic/dynamic_analysis.hpp"
 #include "material/centre_state.hpp"
+#include "model/drucker_prager.hpp"
 
 namespace geo {
 
@@ -34,10 +35,10 @@ void UPDATE_DYNAMIC_ELEMENTS(const Model& m, RunState& rs, DynamicState& st, rec
         const double sz = out_of_plane_stress(1, sig[0], sig[1], a, m.p.hon, m.p.nlconv, capped);
         const double i1 = sig[0] + sig[1] + sz;
         if (icon[14] == 0) {
-            if (icon[6] == 0) rs.ekpsi(e) = m.chi(mat) - m.phi(mat) * i1 + m.phid(mat) * i1;
-            else if (icon[6] == 1) st.ekpw(e) = st.ekw(e) - m.phi(mat) * i1 + m.phid(mat) * i1;
+            if (icon[6] == 0) rs.ekpsi(e) = potential_through_stress_point(m.chi(mat), m.phi(mat), m.phid(mat), i1);
+            else if (icon[6] == 1) st.ekpw(e) = potential_through_stress_point(st.ekw(e), m.phi(mat), m.phid(mat), i1);
         } else if (soften) {
-            rs.gkd(e) = rs.gkei(e) - rs.alhf(e) * i1 + rs.alhd(e) * i1;
+            rs.gkd(e) = potential_through_stress_point(rs.gkei(e), rs.alhf(e), rs.alhd(e), i1);
         }
     }
 }

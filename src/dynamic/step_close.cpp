@@ -14,6 +14,7 @@
 #include "dynamic/step_listing.hpp"
 #include "dynamic/strain_softening.hpp"
 #include "material/centre_state.hpp"
+#include "model/drucker_prager.hpp"
 #include "model/input_checks.hpp"
 #include "static/static_analysis.hpp"
 
@@ -254,9 +255,12 @@ void close_elements(const Model& m, RunState& rs, DynamicState& st, StepClose& c
         ce.f = yield_value(m, rs, st, e, cs);
         rs.sj2(e) = (1.0 - w) * cs.j2 + w * st.sj2o(e);
         if (icon[15] == 1) {
-            if (icon[14] == 0 && icon[6] == 0) rs.ekpsi(e) = m.chi(mat) - m.phi(mat) * cs.i1 + m.phid(mat) * cs.i1;
-            else if (icon[14] == 0 && icon[6] == 1) st.ekpw(e) = st.ekw(e) - m.phi(mat) * cs.i1 + m.phid(mat) * cs.i1;
-            else if (soften) rs.gkd(e) = rs.gkei(e) - rs.alhf(e) * cs.i1 + rs.alhd(e) * cs.i1;
+            if (icon[14] == 0 && icon[6] == 0)
+                rs.ekpsi(e) = potential_through_stress_point(m.chi(mat), m.phi(mat), m.phid(mat), cs.i1);
+            else if (icon[14] == 0 && icon[6] == 1)
+                st.ekpw(e) = potential_through_stress_point(st.ekw(e), m.phi(mat), m.phid(mat), cs.i1);
+            else if (soften)
+                rs.gkd(e) = potential_through_stress_point(rs.gkei(e), rs.alhf(e), rs.alhd(e), cs.i1);
         }
     }
     if (capped) warn_sz_cap(st.sz_warned, units);

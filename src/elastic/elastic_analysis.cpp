@@ -1,26 +1,14 @@
 // Driver of the elastic analysis: assembly, prescribed velocities, the solve,
 // the listing and the hand-over of vel and sj2.
-#include <chrono>
 #include <cstdlib>
 
+#include "core/phase_timer.hpp"
 #include "elastic/elastic.hpp"
 
 namespace geo {
 
-namespace {
-
-double now() {
-    using clock = std::chrono::steady_clock;
-    return std::chrono::duration<double>(clock::now().time_since_epoch()).count();
-}
-
-}  // namespace
-
 void RUN_ELASTIC_ANALYSIS(const Model& m, RunState& rs, DeformationSystem& sys, const LoadTables& loads,
                           rec::Units& units, ElasticTimes* times) {
-    ElasticTimes local;
-    ElasticTimes& tm = times ? *times : local;
-    double t0 = now();
     static const rec::Layout kText("(A)");
     const auto& icon = m.ctl.icon;
     const int neq = m.c.neq;
@@ -36,6 +24,7 @@ void RUN_ELASTIC_ANALYSIS(const Model& m, RunState& rs, DeformationSystem& sys, 
 
         const int k4 = std::abs(icon[4]);
         const bool prescribed = (k4 == 3 || k4 == 4);
+        PhaseTimer assembly(times, &ElasticTimes::assembly);
         sys.ad = FArray1<double>();
         sys.ad.resize(sys.nnz, 0.0);
 
@@ -48,8 +37,8 @@ void RUN_ELASTIC_ANALYSIS(const Model& m, RunState& rs, DeformationSystem& sys, 
         if (icon[7] == 1) ADD_PENALTY_TIES(m, sys);
         if (icon[5] != 0) ASSEMBLE_JOINT_STIFFNESS(m, sys);
 
-        tm.assembly = now() - t0;
-        t0 = now();
+        assembly.stop();
+        PhaseTimer solve(times, &ElasticTimes::solve);
 
         // Velocity boundary: the prescribed equations leave the system; their
         // known contribution moves to the right-hand side (kept in load1).
@@ -80,8 +69,8 @@ void RUN_ELASTIC_ANALYSIS(const Model& m, RunState& rs, DeformationSystem& sys, 
             u = std::move(full);
         }
 
-        tm.solve = now() - t0;
-        t0 = now();
+        solve.stop();
+        PhaseTimer listing(times, &ElasticTimes::listing);
         if (icon[8] == 1) {
             WRITE_BEAM_RESULTS(m, u, out);
         } else {
@@ -89,14 +78,13 @@ void RUN_ELASTIC_ANALYSIS(const Model& m, RunState& rs, DeformationSystem& sys, 
             if (icon[8] != 0) WRITE_BEAM_RESULTS(m, u, out);
         }
         units.console().write(kText, {"VARNOK End"});
-        tm.listing = now() - t0;
-        t0 = now();
+        listing.stop();
         if (icon[1] == 1) return;
     }
 
+    PhaseTimer handover(times, &ElasticTimes::handover);
     SET_INITIAL_VELOCITY(m, rs, loads.vpres, u, units);
     CALC_INITIAL_STRESS(m, rs, out);
-    tm.handover = now() - t0;
 }
 
 }  // namespace geo

@@ -46,4 +46,12 @@ inline double water_drucker_prager_k(double c, double angle_deg) {
     return 3.0 * c / std::sqrt(12.0 * t * t + 9.0);
 }
 
+// The k of the plastic potential through the stress point of first
+// invariant i1 on the yield surface sqrt(J2) + alpha_f I1 = k, the
+// potential having the dilatancy's alpha_d (non-associated flow rule):
+// k - alpha_f I1 + alpha_d I1, rounded in that order.
+inline double potential_through_stress_point(double k, double alpha_f, double alpha_d, double i1) {
+    return k - alpha_f * i1 + alpha_d * i1;
+}
+
 }  // namespace geo

@@ -107,9 +107,9 @@ void UPDATE_STATIC_ELEMENTS(const Model& m, RunState& rs, StaticState& st, const
         if (icon[15] == 1) {
             // The plastic potential passes through the element's stress point
             // on the yield surface.
-            rs.ekpsi(e) = m.chi(mat) - m.phi(mat) * cs.i1 + m.phid(mat) * cs.i1;
-            if (icon[6] == 1) st.ekpw(e) = st.ekw(e) - m.phi(mat) * cs.i1 + m.phid(mat) * cs.i1;
-            if (icon[14] != 0) rs.gkd(e) = rs.gkei(e) - rs.alhf(e) * cs.i1 + rs.alhd(e) * cs.i1;
+            rs.ekpsi(e) = potential_through_stress_point(m.chi(mat), m.phi(mat), m.phid(mat), cs.i1);
+            if (icon[6] == 1) st.ekpw(e) = potential_through_stress_point(st.ekw(e), m.phi(mat), m.phid(mat), cs.i1);
+            if (icon[14] != 0) rs.gkd(e) = potential_through_stress_point(rs.gkei(e), rs.alhf(e), rs.alhd(e), cs.i1);
         }
     }
     if (capped) warn_sz_cap(st, units);
