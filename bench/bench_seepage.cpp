@@ -202,6 +202,29 @@ int main(int argc, char** argv) {
     std::printf("  CALC_GRAVITY_FLUX  %8.2f\n", best([&] { CALC_GRAVITY_FLUX(m, s.geometry, s.gauss, Fg); }));
     std::printf("  K, C, Fg in one    %8.2f\n", best([&] { ASSEMBLE_SEEPAGE_SYSTEM(m, s.geometry, s.index, s.gauss, sys, Fg); }));
     std::printf("  COMBINE_THETA      %8.2f\n", best([&] { COMBINE_THETA_MATRICES(sys, 1.0, 3600.0); }));
+
+    // The yardstick: bench_cholmod (stock AMD, supernodal L L') on the
+    // matrix of one iteration, omega K + C / dt on the pattern of every
+    // node (the fixed-head nodes, a few hundred, left in).
+    ASSEMBLE_SEEPAGE_SYSTEM(m, s.geometry, s.index, s.gauss, sys, Fg);
+    COMBINE_THETA_MATRICES(sys, 1.0, m.p.dtime);
+    bench::SystemFile f;
+    f.neq = f.npm = m.c.npm;
+    f.nnz = sys.nnzs;
+    f.iad.assign(sys.ias.data(), sys.ias.data() + m.c.npm + 1);
+    f.jad.assign(sys.jas.data(), sys.jas.data() + sys.nnzs);
+    f.ad.assign(sys.aks.data(), sys.aks.data() + sys.nnzs);
+    for (int k = 1; k <= m.c.npm; ++k) f.nlr.push_back(2 * k - 1);  // one unknown per node
+    f.rhs.assign(static_cast<std::size_t>(m.c.npm), 1.0);
+    const auto ref_path = std::filesystem::temp_directory_path() / ("bench_seepage_" + std::to_string(getpid()) + ".sys");
+    bench::write_system(ref_path.string(), f);
+    const bench::Reference ref = bench::run_reference(ref_path.string(), 3);
+    std::filesystem::remove(ref_path);
+    if (ref.ok()) {
+        std::printf("bench_cholmod on the matrix (ms): refactorization %.2f  solve %.2f\n", 1e3 * ref.refactor,
+                    1e3 * ref.resolve);
+        std::printf("iteration / bench_cholmod (refactorization + solve) = %.3f\n", per / (ref.refactor + ref.resolve));
+    }
     std::printf("peak RSS %.1f MB\n", peak_rss_mb());
     return 0;
 }
