@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "dynamic/dynamic_analysis.hpp"
-#include "elements/line.hpp"
 #include "io/table.hpp"
 
 namespace geo {
@@ -96,38 +95,9 @@ void BUILD_LOAD_GROUP(const Model& m, const FArray1<double>& xy, DynamicState& s
         }
     }
 
-    if (g.kind == 1) {
-        // Intensities varying linearly along each segment, integrated by the
-        // two-point rule over the segment's half length on the current
-        // (trial) coordinates.
-        const GaussRule& gr = gauss_two_point();
-        for (int k = 1; k <= nseg; ++k) {
-            const int A = chain(k, 1), B = chain(k, 2);
-            if (A == 0 || B == 0) continue;
-            const double h = CALC_LINE_JACOBIAN(k, chain, xy);
-            for (int ig = 0; ig < gr.n; ++ig) {
-                const double xi = gr.xi[ig];
-                const double N1 = CALC_SHAPE_LINE2(2, 1, xi), N2 = CALC_SHAPE_LINE2(2, 2, xi);
-                const double qx = N1 * v(A, 1) + N2 * v(B, 1);
-                const double qy = N1 * v(A, 2) + N2 * v(B, 2);
-                for (int end = 0; end < 2; ++end) {
-                    const int a = end == 0 ? A : B;
-                    const double Na = end == 0 ? N1 : N2;
-                    if (const int eq = nld(2 * a); eq != 0) out(eq) += h * qy * Na;
-                    if (const int eq = nld(2 * a - 1); eq != 0) out(eq) += h * qx * Na;
-                }
-            }
-        }
-    } else if (g.kind == 2) {
-        // Node values assigned to the nodes of the chain.
-        for (int k = 1; k <= nseg; ++k)
-            for (int end = 1; end <= 2; ++end) {
-                const int a = chain(k, end);
-                if (a == 0) continue;
-                if (const int eq = nld(2 * a - 1); eq != 0) out(eq) = v(a, 1);
-                if (const int eq = nld(2 * a); eq != 0) out(eq) = v(a, 2);
-            }
-    }
+    // Intensities varying linearly along each segment on the current (trial)
+    // coordinates, or node values assigned to the nodes of the chain.
+    DISTRIBUTE_SEGMENT_LOADS(nld, chain, nseg, xy, v, g.kind, out);
 }
 
 }  // namespace

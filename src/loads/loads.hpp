@@ -41,6 +41,15 @@ void READ_LOADS(Model& m, LoadTables& lt, rec::Units& units);
 void READ_BOUNDARY_LOAD(const Model& m, rec::Units& units, int nseg, FArray1<double>& out, int kind,
                         FArray2<int>& table, std::string_view group);
 
+// The node values v (npm x 2) of a segment chain onto equations (nld):
+// kind 1, intensities varying linearly along each segment, added to out as
+// consistent nodal forces by the two-point rule on the coordinates xy;
+// kind 2, the values assigned to the end nodes of each segment. ends holds
+// the end nodes of segments 1..count. Shared by the reading of the loads and
+// the dynamic analysis, which rebuilds them on the current configuration.
+void DISTRIBUTE_SEGMENT_LOADS(const FArray1<int>& nld, const FArray2<int>& ends, int count, const FArray1<double>& xy,
+                              const FArray2<double>& v, int kind, FArray1<double>& out);
+
 // Body-force load (force kinds 5 and 6): a load per unit area on listed
 // elements (or all elements of one material), added to load1; fills ldnode
 // with the nodes of those elements.

@@ -135,42 +135,42 @@ FArray2<double> read_load_node_values(const Model& m, rec::Unit& in, rec::Unit& 
     return v;
 }
 
-// Intensities varying linearly along each segment: consistent nodal forces
-// by the two-point rule (weights 1) over the half length h.
-void integrate_segment_loads(const Model& m, const Segments& segs, const FArray2<double>& v,
-                             FArray1<double>& out) {
-    const FArray1<int>& nld = m.nld;
-    const GaussRule& g = gauss_two_point();
-    for (int p = 1; p <= segs.count; ++p) {
-        const int A = segs.ends(p, 1), B = segs.ends(p, 2);
-        for (int ig = 0; ig < g.n; ++ig) {
-            const double xi = g.xi[ig];
-            const double h = CALC_LINE_JACOBIAN(p, segs.ends, m.xy);
-            const double N1 = CALC_SHAPE_LINE2(2, 1, xi);
-            const double N2 = CALC_SHAPE_LINE2(2, 2, xi);
-            const double qx = N1 * v(A, 1) + N2 * v(B, 1);
-            const double qy = N1 * v(A, 2) + N2 * v(B, 2);
-            for (int end = 0; end < 2; ++end) {
-                const int a = end == 0 ? A : B;
-                const double Na = end == 0 ? N1 : N2;
-                if (const int eq = nld(2 * a); eq != 0) out(eq) += h * qy * Na;
-                if (const int eq = nld(2 * a - 1); eq != 0) out(eq) += h * qx * Na;
+}  // namespace
+
+// Segments that miss an end node (0) carry no load.
+void DISTRIBUTE_SEGMENT_LOADS(const FArray1<int>& nld, const FArray2<int>& ends, int count, const FArray1<double>& xy,
+                              const FArray2<double>& v, int kind, FArray1<double>& out) {
+    if (kind == 1) {
+        const GaussRule& g = gauss_two_point();
+        for (int p = 1; p <= count; ++p) {
+            const int A = ends(p, 1), B = ends(p, 2);
+            if (A == 0 || B == 0) continue;
+            const double h = CALC_LINE_JACOBIAN(p, ends, xy);
+            for (int ig = 0; ig < g.n; ++ig) {
+                const double xi = g.xi[ig];
+                const double N1 = CALC_SHAPE_LINE2(2, 1, xi), N2 = CALC_SHAPE_LINE2(2, 2, xi);
+                const double qx = N1 * v(A, 1) + N2 * v(B, 1);
+                const double qy = N1 * v(A, 2) + N2 * v(B, 2);
+                for (int end = 0; end < 2; ++end) {
+                    const int a = end == 0 ? A : B;
+                    const double Na = end == 0 ? N1 : N2;
+                    if (const int eq = nld(2 * a); eq != 0) out(eq) += h * qy * Na;
+                    if (const int eq = nld(2 * a - 1); eq != 0) out(eq) += h * qx * Na;
+                }
             }
         }
+    } else if (kind == 2) {
+        for (int p = 1; p <= count; ++p)
+            for (int end = 1; end <= 2; ++end) {
+                const int a = ends(p, end);
+                if (a == 0) continue;
+                if (const int eq = nld(2 * a - 1); eq != 0) out(eq) = v(a, 1);
+                if (const int eq = nld(2 * a); eq != 0) out(eq) = v(a, 2);
+            }
     }
 }
 
-// Nodal values assigned (not summed) to the nodes of the segments.
-void assign_node_values(const Model& m, const Segments& segs, const FArray2<double>& v, FArray1<double>& out) {
-    const FArray1<int>& nld = m.nld;
-    for (int p = 1; p <= segs.count; ++p) {
-        for (int end = 1; end <= 2; ++end) {
-            const int a = segs.ends(p, end);
-            if (const int eq = nld(2 * a - 1); eq != 0) out(eq) = v(a, 1);
-            if (const int eq = nld(2 * a); eq != 0) out(eq) = v(a, 2);
-        }
-    }
-}
+namespace {
 
 // ---- body-force load ----
 
@@ -379,8 +379,7 @@ void READ_BOUNDARY_LOAD(const Model& m, rec::Units& units, int nseg, FArray1<dou
     out.fill(0.0);
     const Segments segs = read_load_segments(m, in, o, nseg, kind, name);
     const FArray2<double> v = read_load_node_values(m, in, o, nseg, table, name);
-    if (kind == 1) integrate_segment_loads(m, segs, v, out);
-    else if (kind == 2) assign_node_values(m, segs, v, out);
+    DISTRIBUTE_SEGMENT_LOADS(m.nld, segs.ends, segs.count, m.xy, v, kind, out);
 }
 
 void READ_BODY_FORCE_LOAD(Model& m, LoadTables& lt, rec::Units& units) {
