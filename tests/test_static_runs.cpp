@@ -365,6 +365,10 @@ TEST(StaticRuns, CyclingLinearStrengthDownStops) {
     EXPECT_NE(run.r.err.find("the load factor does not settle"), std::string::npos) << run.r.err;
     EXPECT_NE(run.r.err.find("under \"Linear\" strength down the elements can switch between the pieces"),
               std::string::npos);
+    // The stop message ends the listing, once.
+    const std::size_t at = run.result.find("the load factor does not settle");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(run.result.find("the load factor does not settle", at + 1), std::string::npos);
     EXPECT_NE(run.result.find(" The iteration swings at it. no "), std::string::npos);
     EXPECT_EQ(run.result.find("\n   Load factor\n"), std::string::npos) << "no factor is reported";
 }

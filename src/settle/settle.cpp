@@ -107,8 +107,8 @@ bool ChangeSeries::flips() const {
     return true;
 }
 
-bool SettleTest::settled(const ChangeSeries& s, double v, double step, double noise_scale, bool signed_measure,
-                         double& rem) const {
+bool SettleTest::settled(const ChangeSeries& s, const ChangeSeries& in_percent, double v, double step,
+                         double noise_scale, bool signed_measure, double& rem) const {
     rem = kInf;
     if (s.size() < min_changes_ || s.size() == 0) return false;
     v = std::abs(v);
@@ -117,8 +117,8 @@ bool SettleTest::settled(const ChangeSeries& s, double v, double step, double no
     // small change may be a swing or a drift passing through 0), or no
     // change at all.
     const double noise = SettleRule::kNoise * tol_ * noise_scale;
-    bool quiet = s.size() >= 2 || v == 0.0;
-    for (int k = 0; k < std::min(3, s.size()); ++k) quiet = quiet && std::abs(s.at(k)) <= noise;
+    bool quiet = in_percent.size() >= 2 || v == 0.0;
+    for (int k = 0; k < std::min(3, in_percent.size()); ++k) quiet = quiet && std::abs(in_percent.at(k)) <= noise;
     if (quiet) {
         rem = v;
         return true;
@@ -154,6 +154,7 @@ Verdict SettleTest::observe(const Observation& o) {
         peak_ = std::max(peak_, std::abs(o.factor));
     }
     field_.push(o.field_up);
+    field_percent_.push(o.field_change);
     lowest_field_ = std::min(lowest_field_, o.field_up);
     double rem = kInf;
     bool ok = false;
@@ -163,7 +164,7 @@ Verdict SettleTest::observe(const Observation& o) {
         const bool zero = std::abs(o.factor) <= 1e-2 * SettleRule::kNoise * tol_ * peak_;
         // The factor's change is its relaxed step; rounding noise in it
         // scales with the relaxation weight, as every step does.
-        ok = (zero || settled(factor_, o.factor_change, 1.0, std::min(1.0, o.step_weight), true, rem)) &&
+        ok = (zero || settled(factor_, factor_, o.factor_change, 1.0, std::min(1.0, o.step_weight), true, rem)) &&
              o.weight * o.field_change <= tol_;
         if (zero) rem = 0.0;
         at_zero_ = ok && zero;
@@ -172,7 +173,7 @@ Verdict SettleTest::observe(const Observation& o) {
         // change jumps where the field itself passes near 0.
         // The field's change is unrelaxed: its relaxed step is the weight
         // in force times it.
-        ok = settled(field_, o.field_change, o.step_weight, 1.0, false, rem);
+        ok = settled(field_, field_percent_, o.field_change, o.step_weight, 1.0, false, rem);
     }
     remaining_ = rem;
     if (ok) return Verdict::Settled;
@@ -225,12 +226,14 @@ SettleTest::Pattern SettleTest::pattern() const {
 void SettleTest::restart() {
     factor_.clear(false);
     field_.clear(false);
+    field_percent_.clear(false);
     forget();
 }
 
 void SettleTest::weights_halved() {
     factor_.clear(true);
     field_.clear(true);
+    field_percent_.clear(true);
     forget();
 }
 

@@ -164,14 +164,16 @@ private:
     // Whether a measure whose latest change (in percent) is v has settled;
     // its rate comes from the series s.
     // `step` turns v into the relaxed step, `noise_scale` scales the level
-    // of rounding noise.
-    bool settled(const ChangeSeries& s, double v, double step, double noise_scale, bool signed_measure,
-                 double& rem) const;
+    // of rounding noise, which the recent changes in percent `in_percent`
+    // are compared with.
+    bool settled(const ChangeSeries& s, const ChangeSeries& in_percent, double v, double step, double noise_scale,
+                 bool signed_measure, double& rem) const;
     bool swing(const Observation& o) const;
     void forget();
 
     double tol_;
     ChangeSeries factor_, field_;
+    ChangeSeries field_percent_;  // the field's changes in percent (its noise level)
     double peak_ = 0.0;  // largest size of the factor observed
     bool at_zero_ = false;
     // Block means of the sizes of the changes, and the best ones so far.
