@@ -85,6 +85,13 @@ void Accelerator::track_progress(double rn) {
 
 bool Accelerator::no_progress() const { return since_progress_ >= SettleRule::kProgressWindow; }
 
+void Accelerator::restart() {
+    stage_ = Stage::Plain;
+    weights_changed();
+    progress_best_ = 0.0;
+    since_progress_ = 0;
+}
+
 void Accelerator::weights_changed() {
     last_residual_ = best_residual_ = reset_best_ = 0.0;
     since_best_ = 0;

@@ -93,6 +93,9 @@ public:
     void resume();
     // The plain map changed (its weights were halved): a new history.
     void weights_changed();
+    // A new fixed-point problem (the next deformation step): the plain
+    // stage again, with nothing kept.
+    void restart();
     // No progress: the residual has not fallen below nine tenths of its
     // best in SettleRule::kProgressWindow iterations of the accelerated and
     // finish stages.

@@ -177,16 +177,16 @@ void write_final_value(rec::Units& units, const Model& m, double factor) {
 bool deformation_variant(const Model& m) { return m.ctl.icon[1] == -3 || m.ctl.icon[1] == -4; }
 
 // An iteration whose state is the velocity field and the factor alone may be
-// accelerated: bearing capacity and slope stability under loads (the
-// deformation steps move the mesh under it, prescribed velocities iterate a
-// magnitude that never feeds back), Drucker-Prager (the "High order" matrix
-// reads the relaxed J2 of the element update) without strength down or the
-// non-associated rule (both move per-element strengths in the element
-// update). The others keep the plain relaxed iteration.
+// accelerated: Drucker-Prager (the "High order" matrix reads the relaxed J2
+// of the element update) without strength down or the non-associated rule
+// (both move per-element strengths in the element update). Under loads or
+// prescribed velocities alike, and in every step of the deformation
+// variants, whose mesh stands still while a step iterates. The others keep
+// the plain relaxed iteration.
 bool accelerable(const Model& m) {
     const auto& icon = m.ctl.icon;
-    return (icon[1] == 3 || icon[1] == 4) && !velocity_controlled(m.ctl) && icon[2] == 1 && icon[14] == 0 &&
-           icon[15] == 0;
+    const int k1 = std::abs(icon[1]);
+    return (k1 == 3 || k1 == 4) && icon[2] == 1 && icon[14] == 0 && icon[15] == 0;
 }
 
 // The state of the analysis and what the model's options add to it:
@@ -401,6 +401,8 @@ bool next_deformation_step(const Model& m, RunState& rs, DeformationSystem& sys,
     WRITE_STATIC_STEP(m, rs, st, sys, loads, units);
     ++st.step;
     st.settle.restart();
+    st.settle.set_min_changes(1);
+    st.acc.restart();
     if (velocity_controlled(m.ctl)) sys.adk = FArray1<double>();
     return st.time <= m.p.etime;
 }
