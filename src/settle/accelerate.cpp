@@ -1,19 +1,15 @@
 // The stages of an accelerated relaxed iteration (see accelerate.hpp).
 #include "settle/accelerate.hpp"
 
-#include "settle/settle.hpp"
-
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
-#include <cstdlib>
+
+#include "settle/settle.hpp"
 
 namespace geo {
 
 bool Accelerator::maybe_start(double fc) {
-    const double gate = std::getenv("GEO_GATE") ? std::atof(std::getenv("GEO_GATE")) : AccelerationRule::kGate;
-    if (!enabled_ || stage_ != Stage::Plain || !(fc <= gate)) return false;
+    if (!enabled_ || stage_ != Stage::Plain || !(fc <= AccelerationRule::kGate)) return false;
     stage_ = Stage::Accelerated;
     last_residual_ = best_residual_ = 0.0;
     since_best_ = 0;
@@ -43,23 +39,15 @@ void Accelerator::accelerate(const std::vector<double>& z, const std::vector<dou
     if (last_residual_ == 0.0) restart_history(z);
     const double rn = residual_norm(z, g);
     // A residual that grows: the history no longer describes the map here.
-    const char* why = "";
-    const bool vs_best = std::getenv("GEO_RESET") && std::atoi(std::getenv("GEO_RESET")) == 1;
-    if (vs_best) {
-        if (reset_best_ > 0.0 && rn > growth_ * reset_best_) { restart_history(z); why = "grow"; reset_best_ = rn; }
-        reset_best_ = reset_best_ > 0.0 ? std::min(reset_best_, rn) : rn;
-    } else
-    if (last_residual_ > 0.0 && rn > growth_ * last_residual_) { restart_history(z); why = "grow"; }
+    if (last_residual_ > 0.0 && rn > last_residual_) restart_history(z);
     mixer_.step(z, g, next);
     if (has_factor_) {
         const double f = z.back(), fn = next.back();
         if (!(std::abs(fn - f) <= 0.01 * AccelerationRule::kMaxFactorStep * std::abs(f)) || !(fn * f > 0.0)) {
             restart_history(z);
             mixer_.step(z, g, next);  // with no history: the plain step
-            why = "fstep";
         }
     }
-    if (std::getenv("GEO_DEBUG")) std::fprintf(stderr, "ACC rn %.4e used %d unex %.3f %s\n", rn, mixer_.used(), mixer_.unexplained(), why);
     last_residual_ = rn;
     track_progress(rn);
     if (best_residual_ == 0.0 || rn < 0.5 * best_residual_) {
@@ -69,6 +57,7 @@ void Accelerator::accelerate(const std::vector<double>& z, const std::vector<dou
         // A stall: plain steps show what the plain iteration does here.
         stage_ = Stage::Finish;
         finish_steps_ = 0;
+        finish_limit_ = AccelerationRule::kProbeSteps;
         best_residual_ = 0.0;
         since_best_ = 0;
     }
@@ -93,11 +82,9 @@ void Accelerator::restart() {
 }
 
 void Accelerator::weights_changed() {
-    last_residual_ = best_residual_ = reset_best_ = 0.0;
+    last_residual_ = best_residual_ = 0.0;
     since_best_ = 0;
 }
-
-
 
 bool Accelerator::maybe_finish(const Residuals& r) {
     const double entry = AccelerationRule::kFinishEntry * tol_;
@@ -105,6 +92,7 @@ bool Accelerator::maybe_finish(const Residuals& r) {
     if (has_factor_ && !(r.factor_plain <= entry && r.factor_step <= entry)) return false;
     stage_ = Stage::Finish;
     finish_steps_ = 0;
+    finish_limit_ = AccelerationRule::kFinishSteps;
     return true;
 }
 
@@ -113,7 +101,7 @@ bool Accelerator::finish_step(const std::vector<double>& z, const std::vector<do
     last_residual_ = residual_norm(z, g);
     track_progress(last_residual_);
     mixer_.step(z, g, unused);
-    return ++finish_steps_ >= AccelerationRule::kFinishSteps;
+    return ++finish_steps_ >= finish_limit_;
 }
 
 void Accelerator::resume() {

@@ -31,7 +31,6 @@
 // iteration swings at these weights (the finish then halves them) or the
 // history had gone stale (acceleration then starts a new one).
 #pragma once
-#include <cstdlib>
 #include <vector>
 
 #include "settle/anderson.hpp"
@@ -51,8 +50,10 @@ struct AccelerationRule {
     // (unrelaxed: the residual of the map, whatever the weights) within
     // kFieldEntry of it; it may settle only while the field stays there.
     static constexpr double kFinishEntry = 0.1;
-    static constexpr double kFieldEntry = 0.25;
+    static constexpr double kFieldEntry = 0.5;
     static constexpr int kFinishSteps = 20;
+    // Plain steps of a finish that a stall started: enough to show a swing.
+    static constexpr int kProbeSteps = 8;
     static constexpr int kMinFinishChanges = 4;
     static constexpr int kStall = 40;
 };
@@ -110,13 +111,12 @@ private:
     bool has_factor_ = false;
     bool enabled_ = false;
     Stage stage_ = Stage::Plain;
-    AndersonMixer mixer_{std::getenv("GEO_DEPTH") ? std::atoi(std::getenv("GEO_DEPTH")) : AccelerationRule::kDepth};
-    double growth_ = std::getenv("GEO_GROW") ? std::atof(std::getenv("GEO_GROW")) : 1.0;
+    AndersonMixer mixer_{AccelerationRule::kDepth};
     double last_residual_ = 0.0;
-    double reset_best_ = 0.0;
     double best_residual_ = 0.0;
     int since_best_ = 0;
     int finish_steps_ = 0;
+    int finish_limit_ = AccelerationRule::kFinishSteps;
     double progress_best_ = 0.0;
     int since_progress_ = 0;
 };

@@ -1,7 +1,6 @@
 // Driver of the rigid-plastic static analysis: set-up, the relaxed
 // fixed-point iteration and its end.
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -344,10 +343,6 @@ bool settle_iteration(const Model& m, const RunState& rs, StaticState& st, doubl
     double up = 0.0, fc = 0.0;
     if (st.it != 1) relative_change(st.u, rs.vel, up, fc);
     st.take_next = false;
-    if (st.it != 1 && st.acc.maybe_start(fc)) st.settle.restart();
-    if (std::getenv("GEO_DEBUG"))
-        std::fprintf(stderr, "DBG %d stage %d F %.10g plain %.10g fc %.3e\n", st.it, static_cast<int>(st.acc.stage()),
-                     before, plain, fc);
     if (st.acc.stage() == Stage::Accelerated) {
         accelerated_iteration(m, rs, st, before, plain, fc, units);
         if (st.acc.no_progress()) stop_no_progress(m, st);
@@ -376,6 +371,14 @@ bool settle_iteration(const Model& m, const RunState& rs, StaticState& st, doubl
     }
     if (swing) answer_swing(st, verdict, units);
     if (verdict == Verdict::NoProgress) stop_no_progress(m, st);
+    // Close enough for extrapolation: the next iterations are accelerated,
+    // from a history that holds this plain step already.
+    if (st.it != 1 && st.acc.maybe_start(fc)) {
+        st.settle.restart();
+        std::vector<double> z, g;
+        plain_pair(m, rs, st, before, plain, z, g);
+        st.acc.accelerate(z, g, st.next);  // no history yet: the plain step itself
+    }
     return false;
 }
 
