@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
+#include "settle/anderson.hpp"
 #include "settle/settle.hpp"
 
 namespace {
@@ -260,6 +262,60 @@ TEST(Settle, WeightsHalveDownToTheirFloor) {
     EXPECT_DOUBLE_EQ(w.kasoku, 0.2 / 16.0);
     EXPECT_DOUBLE_EQ(w.sfrate, 0.5 / 16.0);
     EXPECT_TRUE(w.at_floor());
+}
+
+}  // namespace
+
+namespace {
+
+// Anderson acceleration of a slowly contracting linear map x <- A x + b (a
+// symmetric A with rates spread up to 0.995, as the slow modes of the
+// relaxed secant iteration): the accelerated iterates reach the same fixed
+// point as the plain ones, to rounding, in a small fraction of the
+// iterations.
+TEST(Anderson, ReachesTheFixedPointOfASlowContractionSoon) {
+    const int n = 40;
+    std::vector<double> rate(n), b(n), fixed(n);
+    for (int i = 0; i < n; ++i) {
+        rate[i] = 0.995 * std::pow(0.9, i);  // 0.995 down to about 0.02
+        b[i] = 1.0 + 0.1 * i;
+        fixed[i] = b[i] / (1.0 - rate[i]);
+    }
+    // A = Q diag(rate) Q^T with a Householder Q, so that the modes mix.
+    std::vector<double> v(n);
+    for (int i = 0; i < n; ++i) v[i] = std::sin(1.0 + i);
+    double nv = 0.0;
+    for (double e : v) nv += e * e;
+    auto Q = [&](const std::vector<double>& x) {  // (I - 2 v v^T / v^T v) x
+        double s = 0.0;
+        for (int i = 0; i < n; ++i) s += v[i] * x[i];
+        std::vector<double> y(x);
+        for (int i = 0; i < n; ++i) y[i] -= 2.0 * s / nv * v[i];
+        return y;
+    };
+    const std::vector<double> qfixed = Q(fixed);  // the fixed point of x <- Q (diag(rate) Q x + b)
+    auto map = [&](const std::vector<double>& x) {
+        std::vector<double> y = Q(x);
+        for (int i = 0; i < n; ++i) y[i] = rate[i] * y[i] + b[i];
+        return Q(y);
+    };
+    auto distance = [&](const std::vector<double>& x) {
+        double d = 0.0, s = 0.0;
+        for (int i = 0; i < n; ++i) {
+            d += (x[i] - qfixed[i]) * (x[i] - qfixed[i]);
+            s += qfixed[i] * qfixed[i];
+        }
+        return std::sqrt(d / s);
+    };
+    std::vector<double> x(n, 0.0), next;
+    AndersonMixer a(5);
+    int k = 0;
+    for (; k < 500 && distance(x) > 1e-12; ++k) {
+        a.step(x, map(x), next);
+        x = next;
+    }
+    EXPECT_LT(distance(x), 1e-12);
+    EXPECT_LT(k, 300);  // the plain iteration needs some 5500 (0.995^k < 1e-12)
 }
 
 }  // namespace
