@@ -57,7 +57,6 @@ void Accelerator::accelerate(const std::vector<double>& z, const std::vector<dou
         // A stall: plain steps show what the plain iteration does here.
         stage_ = Stage::Finish;
         finish_steps_ = 0;
-        finish_limit_ = AccelerationRule::kProbeSteps;
         best_residual_ = 0.0;
         since_best_ = 0;
     }
@@ -92,7 +91,6 @@ bool Accelerator::maybe_finish(const Residuals& r) {
     if (has_factor_ && !(r.factor_plain <= entry && r.factor_step <= entry)) return false;
     stage_ = Stage::Finish;
     finish_steps_ = 0;
-    finish_limit_ = AccelerationRule::kFinishSteps;
     return true;
 }
 
@@ -101,7 +99,7 @@ bool Accelerator::finish_step(const std::vector<double>& z, const std::vector<do
     last_residual_ = residual_norm(z, g);
     track_progress(last_residual_);
     mixer_.step(z, g, unused);
-    return ++finish_steps_ >= finish_limit_;
+    return ++finish_steps_ >= AccelerationRule::kFinishSteps;
 }
 
 void Accelerator::resume() {

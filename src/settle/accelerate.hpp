@@ -52,8 +52,6 @@ struct AccelerationRule {
     static constexpr double kFinishEntry = 0.1;
     static constexpr double kFieldEntry = 0.5;
     static constexpr int kFinishSteps = 20;
-    // Plain steps of a finish that a stall started: enough to show a swing.
-    static constexpr int kProbeSteps = 8;
     static constexpr int kMinFinishChanges = 4;
     static constexpr int kStall = 40;
 };
@@ -116,7 +114,6 @@ private:
     double best_residual_ = 0.0;
     int since_best_ = 0;
     int finish_steps_ = 0;
-    int finish_limit_ = AccelerationRule::kFinishSteps;
     double progress_best_ = 0.0;
     int since_progress_ = 0;
 };

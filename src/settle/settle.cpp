@@ -66,6 +66,12 @@ double ChangeSeries::drift_rate() const {
     return std::sqrt(q2);
 }
 
+bool ChangeSeries::fades() const {
+    const int n = size();
+    if (n < 4) return false;
+    return std::abs(at(0)) + std::abs(at(1)) <= 0.5 * (std::abs(at(n - 2)) + std::abs(at(n - 1)));
+}
+
 bool ChangeSeries::at_top() const {
     for (int k = 1; k < size(); ++k)
         if (std::abs(at(k)) > std::abs(at(0))) return false;
@@ -141,9 +147,16 @@ bool SettleTest::settled(const ChangeSeries& s, const ChangeSeries& in_percent, 
 }
 
 bool SettleTest::swing(const Observation& o) const {
+    const double v = std::abs(o.factor_change);
+    // Two values taken in turn: the weights are too large. Changes beyond
+    // the tolerance need four iterations to show it; smaller ones, down to
+    // rounding noise, must alternate all through the window without fading
+    // (rounding noise alternates over a few iterations by chance).
+    if (o.has_factor && v > tol_ && factor_.alternates()) return true;
     const double noise = SettleRule::kNoise * tol_ * std::min(1.0, o.step_weight);
-    // Two values taken in turn, however close: the weights are too large.
-    if (o.has_factor && std::abs(o.factor_change) > noise && factor_.alternates()) return true;
+    if (o.has_factor && v > noise && factor_.size() == SettleRule::kWindow && factor_.flips() &&
+        factor_.alternates() && !factor_.fades())
+        return true;
     // Growth in one direction is divergence only when the field grows too.
     return o.field_change > tol_ && field_.grows();
 }

@@ -18,7 +18,8 @@
 //   the velocity field, taken with the relaxation weight as read, must be
 //   within the tolerance too (halving the weights does not loosen it);
 // - swing: the factor's change alternates in sign over four iterations
-//   without halving its size (however small, down to rounding noise), or
+//   without halving its size, or, when it is within the tolerance (down to
+//   rounding noise), over the whole window without halving, or
 //   the change grows in one direction (in each of three iterations, to
 //   twice its size and past everything before it in the window, or tenfold
 //   in one) in the field as well as in the factor (a factor whose changes
@@ -96,6 +97,9 @@ public:
     // Every change in the window (at least three) has the opposite sign of
     // the one before.
     bool flips() const;
+    // The sizes of the changes have halved over the window (the latest
+    // pair against the oldest).
+    bool fades() const;
     // The latest change is the largest in the window (by size).
     bool at_top() const;
 
