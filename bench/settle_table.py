@@ -111,6 +111,31 @@ def run_one(build, folder, gen_args, weight, tolerance):
             "halvings": len(re.findall(r"The iteration (?:swings|diverges)", text))}
 
 
+def summary(models, weights, tolerances, results):
+    """One row per model: its fixed point, the iterations of every weight
+    (one figure per tolerance, "x" for a run without a factor) and the
+    largest distance from the fixed point in tolerances."""
+    head = "| model | nodes | fixed point | " + " | ".join(f"w {w:g}" for w in weights) + " | worst |"
+    out = [head, "|" + "---|" * (len(weights) + 4),
+           f"| | | | {' | '.join(['iterations at ' + ' / '.join(f'{t:g} %' for t in tolerances)] * len(weights))} | "
+           "distance / tolerance |"]
+    for f, k, g in models:
+        ref = results[(f, k, None, REFERENCE_TOLERANCE)]
+        fixed = ref["last"] if ref["status"] == 0 else None
+        cells, worst = [], 0.0
+        for w in weights:
+            its = []
+            for t in tolerances:
+                r = results[(f, k, w, t)]
+                ok = r["status"] == 0 and r["last"] is not None and fixed is not None
+                its.append(str(r["iterations"]) if ok else "x")
+                if ok:
+                    worst = max(worst, abs(100.0 * (r["last"] - fixed) / fixed) / t)
+            cells.append(" / ".join(its))
+        out.append(f"| {f} {k} | {ref['nodes']} | {fixed} | " + " | ".join(cells) + f" | {worst:.2f} |")
+    return out
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--build", default="build")
@@ -121,6 +146,8 @@ def main():
     ap.add_argument("--only", default="")
     ap.add_argument("--out", default="/tmp/settle_table")
     ap.add_argument("--markdown", default="")
+    ap.add_argument("--summary", action="store_true",
+                    help="one row per model: iterations at each weight and tolerance, the worst distance")
     a = ap.parse_args()
     build = os.path.abspath(a.build)
     sizes = [int(s) for s in a.sizes.split(",")]
@@ -166,6 +193,8 @@ def main():
                     verdict = f"{abs(e) / t:.2f}" + ("" if abs(e) <= t else " OFF")
                 out.append(f"| {f} {k} | {r['nodes']} | {w:g} | {t:g} | {r['status']} | {r['iterations']} | "
                            f"{r['halvings']} | {r['printed']} | {off} | {verdict} | {r['wall']:.1f} |")
+    if a.summary:
+        out = summary(models, weights, tolerances, results)
     text = "\n".join(out) + "\n"
     if a.markdown:
         with open(a.markdown, "w") as fh:
