@@ -413,7 +413,8 @@ TEST(BadInput, MutatedModelsStopWithTheirMessage) {
          {"\"Penalty\" (columns 41-50) is -1"}},
         {"End time out of reach", static_steps, [](File& f) { f.put(MainParams, 2, 11, "     1e300"); }, 2,
          {"(Deformation information)", "\"End time\" (columns 11-20) is 1e+300", "below 2147483647"}},
-        // An elastic run reads none of them.
+        // An elastic run reads none of them; the echo of the "End time" too
+        // wide for its field is a warning.
         {"iteration parameters of an elastic run", block,
          [](File& f) {
              f.put(MainParams, 1, 1, "       0.0");
@@ -422,7 +423,9 @@ TEST(BadInput, MutatedModelsStopWithTheirMessage) {
              f.put(MainParams, 1, 51, "       0.0");
              f.put(MainParams, 2, 11, "     1e300");
          },
-         0, {}},
+         0,
+         {"warning: \"result.d\", record ", "the echo of \"End time\" 1e+300 is too wide for its field F10.3 and "
+                                              "is written as asterisks"}},
 
         // Control words without a meaning.
         {"icon(2) 0 in a static run", static_block, [](File& f) { f.put(Conditions, 1, 6, "    0"); }, 2,

@@ -210,4 +210,8 @@ Layout::Layout(std::string_view text) : text_(text) {
         if (it.is_data()) has_data_ = true;
 }
 
+Layout::Layout(std::string_view text, std::initializer_list<const char*> names) : Layout(text) {
+    names_.assign(names.begin(), names.end());
+}
+
 }  // namespace geo::rec

@@ -2,8 +2,12 @@
 //   Iw Iw.m I0 Fw.d Ew.d kP Aw A nX Tn TLn TRn / 'text' "text", repeat counts on
 //   descriptors and parenthesised groups, reversion to the last top-level group.
 // A Layout is compiled once (keep it `static const` next to the code that
-// writes the record) and then drives both writing and reading.
+// writes the record) and then drives both writing and reading. A layout may
+// name the quantities it writes, in the order of the values of one write; a
+// value that does not show in its field (asterisks, "NaN") is reported by
+// that name.
 #pragma once
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +30,13 @@ class Layout {
 public:
     Layout(std::string_view text);  // NOLINT(google-explicit-constructor): layouts read best inline
     Layout(const char* text) : Layout(std::string_view(text)) {}
+    Layout(std::string_view text, std::initializer_list<const char*> names);
     const std::vector<Item>& items() const { return items_; }
+    // The name of value k of a write (0-based), or null when the layout does
+    // not name it.
+    const char* field_name(int k) const {
+        return k >= 0 && static_cast<std::size_t>(k) < names_.size() ? names_[static_cast<std::size_t>(k)] : nullptr;
+    }
     int reversion_point() const { return revert_; }
     const std::string& text() const { return text_; }
     bool has_data() const { return has_data_; }
@@ -35,6 +45,7 @@ private:
     int revert_ = 0;
     bool has_data_ = false;
     std::string text_;
+    std::vector<const char*> names_;  // string literals
 };
 
 }  // namespace geo::rec

@@ -108,6 +108,11 @@ void write_avs_initial_block(rec::Unit& u, std::span<const double> xy, int npm, 
     });
 }
 
+void start_step_files(rec::Units& units, const std::string& profile_file) {
+    units.open(kProfileUnit, profile_file, rec::Status::Replace);
+    rewrite_avs_count(avs_count_unit(units), 1);
+}
+
 void rewrite_avs_count(rec::Unit& u, int blocks) {
     static const Layout kHead("(\"# AVS\")");
     static const Layout kTail("(\"data_geom\")");
