@@ -424,7 +424,7 @@ TEST(BadInput, MutatedModelsStopWithTheirMessage) {
              f.put(MainParams, 2, 11, "     1e300");
          },
          0,
-         {"warning: \"result.d\", record ", "the echo of \"End time\" 1e+300 is too wide for its field F10.3 and "
+         {"warning: \"result.d\", record ", "the echo of \"End time\" (1e+300) is too wide for its field F10.3 and "
                                               "is written as asterisks"}},
 
         // Control words without a meaning.
@@ -601,4 +601,27 @@ TEST(BadInput, NonFiniteValuesStopTheRun) {
         for (const auto& w : c.words) EXPECT_NE(r.err.find(w), std::string::npos) << "missing: " << w << "\n" << r.err;
         EXPECT_EQ(files_with_non_finite(dir), std::vector<std::string>{});
     }
+}
+
+// A deformation analysis stopped before its first step (a singular matrix
+// in iteration 1): its step files hold the initial configuration alone, and
+// agree: one block in "fort.8", "AVS2.inp" counting it, an empty profile
+// file "fort.9" (no file of an earlier run left in their place).
+TEST(BadInput, StopBeforeTheFirstStepLeavesTheInitialBlockCounted) {
+    testutil::TempDir dir;
+    dir.write("fort.9", "a profile of an earlier run\n");
+    dir.write("AVS2.inp", "# AVS\n          12\ndata_geom\n");
+    File f(static_steps());
+    f.put(Materials, 1, 57, "        0.00000");  // cohesionless, and no mean stress where the load acts
+    dir.write("2dyouso.dat", f.text());
+    const auto r = testutil::run_program(dir);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("iteration 1"), std::string::npos) << r.err;
+    const std::string avs = dir.read("fort.8");
+    const std::size_t block = avs.find("\nstep\n         1\n");
+    EXPECT_NE(block, std::string::npos) << avs;
+    EXPECT_EQ(avs.find("\nstep\n", block + 1), std::string::npos) << "one block only";
+    EXPECT_EQ(dir.read("AVS2.inp"), "# AVS\n           1\ndata_geom\n");
+    EXPECT_TRUE(dir.exists("fort.9"));
+    EXPECT_EQ(dir.read("fort.9"), "");
 }

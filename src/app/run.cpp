@@ -155,6 +155,8 @@ int run(rec::Units& units) {
     // A result file with values that are not finite numbers is not a normal
     // end, though every file is complete otherwise.
     if (const std::string lost = units.non_finite_summary(); !lost.empty()) throw RunStop(lost, 1);
+    // Every result on disk before the elapsed time says that the run ended.
+    units.flush_all();
 
     double t1 = seconds_of_day();
     if (t1 < t0) t1 += 86400.0;

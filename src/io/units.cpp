@@ -300,28 +300,31 @@ void Unit::close() {
 
 void Unit::note_field(const FieldNote& note, long record) {
     if (number_ < 0) return;  // the console is progress, not a result file
+    // One field: the same layout, column and quantity (two layouts of the
+    // same text may name different quantities).
     const std::string& layout = note.layout->text();
+    const char* name = note.layout->field_name(note.field);
+    const std::string what = name ? std::string(name) : std::string("value");
+    const Item& it = *note.item;
+    const std::string cols = std::to_string(note.col + 1) + "-" + std::to_string(note.col + static_cast<std::size_t>(it.w));
+    const std::string field = what + " (columns " + cols + ")";
     for (FieldCount& f : fields_)
-        if (f.col == note.col && f.finite == note.finite && f.layout == layout) {
+        if (f.col == note.col && f.finite == note.finite && f.layout == layout && f.what == field) {
             f.count += note.count;
             return;
         }
-    const Item& it = *note.item;
     const std::string desc = (it.kind == Item::I ? "I" : it.kind == Item::F ? "F" : "E") + std::to_string(it.w) +
                              (it.kind == Item::I ? "" : "." + std::to_string(it.d));
-    const std::string cols = std::to_string(note.col + 1) + "-" + std::to_string(note.col + static_cast<std::size_t>(it.w));
-    const char* name = note.layout->field_name(note.field);
-    const std::string what = name ? std::string(name) : std::string("value");
     std::string msg = "\"" + name_ + "\", record " + std::to_string(record) + ", columns " + cols + ": the " + what;
     if (note.finite)
-        msg = "warning: " + msg + " " + note.value + " is too wide for its field " + desc +
-              " and is written as asterisks";
+        msg = "warning: " + msg + (name ? " (" + note.value + ")" : " " + note.value) + " is too wide for its field " +
+              desc + " and is written as asterisks";
     else
         msg += " is not a finite number and is written as \"" + note.value + "\" in its field " + desc;
     if (!name) msg += " (record layout " + layout + ")";
     msg += "; later values of this field that do not show are counted, not listed";
     std::fprintf(stderr, "%s\n", printable(msg).c_str());
-    fields_.push_back({layout, note.col, what + " (columns " + cols + ")", note.finite, note.count});
+    fields_.push_back({layout, note.col, field, note.finite, note.count});
 }
 
 void Unit::write(const Layout& layout, std::initializer_list<Arg> args) {

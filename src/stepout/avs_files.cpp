@@ -28,8 +28,9 @@ void check_elements(const FArray2<int>& ie, int nem) {
 // The geometry part of a block: "step", the number, the nodes and the elements.
 void write_geometry(rec::Unit& u, int number, std::span<const double> xy, int npm, int nem, const FArray2<int>& ie) {
     static const Layout kStep("(\"step\")");
-    static const Layout kNumber("(I10)");
-    static const Layout kNode("(I5,2(1X,F10.5))");
+    static const Layout kNumber("(I10)", {"block number"});
+    static const Layout kNode("(I5,2(1X,F10.5))", {"node number", "x coordinate of the node",
+                                                   "y coordinate of the node"});
     static const Layout kElement("(I5,5(1X,I5))");
     check_extent(xy, 2 * static_cast<std::size_t>(npm), "the coordinate table");
     check_elements(ie, nem);
@@ -46,7 +47,8 @@ void write_geometry(rec::Unit& u, int number, std::span<const double> xy, int np
 
 // The node values of a block, two per node.
 void write_node_values(rec::Unit& u, std::span<const double> values, int npm) {
-    static const Layout kNodeValue("(I5,1X,2(F10.5,1X))");
+    static const Layout kNodeValue("(I5,1X,2(F10.5,1X))", {"node number", "x displacement increment of the node",
+                                                           "y displacement increment of the node"});
     rec::write_table(u, nullptr, npm, [&](long n, std::string& out, std::string&) {
         const std::size_t i = 2 * static_cast<std::size_t>(n - 1);
         rec::format_records(out, kNodeValue, {n, values[i], values[i + 1]});
