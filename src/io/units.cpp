@@ -342,10 +342,22 @@ std::string value_text(double v) {
     return buf;
 }
 
+FieldNote field_note(const Layout& layout, const Item& it, int field, std::size_t col, bool finite, std::string value) {
+    FieldNote n;
+    n.layout = &layout;
+    n.item = &it;
+    n.field = field;
+    n.col = col;
+    n.finite = finite;
+    n.value = std::move(value);
+    n.count = 1;
+    return n;
+}
+
 // Walks a layout over the values of one write and hands every finished
 // record to `put_record`, and every value that does not show as a number in
-// its field (asterisks, "NaN", "Infinity") to `note(item, field, column,
-// finite, value text)`.
+// its field (asterisks, "NaN", "Infinity") to `note` (a FieldNote of one
+// value in the current record, without its record and target).
 template <class Sink, class Note>
 void emit_records(const Layout& layout, std::span<const Arg> args, Sink&& put_record, Note&& note) {
     const auto& items = layout.items();
@@ -387,12 +399,12 @@ void emit_records(const Layout& layout, std::span<const Arg> args, Sink&& put_re
                 } else if (it.kind == Item::I) {
                     if (v.is_real()) throw std::logic_error("real value for I field in " + layout.text());
                     shown = format_int(f, v.as_int(), it.w, it.d);
-                    if (!shown) note(it, field, line.col, true, std::to_string(v.as_int()));
+                    if (!shown) note(field_note(layout, it, field, line.col, true, std::to_string(v.as_int())));
                 } else {
                     const double x = v.as_real();
                     shown = it.kind == Item::F ? format_fixed(f, x, it.w, it.d, scale)
                                                : format_exp(f, x, it.w, it.d, scale);
-                    if (!shown) note(it, field, line.col, std::isfinite(x), value_text(x));
+                    if (!shown) note(field_note(layout, it, field, line.col, std::isfinite(x), value_text(x)));
                 }
                 line.put(f);
                 ++field;
@@ -424,17 +436,7 @@ CaptureFieldNotes::~CaptureFieldNotes() { t_notes = previous_; }
 void Unit::write(const Layout& layout, std::span<const Arg> args) {
     emit_records(
         layout, args, [this](std::string_view rec) { put_record(rec); },
-        [&](const Item& it, int field, std::size_t col, bool finite, std::string value) {
-            FieldNote n;
-            n.layout = &layout;
-            n.item = &it;
-            n.field = field;
-            n.col = col;
-            n.finite = finite;
-            n.value = std::move(value);
-            n.count = 1;
-            note_field(n, records_ + 1);
-        });
+        [this](const FieldNote& n) { note_field(n, records_ + 1); });
 }
 
 void format_records(std::string& out, const Layout& layout, std::initializer_list<Arg> args) {
@@ -444,24 +446,16 @@ void format_records(std::string& out, const Layout& layout, std::initializer_lis
             out.append(rec);
             out.push_back('\n');
         },
-        [&](const Item& it, int field, std::size_t col, bool finite, std::string value) {
+        [&out](FieldNote&& note) {
             if (!t_notes) return;
             for (FieldNote& n : *t_notes)
-                if (n.target == &out && n.layout == &layout && n.col == col) {
+                if (n.target == &out && n.layout == note.layout && n.col == note.col && n.finite == note.finite) {
                     ++n.count;
                     return;
                 }
-            FieldNote n;
-            n.layout = &layout;
-            n.item = &it;
-            n.field = field;
-            n.col = col;
-            n.finite = finite;
-            n.value = std::move(value);
-            n.record = static_cast<long>(std::count(out.begin(), out.end(), '\n'));
-            n.count = 1;
-            n.target = &out;
-            t_notes->push_back(std::move(n));
+            note.record = static_cast<long>(std::count(out.begin(), out.end(), '\n'));
+            note.target = &out;
+            t_notes->push_back(std::move(note));
         });
 }
 
