@@ -72,6 +72,33 @@ TEST(WriteFailures, FullDeviceStopsTheRunNamingTheFile) {
     }
 }
 
+// An output file that cannot be created (here: a folder of its name) stops
+// the run as before (status 2), and the message now gives the system's
+// reason.
+TEST(WriteFailures, FileThatCannotBeCreatedGivesTheReason) {
+    struct Case {
+        const char* model;
+        const char* file;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {kBearing, "result.d", "cannot create \"result.d\" (unit 11): Is a directory"},
+        {kDynamic, "AVS.inp", "cannot create \"AVS.inp\" (unit 8): Is a directory"},
+        {kDynamic, "file_node 001.dat", "cannot create \"file_node 001.dat\": Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempDir dir;
+        gen(dir, c.model);
+        testutil::fs::create_directory(dir / c.file);
+        const auto r = testutil::run_program(dir);
+        EXPECT_EQ(r.status, 2) << r.err;
+        const auto err = testutil::lines_of(r.err);
+        ASSERT_FALSE(err.empty());
+        EXPECT_EQ(err.front(), c.message) << r.err;
+    }
+}
+
 // The console is part of the output (iteration lines, step listings): a
 // standard output that cannot be written stops the run as a file does, and
 // the listing says why.

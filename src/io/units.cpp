@@ -373,10 +373,8 @@ void emit_records(const Layout& layout, std::span<const Arg> args, Sink&& put_re
     };
     while (true) {
         if (k == items.size()) {
-            put_record(line.s);
+            end_record();
             if (v.done() || !layout.has_data()) return;
-            line.s.clear();
-            line.col = 0;
             k = static_cast<std::size_t>(layout.reversion_point());
             continue;
         }
