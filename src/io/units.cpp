@@ -96,6 +96,15 @@ struct Line {
     throw RunStop("cannot create \"" + name + "\" (unit " + std::to_string(n) + "): " + std::strerror(err), 2);
 }
 
+// The text of a value that did not show as a number, for a message.
+std::string value_text(double v) {
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9g", v);
+    return buf;
+}
+
 thread_local std::string t_line;
 thread_local std::string t_field;
 
@@ -300,31 +309,35 @@ void Unit::close() {
 
 void Unit::note_field(const FieldNote& note, long record) {
     if (number_ < 0) return;  // the console is progress, not a result file
-    // One field: the same layout, column and quantity (two layouts of the
-    // same text may name different quantities).
+    // One field: the same descriptor of the same layout and the same
+    // quantity (two layouts of the same text may name different ones).
+    // Found without building a string: a table may hold a million values
+    // that do not fit.
     const std::string& layout = note.layout->text();
+    const std::ptrdiff_t item = note.item - note.layout->items().data();
     const char* name = note.layout->field_name(note.field);
-    const std::string what = name ? std::string(name) : std::string("value");
-    const Item& it = *note.item;
-    const std::string cols = std::to_string(note.col + 1) + "-" + std::to_string(note.col + static_cast<std::size_t>(it.w));
-    const std::string field = what + " (columns " + cols + ")";
     for (FieldCount& f : fields_)
-        if (f.col == note.col && f.finite == note.finite && f.layout == layout && f.what == field) {
+        if (f.item == item && f.finite == note.finite && (f.name == name || (f.name && name && !std::strcmp(f.name, name))) &&
+            f.layout == layout) {
             f.count += note.count;
             return;
         }
+    const Item& it = *note.item;
+    const std::string value = note.integer ? std::to_string(note.ivalue) : value_text(note.rvalue);
+    const std::string what = name ? std::string(name) : std::string("value");
+    const std::string cols = std::to_string(note.col + 1) + "-" + std::to_string(note.col + static_cast<std::size_t>(it.w));
     const std::string desc = (it.kind == Item::I ? "I" : it.kind == Item::F ? "F" : "E") + std::to_string(it.w) +
                              (it.kind == Item::I ? "" : "." + std::to_string(it.d));
     std::string msg = "\"" + name_ + "\", record " + std::to_string(record) + ", columns " + cols + ": the " + what;
     if (note.finite)
-        msg = "warning: " + msg + (name ? " (" + note.value + ")" : " " + note.value) + " is too wide for its field " +
+        msg = "warning: " + msg + (name ? " (" + value + ")" : " " + value) + " is too wide for its field " +
               desc + " and is written as asterisks";
     else
-        msg += " is not a finite number and is written as \"" + note.value + "\" in its field " + desc;
+        msg += " is not a finite number and is written as \"" + value + "\" in its field " + desc;
     if (!name) msg += " (record layout " + layout + ")";
     msg += "; later values of this field that do not show are counted, not listed";
     std::fprintf(stderr, "%s\n", printable(msg).c_str());
-    fields_.push_back({layout, note.col, field, note.finite, note.count});
+    fields_.push_back({layout, item, name, note.finite, what + " (columns " + cols + ")", note.count});
 }
 
 void Unit::write(const Layout& layout, std::initializer_list<Arg> args) {
@@ -333,23 +346,18 @@ void Unit::write(const Layout& layout, std::initializer_list<Arg> args) {
 
 namespace {
 
-// The text of a value that did not show as a number, for a message.
-std::string value_text(double v) {
-    if (std::isnan(v)) return "NaN";
-    if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.9g", v);
-    return buf;
-}
-
-FieldNote field_note(const Layout& layout, const Item& it, int field, std::size_t col, bool finite, std::string value) {
+// A value of item `it` at column `col` that did not show: an integer of an
+// I field, else a real.
+FieldNote field_note(const Layout& layout, const Item& it, int field, std::size_t col, long long iv, double rv) {
     FieldNote n;
     n.layout = &layout;
     n.item = &it;
     n.field = field;
     n.col = col;
-    n.finite = finite;
-    n.value = std::move(value);
+    n.integer = it.kind == Item::I;
+    n.ivalue = iv;
+    n.rvalue = rv;
+    n.finite = n.integer || std::isfinite(rv);
     n.count = 1;
     return n;
 }
@@ -397,12 +405,12 @@ void emit_records(const Layout& layout, std::span<const Arg> args, Sink&& put_re
                 } else if (it.kind == Item::I) {
                     if (v.is_real()) throw std::logic_error("real value for I field in " + layout.text());
                     shown = format_int(f, v.as_int(), it.w, it.d);
-                    if (!shown) note(field_note(layout, it, field, line.col, true, std::to_string(v.as_int())));
+                    if (!shown) note(field_note(layout, it, field, line.col, v.as_int(), 0.0));
                 } else {
                     const double x = v.as_real();
                     shown = it.kind == Item::F ? format_fixed(f, x, it.w, it.d, scale)
                                                : format_exp(f, x, it.w, it.d, scale);
-                    if (!shown) note(field_note(layout, it, field, line.col, std::isfinite(x), value_text(x)));
+                    if (!shown) note(field_note(layout, it, field, line.col, 0, x));
                 }
                 line.put(f);
                 ++field;
@@ -447,7 +455,7 @@ void format_records(std::string& out, const Layout& layout, std::initializer_lis
         [&out](FieldNote&& note) {
             if (!t_notes) return;
             for (FieldNote& n : *t_notes)
-                if (n.target == &out && n.layout == note.layout && n.col == note.col && n.finite == note.finite) {
+                if (n.target == &out && n.layout == note.layout && n.item == note.item && n.finite == note.finite) {
                     ++n.count;
                     return;
                 }

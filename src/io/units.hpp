@@ -81,16 +81,19 @@ struct Ref {
     Ref(std::span<double> v) : kind(RealSpan), p(v.data()), n(v.size()) {}
 };
 
-// A value that did not show as a number in its field while records were
-// formatted beforehand (format_records, on any thread): collected per field
-// and handed to the unit with the text (Unit::put_formatted).
+// A value that did not show as a number in its field (asterisks, "NaN",
+// "Infinity"): handed to the unit at once by Unit::write; collected per
+// field while records are formatted beforehand (format_records, on any
+// thread) and handed over with the text (Unit::put_formatted).
 struct FieldNote {
     const Layout* layout = nullptr;
     int field = 0;                        // value of the write, 0-based
     std::size_t col = 0;                  // first column of the field, 0-based
     const Item* item = nullptr;
     bool finite = true;                   // false: "NaN" or "Infinity"
-    std::string value;                    // the first such value, as text
+    bool integer = false;                 // the first such value: an integer
+    long long ivalue = 0;                 //   its integer value
+    double rvalue = 0.0;                  //   or its real value
     long record = 0;                      // its record within the text, 0-based
     long count = 0;                       // values of the field that did not show
     const std::string* target = nullptr;  // the text the records went into
@@ -204,14 +207,17 @@ private:
     std::string failure_;      // the message of the first failed write or close
     bool reported_ = false;    // failure_ has gone out (thrown or returned to the stop path)
     bool closed_ = false;
+    // A field of a layout (one descriptor: "10I5" is one field of ten
+    // values of one kind) with values that did not show.
     struct FieldCount {
         std::string layout;
-        std::size_t col;
-        std::string what;  // the quantity or the field, for the summary
+        std::ptrdiff_t item;  // the descriptor's index in the layout
+        const char* name;     // the layout's name of the quantity, or null
         bool finite;
+        std::string what;     // the quantity and its first columns, for the summary
         long count;
     };
-    std::vector<FieldCount> fields_;  // fields with values that did not show
+    std::vector<FieldCount> fields_;
     // input side
     std::string ibuf_;
     std::size_t ipos_ = 0;
