@@ -54,7 +54,8 @@ TEST(GoldenCompare, SplitsFixedColumnLines) {
     const std::string line = " * it. no   58 Safety factor  2.2534194E+00  diff.(%)  1.7972466E-01";
     const golden::SplitLine s = split_line(line);
     std::string joined;
-    for (std::size_t k = 0; k < s.numbers.size(); ++k) joined += std::string(s.text[k]) + std::string(s.numbers[k].text);
+    for (std::size_t k = 0; k < s.numbers.size(); ++k)
+        joined += std::string(s.text[k]) + std::string(s.numbers[k].text);
     EXPECT_EQ(joined + std::string(s.text.back()), line);
     EXPECT_DOUBLE_EQ(s.numbers[1].unit, 1e-7);
     EXPECT_DOUBLE_EQ(s.numbers[2].unit, 1e-8);

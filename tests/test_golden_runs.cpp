@@ -141,9 +141,9 @@ TEST_P(GoldenRun, OutputsAreUnchanged) {
         }
         const golden::Comparison c = golden::compare_outputs(want, got);
         if (env_set("GEO_GOLDEN_REPORT")) report(GetParam(), f, c);
-        EXPECT_TRUE(c.failure.empty()) << GetParam() << ": \"" << f << "\" "
-                                       << (c.beyond > 1 ? std::to_string(c.beyond) + " numbers beyond tolerance, the first at " : "")
-                                       << c.failure;
+        const std::string count =
+            c.beyond > 1 ? std::to_string(c.beyond) + " numbers beyond tolerance, the first at " : "";
+        EXPECT_TRUE(c.failure.empty()) << GetParam() << ": \"" << f << "\" " << count << c.failure;
     }
 }
 
