@@ -35,6 +35,7 @@ std::size_t read_number(std::string_view s, std::size_t i, Number& n) {
         }
     };
     take_digits(false);
+    const std::size_t before_point = i - start - (sign_at(s, start) ? 1 : 0);
     const bool point = i < s.size() && s[i] == '.';
     if (point) {
         ++i;
@@ -47,9 +48,10 @@ std::size_t read_number(std::string_view s, std::size_t i, Number& n) {
         exponent = std::atoi(std::string(s.substr(i + 1, 3)).c_str());
         text += s.substr(i, 4);
         i += 4;
-    } else if (point && sign_at(s, i) && digit_at(s, i + 1) && digit_at(s, i + 2) && digit_at(s, i + 3) &&
-               !digit_at(s, i + 4)) {
-        // Past 99 the exponent is written without its letter: 0.1234-100.
+    } else if (point && before_point <= 1 && sign_at(s, i) && digit_at(s, i + 1) && digit_at(s, i + 2) &&
+               digit_at(s, i + 3) && !digit_at(s, i + 4)) {
+        // Past 99 the exponent of an E field (one digit at most before the
+        // point) is written without its letter: 0.1234-100.
         exponent = std::atoi(std::string(s.substr(i, 4)).c_str());
         text += 'E';
         text += s.substr(i, 4);

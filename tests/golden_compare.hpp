@@ -58,11 +58,12 @@ struct SplitLine {
 
 // Splits a line of fixed-column output. A number is an optional sign, digits
 // with an optional point (or a point and digits), and for a real an optional
-// exponent "E+dd" (or, past 99, "+ddd" without the letter). The sign belongs
-// to the number, so numbers that abut split where the next sign starts
-// ("-0.13553E-19-0.27105E-19"). Everything else is text: letters, blanks,
-// asterisks of a field too narrow, and Shift-JIS bytes (the second byte of a
-// Shift-JIS character is never a digit, a sign or a point).
+// exponent "E+dd" (or, past 99, "+ddd" without the letter after a mantissa of
+// one digit at most before the point, as E fields write it). The sign
+// belongs to the number, so numbers that abut split where the next sign
+// starts ("-0.13553E-19-0.27105E-19"). Everything else is text: letters,
+// blanks, asterisks of a field too narrow, and Shift-JIS bytes (the second
+// byte of a Shift-JIS character is never a digit, a sign or a point).
 SplitLine split_line(std::string_view line);
 
 struct Tolerance {

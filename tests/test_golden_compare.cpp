@@ -35,6 +35,8 @@ TEST(GoldenCompare, SplitsFixedColumnLines) {
         // a sign before a digit belongs to the number, wherever it stands
         {"  D-1  U-2", {-1, -2}, {false, false}, {1, 1}},
         {"file_node 010.dat", {10}, {true}, {2}},
+        // an F field before a negative integer is no exponent
+        {"   12.345-100", {12.345, -100}, {true, false}, {5, 3}},
         // asterisks of a field too narrow, NaN and Shift-JIS text are text
         {"  ******   NaN \x8c\x76\x8e\x5a\x8e\x9e\x8a\xd4 =  0.0850000000", {0.085}, {true}, {9}},
         {"  0.000000000000000E+00", {0.0}, {true}, {15}},
