@@ -3,7 +3,6 @@
 // bad input.
 #include <gtest/gtest.h>
 #include <pty.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -211,8 +210,9 @@ namespace {
 
 // Runs the program in `dir` with standard input on a terminal (a pseudo
 // terminal whose other end this process holds) and output to files; sends
-// `keys` once the run is waiting. Returns the exit status (-1 when the run
-// did not end within 30 s).
+// `keys` once the run is waiting. Returns the exit status. It waits for the
+// run however long the machine takes; a run that does not end is ended by
+// the test's time limit.
 int run_at_terminal(const testutil::TempDir& dir, const std::string& keys) {
     int master = -1, slave = -1;
     if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return -2;
@@ -228,21 +228,20 @@ int run_at_terminal(const testutil::TempDir& dir, const std::string& keys) {
         _exit(126);
     }
     close(slave);
-    // The prompt comes after the elapsed time: wait for it, then press Enter.
-    for (int k = 0; k < 300 && dir.read("stderr.txt").find('\n') == std::string::npos; ++k) usleep(100000);
-    if (!keys.empty() && write(master, keys.data(), keys.size()) < 0) return -3;
+    // The prompt comes after the elapsed time: wait for it (or for the end
+    // of a run that writes none), then press Enter.
     int status = 0;
-    for (int k = 0; k < 300; ++k) {
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            close(master);
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        usleep(100000);
+    bool ended = false;
+    while (!ended && dir.read("stderr.txt").find('\n') == std::string::npos) {
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+        if (!ended) usleep(100000);
     }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
+    if (!ended) {
+        if (!keys.empty() && write(master, keys.data(), keys.size()) < 0) return -3;
+        waitpid(pid, &status, 0);
+    }
     close(master);
-    return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace
