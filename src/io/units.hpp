@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -103,6 +104,9 @@ public:
     long unread_records() const;
     // What is being read, for the end-of-file message ("the strength-down table").
     void set_context(std::string what) { context_ = std::move(what); }
+    // True the first time `key` is given: a remark about the unit's records
+    // that would repeat for every record of a list is made once.
+    bool first_report(const std::string& key) { return reported_.insert(key).second; }
 
     // Internal: the opening machinery.
     bool open_read(const std::string& path);
@@ -121,6 +125,7 @@ private:
     int number_;
     std::string name_;
     std::string context_;
+    std::set<std::string> reported_;
     // output side
     std::FILE* out_ = nullptr;
     bool own_out_ = false;
