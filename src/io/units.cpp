@@ -364,7 +364,7 @@ std::string_view Unit::next_record(const Layout& layout) {
         std::string msg = "\"" + name_ + "\": unexpected end of file after record " + std::to_string(recno_);
         if (!context_.empty()) msg += " while reading " + context_;
         msg += " (expected a record of layout " + layout.text() + ")";
-        input_error(msg);
+        input_error(msg + note_for(recno_ + 1));
     }
     return take_record();
 }
@@ -391,7 +391,7 @@ std::string field_descriptor(const Item& it) {
                       layout.text() + ")";
     if (!context.empty()) msg += " while reading " + context;
     if (why) msg += std::string(": ") + why;
-    input_error(msg);
+    input_error(msg + u.note_for(u.record_no()));
 }
 
 // A tab in the columns of a fixed-column record: the fields are taken by
@@ -403,7 +403,7 @@ std::string field_descriptor(const Item& it) {
                       layout.text() + ")";
     if (!context.empty()) msg += " while reading " + context;
     input_error(msg + ": the fields are read by column, so the tab would shift the fields after it; "
-                      "write blanks instead");
+                      "write blanks instead" + u.note_for(u.record_no()));
 }
 
 // Integer field: blanks ignored, all blank = 0.
