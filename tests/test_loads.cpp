@@ -484,7 +484,8 @@ TEST(LoadsErrors, BadInputStopsWithMessage) {
          "material 2 has more than nseg1 = 2 elements, the room the header gives the loaded elements (record 1, "
          "columns 21-25)"},
         {"body-force nodes too many", 5, 2, body_record(0, 0, 1) + "     1\n     3\n", "record 3",
-         "have 8 nodes, more than 3"},
+         "have 8 nodes, more than nseg1 + 1 = 3, the loaded nodes the header gives room for (nseg1, record 1, "
+         "columns 21-25)"},
     };
     for (const Case& cs : cases) {
         SCOPED_TRACE(cs.name);

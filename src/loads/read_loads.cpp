@@ -257,8 +257,9 @@ void tabulate_loaded_nodes(const Model& m, LoadTables& lt, const rec::Unit& in, 
         }
     }
     if (nmarked > lt.ldnode.size1())
-        bad_record(in, "the body-force elements have " + std::to_string(nmarked) + " nodes, more than " +
-                           std::to_string(lt.ldnode.size1()) + " (nseg1 + 1)");
+        bad_record(in, "the body-force elements have " + std::to_string(nmarked) + " nodes, more than nseg1 + 1 = " +
+                           std::to_string(lt.ldnode.size1()) + ", the loaded nodes the header gives room for (nseg1, "
+                           "record 1, columns 21-25)");
 
     int row = 0;
     for (int n = 1; n <= npm; ++n) {
