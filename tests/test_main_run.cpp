@@ -124,6 +124,11 @@ TEST(MainRun, EchoOfHeaderConditionsAndParametersIsByteExact) {
     std::string expect = expected_echo();
     ASSERT_GE(result.size(), expect.size());
     EXPECT_EQ(result.substr(0, expect.size()), expect);
+    // The "15" without a point reads as 15e-10, as it always did, and says so.
+    EXPECT_EQ(r.err,
+              "warning: \"2dyouso.dat\", record 16 (the strength-down table), columns 10-29: \"                  15\" "
+              "has no decimal point, so the F20.10 field takes its last 10 digits as decimals and reads 1.5e-09 "
+              "(with a decimal point it would read 15); reported once for these columns of this kind of record\n");
 
     // The elapsed time closes both the console and the listing, each after an
     // empty record, with the Shift-JIS literals: 1X, literal, F20.10, 3X, literal.
@@ -251,7 +256,11 @@ int run_at_terminal(const testutil::TempDir& dir, const std::string& keys) {
 // writes no prompt (the other runs of the suite).
 TEST(MainRun, PausePromptsAtATerminalOnly) {
     testutil::TempDir dir;
-    dir.write("2dyouso.dat", ModelText{}.text());
+    // With its decimal point, the strength-down value raises no warning on
+    // standard error: the prompt is all there is.
+    ModelText m;
+    m.sd.replace(m.sd.find("  15 "), 5, " 15. ");
+    dir.write("2dyouso.dat", m.text());
     EXPECT_EQ(run_at_terminal(dir, "\n"), 0);
     EXPECT_EQ(dir.read("stderr.txt"), "Press Enter to finish.\n");
     EXPECT_NE(dir.read("stdout.txt").find("\x8C\x76\x8E\x5A"), std::string::npos);
