@@ -5,7 +5,6 @@
 // (icon(8) = 2). Every other analysis uses the strengths as they are.
 #pragma once
 #include <cmath>
-#include <cstdlib>
 
 #include "model/model.hpp"
 

@@ -1,6 +1,5 @@
 #include "model/parameter_checks.hpp"
 
-#include <cstdlib>
 #include <initializer_list>
 #include <limits>
 #include <string>

@@ -4,7 +4,6 @@
 // solution, release on a cleared handle) and return the solution in the
 // right-hand-side array.
 #include <algorithm>
-#include <cstdlib>
 #include <functional>
 #include <span>
 #include <string>

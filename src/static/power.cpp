@@ -1,7 +1,6 @@
 // External power: its penalty normalisation, the factor estimate it yields,
 // and the loading magnitude under prescribed velocities.
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 #include "core/stop.hpp"

@@ -1,7 +1,6 @@
 // Tables shared by the static result listing and the deformation step.
 #include "static/static_listing.hpp"
 
-#include <cstdlib>
 #include <span>
 #include <string>
 

@@ -1,6 +1,5 @@
 // Result listing of a converged bearing capacity or slope stability analysis.
 #include <cmath>
-#include <cstdlib>
 
 #include "io/table.hpp"
 #include "static/static_listing.hpp"
