@@ -258,10 +258,6 @@ CompressedMatrix COMPRESS_DEFORMATION_CSR(DeformationSystem& sys, const Controls
     return compress(sys.iad, reduced ? sys.jadr : sys.jad, sys.neq, sys.ad);
 }
 
-CompressedMatrix COMPRESS_SEEPAGE_CSR(SeepageSystem& sys) {
-    return compress(sys.ias, sys.jasr, sys.npm, sys.aks);
-}
-
 void SOLVE_DEFORMATION_SYSTEM(rec::Units& units, DeformationSystem& sys,
                               const Controls& ctl, FArray1<double>& rhs) {
     SOLVE_DEFORMATION_SYSTEM(units, sys, ctl, rhs, {});
