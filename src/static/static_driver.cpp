@@ -207,7 +207,6 @@ double relax_factor(const Model& m, StaticState& st, double x, rec::Units& units
     check_factor(m, st.factor, st.it);
     const double change = st.it == 1 ? 0.0 : 100.0 * (st.factor - before) / std::abs(st.factor);
     st.diff = std::abs(change);
-    st.previous = st.factor;
     write_iteration_line(units, m, st);
     return change;
 }
