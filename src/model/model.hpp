@@ -30,15 +30,18 @@ struct Counts {
 // Control words, 1-based like the model file numbers them.
 //
 // What the analyses ask of the analysis conditions icon(1..15) is answered
-// by the questions below, each written once; only the model reader and the
-// input checks read `icon` itself. Each question keeps the exact condition
-// the analyses ask, for every value of the word: the reader refuses the
-// values of a switch that no analysis knows (icon(3), (5), (7), (9), (11)
-// are 0 or 1 in every run, icon(8) is 0, 1, 2 or -2, icon(4) a force kind,
-// icon(1) an analysis; the static and the dynamic checks narrow icon(2), (6),
-// (10), (12), (14), (15) to what they run), and where two questions differ
-// only for such refused values (a switch asked "= 1" in one place and
-// "not 0" in another) both are kept and say so.
+// by the questions below, each written once. Only the model reader, the
+// input checks and the tables that go by the value itself (the force-kind
+// tables of the loads and of "POWER.d", the yield-function code of the
+// out-of-plane stress) read `icon` directly. Each question keeps the exact
+// condition the analyses ask, for every value of the word: the reader
+// refuses the values of a switch that no analysis knows (icon(3), (5), (7),
+// (9), (11) are 0 or 1 in every run, icon(8) is 0, 1, 2 or -2, icon(4) a
+// force kind, icon(1) an analysis; the reader and the analyses' checks
+// narrow icon(2), (6), (10), (12), (14), (15) to the values of the analyses
+// that read them), and where two questions differ only for such refused
+// values (a switch asked "= 1" in one place and "not 0" in another) both are
+// kept and say so.
 struct Controls {
     std::array<int, 31> icon{};   // icon[1..30]
     std::array<int, 14> ipar{};   // ipar[1..13]
