@@ -7,6 +7,7 @@
 #include "app/analysis_checks.hpp"
 #include "model/free_nodes.hpp"
 #include "model/input_checks.hpp"
+#include "model/list_watch.hpp"
 #include "model/number_equations.hpp"
 #include "model/read_model.hpp"
 
@@ -72,15 +73,18 @@ void READ_OUTPUT_STEPS(Model& m, rec::Units& units) {
     std::vector<int>& steps = m.outstep.vec();
     steps.clear();
     in.set_context("the output-step list");
+    ListWatch watch(in, "output-step list", m.c.nstep, "nstep");
     char flag = ' ';
     long first_record = 0;     // the record of the list's first entry
     long beyond_record = 0;    // the record of its first entry beyond nstep
     int beyond = 0;            // entries beyond nstep
     do {
         int step = 0;
+        watch.next_record();
         in.read(kRecord, {flag, step});
         if (first_record == 0) first_record = in.record_no();
         out.write(kRecord, {flag, step});
+        watch.number(step, "step");
         if (step < 0)
             bad_record(in, "output-step list",
                        "output step " + std::to_string(step) +
@@ -93,6 +97,7 @@ void READ_OUTPUT_STEPS(Model& m, rec::Units& units) {
         if (step > m.c.nstep && beyond++ == 0) beyond_record = in.record_no();
         steps.push_back(step);
     } while (flag != 'E');
+    watch.end();
     warn_unreachable_output_steps(in, m.c.nstep, steps, first_record, beyond_record, beyond);
 }
 

@@ -38,7 +38,7 @@ void check_dynamic_input(const Model& m) {
         reject("analysis conditions",
                "the dynamic analysis has no beams (" + word(8, icon[8]) + ", nbnode = " + std::to_string(m.c.nbnode) +
                    "): its time stepping covers the continuum nodes only");
-    if (icon[4] == -3 || icon[4] == -4)
+    if (m.ctl.prescribed_accelerations())
         reject("analysis conditions",
                "the force kind " + word(4, icon[4]) +
                    " (prescribed boundary accelerations) has no dynamic form; use 3 or 4 (prescribed velocities)");

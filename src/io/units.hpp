@@ -29,6 +29,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -168,6 +169,30 @@ public:
     // For a message about the input: a note that the file ends its lines
     // with a carriage return alone (and so reads as one record), else empty.
     std::string line_end_note() const;
+    // True the first time `key` is given: a remark about the unit's records
+    // that would repeat for every record of a list is made once.
+    bool first_report(const std::string& key) { return reported_.insert(key).second; }
+    // A remark for the messages about records `first` on (up to a last
+    // record that close_note sets): a reader that sees the records of a
+    // list stop looking like that list leaves one, so that the message of
+    // an error that follows says that the list's end may be missing.
+    void set_note(std::string text, long first) {
+        note_ = std::move(text);
+        note_first_ = first;
+        note_last_ = 0;
+    }
+    void close_note(long last) {
+        if (!note_.empty() && note_last_ == 0) note_last_ = last;
+    }
+    // The remark that covers `record` stays open until the next close_note.
+    void extend_note(long record) {
+        if (!note_for(record).empty()) note_last_ = 0;
+    }
+    // "; " and the remark when `record` lies within its records, else "".
+    std::string note_for(long record) const {
+        const bool within = !note_.empty() && record >= note_first_ && (note_last_ == 0 || record <= note_last_);
+        return within ? "; " + note_ : std::string();
+    }
 
     // Internal: the opening machinery.
     bool open_read(const std::string& path);
@@ -197,6 +222,9 @@ private:
     int number_;
     std::string name_;
     std::string context_;
+    std::set<std::string> reported_;
+    std::string note_;
+    long note_first_ = 0, note_last_ = 0;  // 0: open to the end
     // output side
     std::FILE* out_ = nullptr;
     bool own_out_ = false;
@@ -205,7 +233,7 @@ private:
     std::string obuf_;
     long records_ = 0;         // records put so far (the record number of a message)
     std::string failure_;      // the message of the first failed write or close
-    bool reported_ = false;    // failure_ has gone out (thrown or returned to the stop path)
+    bool failure_reported_ = false;  // failure_ has gone out (thrown or returned to the stop path)
     bool closed_ = false;
     // A field of a layout (one descriptor: "10I5" is one field of ten
     // values of one kind) with values that did not show.

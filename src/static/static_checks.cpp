@@ -109,10 +109,9 @@ void set_rigid_plastic_solve_context(const Model& m, DeformationSystem& sys) {
 namespace {
 
 const char* factor_word(const Model& m) {
-    const int k4 = std::abs(m.ctl.icon[4]);
-    return (k4 == 3 || k4 == 4) ? "the loading magnitude"
-           : std::abs(m.ctl.icon[1]) == 3 ? "the load factor"
-                                          : "the safety factor";
+    return m.ctl.prescribed_motion() ? "the loading magnitude"
+           : m.ctl.bearing_capacity() ? "the load factor"
+                                      : "the safety factor";
 }
 
 }  // namespace
