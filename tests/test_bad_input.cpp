@@ -424,7 +424,7 @@ TEST(BadInput, MutatedModelsStopWithTheirMessage) {
              f.put(MainParams, 2, 11, "     1e300");
          },
          0,
-         {"warning: \"result.d\", record ", "the echo of \"End time\" (1e+300) is too wide for its field F10.3 and "
+         {"warning: \"result.d\", record ", "the echo of \"End time\", 1e+300, is too wide for its field F10.3 and "
                                               "is written as asterisks"}},
 
         // Control words without a meaning.

@@ -149,7 +149,7 @@ TEST(FieldsOfStars, ReportedOncePerFileAndQuantity) {
              "--output-every 1");
     const auto r = testutil::run_program(dir);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "warning: \"AVS.inp\", record 5, columns 7-16: the x coordinate of the node (20000) is too wide "
+    EXPECT_EQ(r.err, "warning: \"AVS.inp\", record 5, columns 7-16: the x coordinate of the node, 20000, is too wide "
                      "for its field F10.5 and is written as asterisks; later values of this field that do not show "
                      "are counted, not listed\n");
     const std::string avs = dir.read("AVS.inp");

@@ -162,7 +162,7 @@ TEST(RecordEngineWrite, ValuesThatDoNotShowAreReportedOncePerField) {
                             "F8.3 and is written as asterisks (record layout (I5,1X,F8.3))"),
               std::string::npos)
         << lines[0];
-    EXPECT_NE(lines[1].find("record 3003, columns 7-14: the x coordinate (-1000000) is too wide"), std::string::npos)
+    EXPECT_NE(lines[1].find("record 3003, columns 7-14: the x coordinate, -1000000, is too wide"), std::string::npos)
         << lines[1];
 
     testing::internal::CaptureStderr();

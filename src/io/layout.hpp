@@ -3,9 +3,10 @@
 //   descriptors and parenthesised groups, reversion to the last top-level group.
 // A Layout is compiled once (keep it `static const` next to the code that
 // writes the record) and then drives both writing and reading. A layout may
-// name the quantities it writes, in the order of the values of one write; a
-// value that does not show in its field (asterisks, "NaN") is reported by
-// that name.
+// name the quantities it writes, one name per data item in the order of the
+// layout (a repeated group counts once per repetition; "10I5" is one item of
+// ten values of one quantity); a value that does not show in its field
+// (asterisks, "NaN") is reported by that name.
 #pragma once
 #include <initializer_list>
 #include <string>
@@ -22,6 +23,7 @@ struct Item {
     int d = 0;       // decimals / minimum digits (I: -1 = no minimum given)
     int rep = 1;     // repeat count (for groups: on GroupBegin)
     int match = -1;  // GroupBegin <-> GroupEnd index
+    int field = -1;  // data items: their position among the layout's data items
     std::string text;
     bool is_data() const { return kind == I || kind == F || kind == E || kind == A; }
 };
@@ -32,7 +34,7 @@ public:
     Layout(const char* text) : Layout(std::string_view(text)) {}
     Layout(std::string_view text, std::initializer_list<const char*> names);
     const std::vector<Item>& items() const { return items_; }
-    // The name of value k of a write (0-based), or null when the layout does
+    // The name of data item k (Item::field), or null when the layout does
     // not name it.
     const char* field_name(int k) const {
         return k >= 0 && static_cast<std::size_t>(k) < names_.size() ? names_[static_cast<std::size_t>(k)] : nullptr;

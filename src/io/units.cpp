@@ -320,7 +320,7 @@ void Unit::note_field(const FieldNote& note, long record) {
     // that do not fit.
     const std::string& layout = note.layout->text();
     const std::ptrdiff_t item = note.item - note.layout->items().data();
-    const char* name = note.layout->field_name(note.field);
+    const char* name = note.layout->field_name(note.item->field);
     for (FieldCount& f : fields_)
         if (f.item == item && f.finite == note.finite && (f.name == name || (f.name && name && !std::strcmp(f.name, name))) &&
             f.layout == layout) {
@@ -334,7 +334,7 @@ void Unit::note_field(const FieldNote& note, long record) {
     const std::string desc = field_descriptor(it);
     std::string msg = "\"" + name_ + "\", record " + std::to_string(record) + ", columns " + cols + ": the " + what;
     if (note.finite)
-        msg = "warning: " + msg + (name ? " (" + value + ")" : " " + value) + " is too wide for its field " +
+        msg = "warning: " + msg + (name ? ", " + value + "," : " " + value) + " is too wide for its field " +
               desc + " and is written as asterisks";
     else
         msg += " is not a finite number and is written as \"" + value + "\" in its field " + desc;
@@ -352,11 +352,10 @@ namespace {
 
 // A value of item `it` at column `col` that did not show: an integer of an
 // I field, else a real.
-FieldNote field_note(const Layout& layout, const Item& it, int field, std::size_t col, long long iv, double rv) {
+FieldNote field_note(const Layout& layout, const Item& it, std::size_t col, long long iv, double rv) {
     FieldNote n;
     n.layout = &layout;
     n.item = &it;
-    n.field = field;
     n.col = col;
     n.integer = it.kind == Item::I;
     n.ivalue = iv;
@@ -376,7 +375,6 @@ void emit_records(const Layout& layout, std::span<const Arg> args, Sink&& put_re
     ValueCursor v(args);
     Line line(t_line);
     int scale = 0;
-    int field = 0;  // data values of the write so far (the layout names them in this order)
     std::size_t k = 0;
     auto end_record = [&] {
         put_record(line.s);
@@ -409,15 +407,14 @@ void emit_records(const Layout& layout, std::span<const Arg> args, Sink&& put_re
                 } else if (it.kind == Item::I) {
                     if (v.is_real()) throw std::logic_error("real value for I field in " + layout.text());
                     shown = format_int(f, v.as_int(), it.w, it.d);
-                    if (!shown) note(field_note(layout, it, field, line.col, v.as_int(), 0.0));
+                    if (!shown) note(field_note(layout, it, line.col, v.as_int(), 0.0));
                 } else {
                     const double x = v.as_real();
                     shown = it.kind == Item::F ? format_fixed(f, x, it.w, it.d, scale)
                                                : format_exp(f, x, it.w, it.d, scale);
-                    if (!shown) note(field_note(layout, it, field, line.col, 0, x));
+                    if (!shown) note(field_note(layout, it, line.col, 0, x));
                 }
                 line.put(f);
-                ++field;
                 v.next();
             }
             break;

@@ -88,7 +88,6 @@ struct Ref {
 // thread) and handed over with the text (Unit::put_formatted).
 struct FieldNote {
     const Layout* layout = nullptr;
-    int field = 0;                        // value of the write, 0-based
     std::size_t col = 0;                  // first column of the field, 0-based
     const Item* item = nullptr;
     bool finite = true;                   // false: "NaN" or "Infinity"
