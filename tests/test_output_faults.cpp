@@ -38,28 +38,37 @@ const char* const kElastic = "--nx 12 --ny 6 --width 10 --height 5 --layers 3000
 
 }  // namespace
 
-// Each kind of output file on a full device: the listing (checked at every
-// iteration line), the AVS data file and a history file of a dynamic run,
-// the seepage element table (a unit written without being opened).
-TEST(WriteFailures, FullDeviceStopsTheRunNamingTheFile) {
+// Each kind of output file on a full device (a link to /dev/full): the
+// listing (checked at every iteration line), the AVS data file and a history
+// file of a dynamic run, the seepage element table (a unit written without
+// being opened); the run stops with status 1. A file that cannot be created
+// (a folder of its name) stops it as before with status 2, and the message
+// now gives the system's reason.
+TEST(WriteFailures, OutputThatCannotBeWrittenStopsNamingFileAndReason) {
     struct Case {
         const char* model;
         const char* file;
+        bool folder;          // a folder of the file's name, else a link to /dev/full
+        int status;
         const char* message;  // the first line of standard error
     };
     const std::vector<Case> cases = {
-        {kBearing, "result.d", "cannot write \"result.d\" (unit 11): No space left on device"},
-        {kDynamic, "AVS.inp", "cannot write \"AVS.inp\" (unit 8): No space left on device"},
-        {kDynamic, "file_node 001.dat", "cannot write \"file_node 001.dat\": No space left on device"},
-        {kSeepage, "fort.16", "cannot write \"fort.16\" (unit 16): No space left on device"},
+        {kBearing, "result.d", false, 1, "cannot write \"result.d\" (unit 11): No space left on device"},
+        {kDynamic, "AVS.inp", false, 1, "cannot write \"AVS.inp\" (unit 8): No space left on device"},
+        {kDynamic, "file_node 001.dat", false, 1, "cannot write \"file_node 001.dat\": No space left on device"},
+        {kSeepage, "fort.16", false, 1, "cannot write \"fort.16\" (unit 16): No space left on device"},
+        {kBearing, "result.d", true, 2, "cannot create \"result.d\" (unit 11): Is a directory"},
+        {kDynamic, "AVS.inp", true, 2, "cannot create \"AVS.inp\" (unit 8): Is a directory"},
+        {kDynamic, "file_node 001.dat", true, 2, "cannot create \"file_node 001.dat\": Is a directory"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
+        SCOPED_TRACE(c.message);
         TempDir dir;
         gen(dir, c.model);
-        testutil::fs::create_symlink("/dev/full", dir / c.file);
+        if (c.folder) testutil::fs::create_directory(dir / c.file);
+        else testutil::fs::create_symlink("/dev/full", dir / c.file);
         const auto r = testutil::run_program(dir);
-        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.status, c.status) << r.err;
         const auto err = testutil::lines_of(r.err);
         ASSERT_FALSE(err.empty());
         EXPECT_EQ(err.front(), c.message) << r.err;
@@ -69,33 +78,6 @@ TEST(WriteFailures, FullDeviceStopsTheRunNamingTheFile) {
             ASSERT_FALSE(listing.empty());
             EXPECT_EQ(listing.back(), c.message);
         }
-    }
-}
-
-// An output file that cannot be created (here: a folder of its name) stops
-// the run as before (status 2), and the message now gives the system's
-// reason.
-TEST(WriteFailures, FileThatCannotBeCreatedGivesTheReason) {
-    struct Case {
-        const char* model;
-        const char* file;
-        const char* message;
-    };
-    const std::vector<Case> cases = {
-        {kBearing, "result.d", "cannot create \"result.d\" (unit 11): Is a directory"},
-        {kDynamic, "AVS.inp", "cannot create \"AVS.inp\" (unit 8): Is a directory"},
-        {kDynamic, "file_node 001.dat", "cannot create \"file_node 001.dat\": Is a directory"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        TempDir dir;
-        gen(dir, c.model);
-        testutil::fs::create_directory(dir / c.file);
-        const auto r = testutil::run_program(dir);
-        EXPECT_EQ(r.status, 2) << r.err;
-        const auto err = testutil::lines_of(r.err);
-        ASSERT_FALSE(err.empty());
-        EXPECT_EQ(err.front(), c.message) << r.err;
     }
 }
 
