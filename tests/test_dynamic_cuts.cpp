@@ -628,3 +628,51 @@ TEST(DynamicCuts, InversionAtEveryTimeStepStops) {
     EXPECT_GE(count_prefix(r.result, "   falseupdate to row.lt.0"), 12);
     EXPECT_LE(count_prefix(r.result, "   falseupdate to row.lt.0"), 13);
 }
+
+// Motion far too fast for "Allow dis max value": the pressed square (no
+// stiffness, so M a = F) under a load or an earthquake a billion times too
+// large moves its top by about 1e7 in a step of 0.1, and every step is cut
+// to 1e-4 of "Time change" and more. The run cannot reach "End time" at that
+// pace: it stops after 100 cuts per planned step (0.25 / 0.1 plans 3 steps),
+// naming the step, the time, what cut the steps and the input that drives
+// the motion.
+TEST(DynamicCuts, CrawlingRunStopsAtTheCutBound) {
+    struct Case {
+        const char* name;
+        bool quake;
+        const char* input;  // the likely input the message names
+    };
+    const Case cases[] = {
+        {"load in the wrong units", false, "the load values of the model and \"Force dot\" (0)"},
+        {"earthquake table in the wrong units", true, "\"kh.dat\" and \"kv.dat\" (accelerations in the model's"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CutBlock cb = pressed_square(0.1, 0.25);
+        Block& b = cb.b;
+        b.icon[1] = -5;
+        if (c.quake) {
+            b.icon[4] = 0;
+            b.icon[12] = 1;
+        } else {
+            b.vals1 = {{3, 0.0, -2e9}, {4, 0.0, -2e9}};
+        }
+        CutRun r;
+        std::string kh;
+        for (int i = 0; i < b.nstep; ++i) kh += "     1000000000.0000\n";
+        r.dir.write("kh.dat", kh);
+        r.dir.write("kv.dat", std::string(static_cast<std::size_t>(b.nstep), '\n'));
+        run(r, cb);
+        EXPECT_EQ(r.r.status, 1) << r.r.err;
+        for (const std::string& w : std::vector<std::string>{
+                 "Dynamic analysis, step ", "the time step has been cut 301 times in this run, more than 100 times the 3 "
+              "steps that \"End time\" (0.25) / \"Time change\" (0.1) plans",
+              "The last cut: the displacement increment of node ", "reached \"Allow dis max value\" (100)",
+              std::string("Likely input: ") + (c.quake ? "the earthquake tables " : "") + c.input})
+            EXPECT_NE(r.r.err.find(w), std::string::npos) << "missing: " << w << "\n" << r.r.err;
+        EXPECT_EQ(count_prefix(r.result, "GOTO 100"), 301);
+        const auto listing = lines_of(r.result), err = lines_of(r.r.err);
+        ASSERT_FALSE(err.empty());
+        EXPECT_EQ(listing.back(), err.back());
+    }
+}
