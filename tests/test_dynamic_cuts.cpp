@@ -501,30 +501,25 @@ TEST(DynamicCuts, DensityKeepsTheMass) {
     }
 }
 
-// With theta = 0.5 the step close moves the nodes eight times as far as the
-// trial update (the end-of-step acceleration is twice the Wilson one, over
-// twice the time): the pressed square (a = -3 at the Wilson point) with
-// dt = 1.2 passes the trial check (its top 0.18 down) but the close would
-// move its top by 1.44, turning it over (det F = -0.44, no sound density).
-// The close cuts the step to 0.12 and the repeat presses the square by
-// about 0.014, with the density 2 / (1 + d) of its kept mass.
-TEST(DynamicCuts, IncrementThatTurnsTheElementOverCutsTheStep) {
+// With theta = 0.5 the step close would move the nodes eight times as far
+// as the trial update (the end-of-step acceleration twice the Wilson one,
+// over twice the time), so the pressed square with dt = 1.2 passed the
+// trial check and was turned over by the close. Theta below 1 puts the
+// Wilson point inside the step, outside the Wilson-theta method, and is
+// refused with the record and columns; with theta >= 1 the trial geometry
+// reaches at least as far as the close, and the close's own turn-over check
+// stays as the guard behind it.
+TEST(DynamicCuts, WilsonThetaBelowOneIsRefused) {
     CutBlock cb = pressed_square(1.2, 0.1);
     cb.b.wtheta = 0.5;
     CutRun r;
     run(r, cb);
-    ASSERT_EQ(r.r.status, 0) << r.r.err << r.result;
-    EXPECT_EQ(r.result.find("falseupdate to row.lt.0"), std::string::npos);
-    EXPECT_EQ(r.result.find("too small(jacob"), std::string::npos);
-    EXPECT_EQ(count_prefix(r.result, "GOTO 100        10  0.1200000E+00"), 1);
-    const auto listing = after(r.result, "step", 11);
-    ASSERT_EQ(listing.size(), 11u);
-    EXPECT_EQ(listing[1], " dt = .12000E+00");
-    const double d = numbers(listing[8])[2];
-    EXPECT_NEAR(d, -0.0144, 0.002);
-    const auto rho = listed_densities(r.result);
-    ASSERT_EQ(rho.size(), 1u);
-    EXPECT_NEAR(rho[0], 2.0 / (1.0 + d), 5e-5);
+    EXPECT_EQ(r.r.status, 2) << r.r.err;
+    EXPECT_NE(r.r.err.find("(Deformation information): \"Wilson-shita\" (columns 31-40) is 0.5; it must be 1 or "
+                           "above"),
+              std::string::npos)
+        << r.r.err;
+    EXPECT_EQ(r.result.find("GOTO 100"), std::string::npos);
 }
 
 // Strain softening on a unit square held at its sides (x fixed at every

@@ -225,6 +225,8 @@ void read_velocity_constraints(Model& m, rec::Unit& in, rec::Unit& out) {
         int n = 0, fx = 0, fy = 0;
         in.read(Lbc, {flag, n, fx, fy});
         out.write(Lbco, {flag, n, fx, fy});
+        check_constraint_flag(in, kBcList, "x", fx, 7);
+        check_constraint_flag(in, kBcList, "y", fy, 12);
         if (fx != 1 && fy != 1) continue;  // a record that fixes nothing
         check_range(in, kBcList, "node number", n, 1, npm, "npm");
         for (int d = 0; d < 2; ++d) {
@@ -262,6 +264,7 @@ void read_continuum_block(Model& m, rec::Units& units) {
     const MaterialRecords mats = read_materials(m, in, out);
     const std::vector<long> elem_record = read_elements(m, in, out, mats);
     check_materials_in_use(m, in, mats.record, elem_record);
+    check_every_material_given(in, kMatList, mats.record, "nmat (record 1, columns 16-20)");
     read_nodes(m, in, out);
 
     // Every element must be counterclockwise and not degenerate.
