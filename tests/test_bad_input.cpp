@@ -236,13 +236,30 @@ TEST(BadInput, MutatedModelsStopWithTheirMessage) {
          {"columns 22-36", "node-value list", "infinite"}},
         {"penalty 1e999", block, [](File& f) { f.put(MainParams, 1, 41, "     1e999"); }, 2,
          {"columns 41-50", "MAIN PARAMETER", "infinite"}},
+        // Coordinates and loads whose squares, summed over a model's
+        // equations, would overflow are refused at their own record.
         {"coordinates near 1e300", block,
          [](File& f) {
-             f.put(Nodes, 2, 7, "          1e300");
-             f.put(Nodes, 5, 7, "          1e300");
-             f.put(Nodes, 5, 22, "          1e300");
+             f.put(Nodes, 2, 7, "         1.e300");
+             f.put(Nodes, 5, 7, "         1.e300");
+             f.put(Nodes, 5, 22, "         1.e300");
          },
-         1, {"element 1", "not a finite number"}},
+         2,
+         {"record " + std::to_string(File(block()).first[Nodes] + 1) + " (node list): the x coordinate (columns "
+          "7-21) is 1e+300; a coordinate or load must lie within +-1e150"}},
+        {"y coordinate -2e150 in a model with joints", jointed, [](File& f) { f.put(Nodes, 7, 22, "        -2.e150"); },
+         2,
+         {"record " + std::to_string(File(jointed()).first[Nodes] + 6) + " (node list): the y coordinate (columns "
+          "22-36) is -2e+150"}},
+        {"beam node coordinate 1e200", cantilever, [](File& f) { f.put(BeamNodes, 3, 7, "         1.e200"); }, 2,
+         {"(beam node list): the x coordinate (columns 7-21) is 1e+200"}},
+        {"load value 1e300", block, [](File& f) { f.put(LoadVals, 2, 22, "         1.e300"); }, 2,
+         {"record " + std::to_string(File(block()).first[LoadVals] + 1) + " (Load 1 node-value list): the y value "
+          "(columns 22-36) is 1e+300"}},
+        {"beam moment -1e160", cantilever, [](File& f) { f.recs.back().replace(36, 15, "        -1.e160"); }, 2,
+         {"(beam-load node list): the moment M (columns 37-51) is -1e+160"}},
+        {"load value 1e150 in an elastic run", block, [](File& f) { f.put(LoadVals, 2, 22, "         1.e150"); }, 0,
+         {}},
         {"beam diameter near 1e100", cantilever, [](File& f) { f.put(BeamMats, 1, 17, "  1.0E+100"); }, 2,
          {"beam material list", "too large"}},
 
@@ -507,9 +524,6 @@ TEST(BadInput, MutatedModelsStopWithTheirMessage) {
                 EXPECT_TRUE(u == '\n' || (u >= 0x20 && u < 0x7F)) << "raw byte " << int(u) << " in: " << r.err;
             }
         }
-        if (std::string(c.name) == "coordinates near 1e300") {
-            EXPECT_NE(dir.read("result.d").find("volume of this element is too small(chjacob)"), std::string::npos);
-        }
         if (c.status != 0) {
             // The message also ends the listing.
             const auto err = testutil::lines_of(r.err), listing = testutil::lines_of(dir.read("result.d"));
@@ -702,6 +716,8 @@ TEST(BadInput, ValuesNoAnalysisCanUse) {
         const auto r = testutil::run_program(dir);
         EXPECT_EQ(r.status, c.status) << r.err;
         for (const auto& w : c.words) EXPECT_NE(r.err.find(w), std::string::npos) << "missing: " << w << "\n" << r.err;
-        if (c.status == 0) EXPECT_EQ(r.err, "");
+        if (c.status == 0) {
+            EXPECT_EQ(r.err, "");
+        }
     }
 }

@@ -660,8 +660,9 @@ TEST(DynamicCuts, CrawlingRunStopsAtTheCutBound) {
         run(r, cb);
         EXPECT_EQ(r.r.status, 1) << r.r.err;
         for (const std::string& w : std::vector<std::string>{
-                 "Dynamic analysis, step ", "the time step has been cut 301 times in this run, more than 100 times the 3 "
-              "steps that \"End time\" (0.25) / \"Time change\" (0.1) plans",
+                 "Dynamic analysis, step ",
+                 "the time step has been cut 301 times in this run, more than 100 times the 3 steps that \"End "
+                 "time\" (0.25) / \"Time change\" (0.1) plans",
               "The last cut: the displacement increment of node ", "reached \"Allow dis max value\" (100)",
               std::string("Likely input: ") + (c.quake ? "the earthquake tables " : "") + c.input})
             EXPECT_NE(r.r.err.find(w), std::string::npos) << "missing: " << w << "\n" << r.r.err;

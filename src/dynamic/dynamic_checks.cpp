@@ -82,8 +82,9 @@ void check_dynamic_input(const Model& m) {
                       "cohesion raised by suction enters the Drucker-Prager k");
     if (icon[6] == 1 && icon[14] != 0)
         bad_condition(m, 14, "strength down",
-               "ground water (icon(6) = 1) and strain softening do not go together in the dynamic analysis: the strengths with suction start from the "
-                   "material's friction angle and cohesion as read, while the softening law replaces them");
+                      "ground water (icon(6) = 1) and strain softening do not go together in the dynamic analysis: "
+                      "the strengths with suction start from the material's friction angle and cohesion as read, "
+                      "while the softening law replaces them");
 }
 
 }  // namespace geo

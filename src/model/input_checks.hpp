@@ -1,6 +1,7 @@
 // Messages for bad model input: they name the file, the record and what is
 // wrong, and stop the run with a non-zero status.
 #pragma once
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -69,6 +70,27 @@ inline void check_range(const rec::Unit& in, std::string_view list, std::string_
         bad_record(in, list,
                    std::string(what) + " is " + std::to_string(v) + ", outside " + std::to_string(lo) + ".." +
                        std::to_string(hi) + " (" + std::string(bound) + ")");
+}
+
+// The largest magnitude of a coordinate or a load of the model file. The
+// run squares these values and sums the squares: lengths and Jacobian
+// determinants of the elements are products of two coordinate differences,
+// the external power and the norms of the loads and motions sum products of
+// loads over the equations of the model. A square summed over 1e8 terms (more
+// equations than any model has) stays below the largest double, 1.8e308,
+// while the value stays below sqrt(1.8e308 / 1e8) = 1.3e150; beyond that the
+// run would compute infinities from a value that looks like any other.
+inline constexpr double kMaxInputMagnitude = 1e150;
+
+// Stops unless |v| <= kMaxInputMagnitude; `what` names the value
+// ("the x coordinate"), `cols` its columns ("7-21").
+inline void check_magnitude(const rec::Unit& in, std::string_view list, std::string_view what, double v,
+                            std::string_view cols) {
+    if (std::abs(v) <= kMaxInputMagnitude) return;
+    bad_record(in, list,
+               std::string(what) + " (columns " + std::string(cols) + ") is " + value_text(v) +
+                   "; a coordinate or load must lie within +-1e150, beyond which its square summed over the "
+                   "equations of a model overflows the arithmetic");
 }
 
 // A list whose records name their own slot (a material, element or node

@@ -5,15 +5,17 @@
 #pragma once
 #include "core/farray.hpp"
 #include "io/units.hpp"
+#include "model/input_checks.hpp"
 
 namespace geo {
 
 // Reads the list under the heading `title` (`context` names it in the end-
-// of-file message). `note(n, records)` vets the record just read (node n,
+// of-file message, `list` in the others); a coordinate beyond
+// kMaxInputMagnitude is refused. `note(n, records)` vets the record just read (node n,
 // the list's `records`-th record) and notes it; it stops the run on a bad
 // record, before the coordinates are stored.
 template <class Note>
-void read_node_locations(rec::Unit& in, rec::Unit& out, const char* title, const char* context,
+void read_node_locations(rec::Unit& in, rec::Unit& out, const char* title, const char* context, const char* list,
                          FArray1<double>& xy, Note note) {
     static const rec::Layout Lhead("(/,3X,A/3X,'-------------')");
     static const rec::Layout Lnd("(A1,I5,2F15.5)");
@@ -28,6 +30,8 @@ void read_node_locations(rec::Unit& in, rec::Unit& out, const char* title, const
         in.read(Lnd, {flag, n, x, y});
         out.write(Lndo, {flag, n, x, y});
         note(n, ++records);
+        check_magnitude(in, list, "the x coordinate", x, "7-21");
+        check_magnitude(in, list, "the y coordinate", y, "22-36");
         xy(2L * n - 1) = x;
         xy(2L * n) = y;
     } while (flag != 'E');

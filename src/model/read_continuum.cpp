@@ -195,7 +195,7 @@ void check_materials_in_use(const Model& m, const rec::Unit& in, const std::vect
 void read_nodes(Model& m, rec::Unit& in, rec::Unit& out) {
     const int npm = m.c.npm;
     std::vector<char> located(static_cast<std::size_t>(npm > 0 ? npm : 0) + 1, 0);
-    read_node_locations(in, out, "node location", "the node list", m.xy, [&](int n, long records) {
+    read_node_locations(in, out, "node location", "the node list", kNodeList, m.xy, [&](int n, long records) {
         check_range(in, kNodeList, "node number", n, 1, npm, "npm");
         check_slot_list_length(in, kNodeList, records, npm, "npm");
         located[n] = 1;

@@ -171,7 +171,7 @@ void read_beam_nodes(Model& m, rec::Unit& in, rec::Unit& out) {
     const int npm = m.c.npm, nbnode = m.c.nbnode;
     const int first_bn = npm + 1, last_bn = npm + nbnode;
     std::vector<char> located(static_cast<std::size_t>(nbnode > 0 ? nbnode : 0) + 1, 0);
-    read_node_locations(in, out, "beam node location", "the beam node list", m.xy, [&](int n, long jn) {
+    read_node_locations(in, out, "beam node location", "the beam node list", kBeamNodeList, m.xy, [&](int n, long jn) {
         check_count(in, kBeamNodeList, jn, nbnode, "beam node", "nbnode");
         check_range(in, kBeamNodeList, "beam node number", n, first_bn, last_bn, "npm+1..npm+nbnode");
         m.bnode(jn) = n;

@@ -49,8 +49,9 @@ void check_insertion_interval(const Model& m) {
                                   std::to_string(mat) + ", columns 27-31)";
         if (mat < 1 || mat > m.c.nbmat)
             bad_model_record(record_of(m.places.joint_elements, k), "discontinuous-line element list",
-                             joint + ": with icon(10) = 1 its material number also selects the beam material whose "
-                                     "diameter \"d\" and insertion interval \"pl\" weight the joint, but the model has " +
+                             joint + ": with icon(10) = 1 its material number also selects the beam material "
+                                     "whose diameter \"d\" and insertion interval \"pl\" weight the joint, but the "
+                                     "model has " +
                                  std::to_string(m.c.nbmat) + " beam materials (nbmat)" + hint);
         // A beam material without a record (no beam block): the joint's own record.
         const long brec = record_of(m.places.beam_materials, mat);
