@@ -615,8 +615,8 @@ def run_one(job):
         end = "\r" if mutant.cr else "\n"
         with open(os.path.join(d, "2dyouso.dat"), "w", encoding="latin-1", newline="") as f:
             f.write(end.join(mutant.lines) + (end if mutant.lines else ""))
-        for name, text in mutant.files.items():
-            with open(os.path.join(d, name), "w", encoding="latin-1", newline="") as f:
+        for side, text in mutant.files.items():
+            with open(os.path.join(d, side), "w", encoding="latin-1", newline="") as f:
                 f.write(text)
         cmd = [exe]
         if mutant.env and mutant.env[0] == "full":

@@ -628,22 +628,33 @@ TEST(DynamicCuts, InversionAtEveryTimeStepStops) {
 // stiffness, so M a = F) under a load or an earthquake a billion times too
 // large moves its top by about 1e7 in a step of 0.1, and every step is cut
 // to 1e-4 of "Time change" and more. The run cannot reach "End time" at that
-// pace: it stops after 100 cuts per planned step (0.25 / 0.1 plans 3 steps),
-// naming the step, the time, what cut the steps and the input that drives
-// the motion.
+// pace: it stops after 100 cuts per planned step (0.25 / 0.1 plans 3
+// steps), or, in a run planned long, once 1000 consecutive cut steps have
+// not advanced the time by one "Time change" - naming the step, the time,
+// what cut the steps and the input that drives the motion.
 TEST(DynamicCuts, CrawlingRunStopsAtTheCutBound) {
     struct Case {
         const char* name;
         bool quake;
+        double etime;
+        int cuts;
+        std::string why;
         const char* input;  // the likely input the message names
     };
     const Case cases[] = {
-        {"load in the wrong units", false, "the load values of the model and \"Force dot\" (0)"},
-        {"earthquake table in the wrong units", true, "\"kh.dat\" and \"kv.dat\" (accelerations in the model's"},
+        {"load in the wrong units", false, 0.25, 301,
+         "the time step has been cut 301 times in this run, more than 100 times the 3 steps that \"End time\" "
+         "(0.25) / \"Time change\" (0.1) plans, so the run would not reach \"End time\" (0.25)",
+         "the load values of the model and \"Force dot\" (0)"},
+        {"earthquake table in the wrong units", true, 0.25, 301, "the time step has been cut 301 times in this run",
+         "\"kh.dat\" and \"kv.dat\" (accelerations in the model's"},
+        {"load in the wrong units, a long run", false, 1000.0, 1000,
+         "the last 1000 steps were all cut and together advanced the time by ",
+         "the load values of the model and \"Force dot\" (0)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CutBlock cb = pressed_square(0.1, 0.25);
+        CutBlock cb = pressed_square(0.1, c.etime);
         Block& b = cb.b;
         b.icon[1] = -5;
         if (c.quake) {
@@ -660,13 +671,11 @@ TEST(DynamicCuts, CrawlingRunStopsAtTheCutBound) {
         run(r, cb);
         EXPECT_EQ(r.r.status, 1) << r.r.err;
         for (const std::string& w : std::vector<std::string>{
-                 "Dynamic analysis, step ",
-                 "the time step has been cut 301 times in this run, more than 100 times the 3 steps that \"End "
-                 "time\" (0.25) / \"Time change\" (0.1) plans",
-              "The last cut: the displacement increment of node ", "reached \"Allow dis max value\" (100)",
-              std::string("Likely input: ") + (c.quake ? "the earthquake tables " : "") + c.input})
+                 "Dynamic analysis, step " + std::to_string(c.cuts) + ", time ", c.why,
+                 "The last cut: the displacement increment of node ", "reached \"Allow dis max value\" (100)",
+                 std::string("Likely input: ") + (c.quake ? "the earthquake tables " : "") + c.input})
             EXPECT_NE(r.r.err.find(w), std::string::npos) << "missing: " << w << "\n" << r.r.err;
-        EXPECT_EQ(count_prefix(r.result, "GOTO 100"), 301);
+        EXPECT_EQ(count_prefix(r.result, "GOTO 100"), c.cuts);
         const auto listing = lines_of(r.result), err = lines_of(r.r.err);
         ASSERT_FALSE(err.empty());
         EXPECT_EQ(listing.back(), err.back());

@@ -55,16 +55,31 @@ std::string likely_input(const Model& m) {
 
 void CHECK_CUT_BOUND(const Model& m, DynamicState& st, rec::Units& units) {
     ++st.cuts;
+    // A run of consecutive cut steps (a step accepted uncut in between
+    // starts a new one).
+    if (st.istep > st.last_cut_step + 1 || st.streak_step == 0) {
+        st.streak_step = st.istep;
+        st.streak_time = st.time;
+    }
+    st.last_cut_step = st.istep;
     const long planned = planned_steps(m);
-    if (st.cuts <= kCutsPerPlannedStep * planned) return;
+    const int streak = st.istep - st.streak_step + 1;
+    std::string why;
+    if (st.cuts > kCutsPerPlannedStep * planned)
+        why = "the time step has been cut " + std::to_string(st.cuts) + " times in this run, more than " +
+              std::to_string(kCutsPerPlannedStep) + " times the " + std::to_string(planned) + " step" +
+              (planned == 1 ? "" : "s") + " that \"End time\" (" + value_text(m.p.etime) + ") / \"Time change\" (" +
+              value_text(m.p.dtime) + ") plans";
+    else if (streak >= kCutStreak && st.time - st.streak_time < st.dtime_in)
+        why = "the last " + std::to_string(streak) + " steps were all cut and together advanced the time by " +
+              value_text(st.time - st.streak_time) + ", less than one \"Time change\" (" + value_text(m.p.dtime) +
+              ")";
+    else
+        return;
     static const rec::Layout L("(A)");
-    const std::string msg =
-        "Dynamic analysis, step " + std::to_string(st.istep) + ", time " + value_text(st.time) +
-        ": the time step has been cut " + std::to_string(st.cuts) + " times in this run, more than " +
-        std::to_string(kCutsPerPlannedStep) + " times the " + std::to_string(planned) + " step" +
-        (planned == 1 ? "" : "s") + " that \"End time\" (" + value_text(m.p.etime) + ") / \"Time change\" (" +
-        value_text(m.p.dtime) + ") plans, so the run would not reach \"End time\". The last cut: " +
-        cause_text(m, st.last_cut) + ". Likely input: " + likely_input(m);
+    const std::string msg = "Dynamic analysis, step " + std::to_string(st.istep) + ", time " + value_text(st.time) +
+                            ": " + why + ", so the run would not reach \"End time\" (" + value_text(m.p.etime) +
+                            "). The last cut: " + cause_text(m, st.last_cut) + ". Likely input: " + likely_input(m);
     units[iout].write(L, {msg});
     throw RunStop(msg, 1);
 }

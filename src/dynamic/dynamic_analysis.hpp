@@ -68,6 +68,10 @@ inline constexpr double kTurnedOverDet = 1e-20;
 // past this bound is crawling, its steps a small fraction of the planned
 // one at every try, and would not reach "End time" in any reasonable time.
 inline constexpr long kCutsPerPlannedStep = 100;
+// However long the run: this many consecutive steps, every one of them cut,
+// that together advance the time by less than one "Time change" stop the
+// run at once (its pace is below a thousandth of the planned one).
+inline constexpr int kCutStreak = 1000;
 
 // What made the last cut of the time step: the displacement increment of a
 // node at "Allow dis max value", or an element that turns over in the trial
@@ -117,6 +121,9 @@ struct DynamicState {
     int nstepa = 0;   // nstep after the last accepted step
     long cuts = 0;    // cut steps repeated in this run
     CutCause last_cut;  // what made the last cut
+    int last_cut_step = 0;          // the step of the last cut
+    int streak_step = 0;            // first step of the current run of cut steps
+    double streak_time = 0.0;       // the time at its start
     double time = 0.0;       // elapsed time
     double dtime = 0.0;      // "Time change" in force (reduced by cuts)
     double kasoku = 0.0;     // "Kasoku coefficient" in force (halved by swings and diverging passes)
@@ -154,7 +161,8 @@ void RUN_DYNAMIC_ANALYSIS(const Model& m, RunState& rs, DeformationSystem& sys, 
 // A cut step is about to be repeated: counts it, and stops the run (status
 // 1, a message naming the step, the time, the cause of the cuts and the
 // likely input) once the run has cut more than kCutsPerPlannedStep times
-// per planned step.
+// per planned step, or once kCutStreak consecutive steps have all been cut
+// and together advanced the time by less than one "Time change".
 void CHECK_CUT_BOUND(const Model& m, DynamicState& st, rec::Units& units);
 
 // Rejections of model input that the dynamic analysis cannot run, made
