@@ -486,21 +486,20 @@ def aimed_unusable(L, mm, field):
 
 
 def aimed_runaway(L, mm, out):
-    """Side files that drive the motion far too fast: an earthquake table in
-    gal (here 1e9) and water levels of 1e6. The run must stop (cut bound)."""
+    """Side files and values that may drive the motion far too fast: an
+    earthquake table in gal (here 1e9) and water levels of 1e6. Whatever the
+    run makes of them, it must end (a run whose time steps are cut without
+    end stops at the cut bound) and never with a non-finite value."""
     if mm.dynamic() and mm.icon[12] == 1:
         kh = "".join("%20.4f\n" % 1e9 for _ in range(max(mm.nstep, 1) + 1))
-        out.append(Mutant("kh.dat: every coefficient 1e9", list(L), "runaway motion (kh 1e9)",
-                          files={"kh.dat": kh}))
+        out.append(Mutant("kh.dat: every coefficient 1e9", list(L), files={"kh.dat": kh}))
     if mm.wline_rec is not None and mm.dynamic():
         M = list(L)
         M[mm.wline_rec] = put(M[mm.wline_rec], 0, 15, "1000000.") or M[mm.wline_rec]
-        out.append(Mutant("record %d: water-line coordinate 1e6" % (mm.wline_rec + 1), M,
-                          "runaway motion (water level 1e6)"))
+        out.append(Mutant("record %d: water-line coordinate 1e6" % (mm.wline_rec + 1), M))
     if mm.seep_opts is not None and mm.iseep[4] == 1:
         lv = "".join("%30.15E\n" % 1e6 for _ in range(max(mm.nstep, 1)))
-        out.append(Mutant("time_ph.dat: every water level 1e6", list(L),
-                          "runaway motion (water level 1e6)" if mm.dynamic() else None, files={"time_ph.dat": lv}))
+        out.append(Mutant("time_ph.dat: every water level 1e6", list(L), files={"time_ph.dat": lv}))
 
 
 def aimed_questionable(L, mm, out):

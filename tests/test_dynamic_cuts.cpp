@@ -630,8 +630,8 @@ TEST(DynamicCuts, InversionAtEveryTimeStepStops) {
 // to 1e-4 of "Time change" and more. The run cannot reach "End time" at that
 // pace: it stops after 100 cuts per planned step (0.25 / 0.1 plans 3
 // steps), or, in a run planned long, once 1000 consecutive cut steps have
-// not advanced the time by one "Time change" - naming the step, the time,
-// what cut the steps and the input that drives the motion.
+// advanced the time by no more than 10 "Time change"s - naming the step, the
+// time, what cut the steps and the input that drives the motion.
 TEST(DynamicCuts, CrawlingRunStopsAtTheCutBound) {
     struct Case {
         const char* name;
@@ -644,7 +644,7 @@ TEST(DynamicCuts, CrawlingRunStopsAtTheCutBound) {
     const Case cases[] = {
         {"load in the wrong units", false, 0.25, 301,
          "the time step has been cut 301 times in this run, more than 100 times the 3 steps that \"End time\" "
-         "(0.25) / \"Time change\" (0.1) plans, so the run would not reach \"End time\" (0.25)",
+         "(0.25) / \"Time change\" (0.1) plans; the run stops here instead of crawling on to \"End time\" (0.25)",
          "the load values of the model and \"Force dot\" (0)"},
         {"earthquake table in the wrong units", true, 0.25, 301, "the time step has been cut 301 times in this run",
          "\"kh.dat\" and \"kv.dat\" (accelerations in the model's"},

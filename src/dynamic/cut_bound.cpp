@@ -17,6 +17,9 @@ namespace geo {
 
 namespace {
 
+// The time a run of kCutStreak cut steps must cover, in "Time change"s.
+constexpr double kStreakTimeChanges = static_cast<double>(kCutStreak) / kCutsPerPlannedStep;
+
 // Steps the run takes to pass "End time" with uncut steps (the driver stops
 // after the first accepted step that ends beyond it).
 long planned_steps(const Model& m) {
@@ -70,16 +73,16 @@ void CHECK_CUT_BOUND(const Model& m, DynamicState& st, rec::Units& units) {
               std::to_string(kCutsPerPlannedStep) + " times the " + std::to_string(planned) + " step" +
               (planned == 1 ? "" : "s") + " that \"End time\" (" + value_text(m.p.etime) + ") / \"Time change\" (" +
               value_text(m.p.dtime) + ") plans";
-    else if (streak >= kCutStreak && st.time - st.streak_time < st.dtime_in)
+    else if (streak >= kCutStreak && st.time - st.streak_time <= kStreakTimeChanges * st.dtime_in * (1.0 + 1e-9))
         why = "the last " + std::to_string(streak) + " steps were all cut and together advanced the time by " +
-              value_text(st.time - st.streak_time) + ", less than one \"Time change\" (" + value_text(m.p.dtime) +
-              ")";
+              value_text(st.time - st.streak_time) + ", no more than " + value_text(kStreakTimeChanges) +
+              " times \"Time change\" (" + value_text(m.p.dtime) + "): a hundredth of the planned pace or less";
     else
         return;
     static const rec::Layout L("(A)");
     const std::string msg = "Dynamic analysis, step " + std::to_string(st.istep) + ", time " + value_text(st.time) +
-                            ": " + why + ", so the run would not reach \"End time\" (" + value_text(m.p.etime) +
-                            "). The last cut: " + cause_text(m, st.last_cut) + ". Likely input: " + likely_input(m);
+                            ": " + why + "; the run stops here instead of crawling on to \"End time\" (" +
+                            value_text(m.p.etime) + "). The last cut: " + cause_text(m, st.last_cut) + ". Likely input: " + likely_input(m);
     units[iout].write(L, {msg});
     throw RunStop(msg, 1);
 }

@@ -69,8 +69,10 @@ inline constexpr double kTurnedOverDet = 1e-20;
 // one at every try, and would not reach "End time" in any reasonable time.
 inline constexpr long kCutsPerPlannedStep = 100;
 // However long the run: this many consecutive steps, every one of them cut,
-// that together advance the time by less than one "Time change" stop the
-// run at once (its pace is below a thousandth of the planned one).
+// that together advance the time by no more than kCutStreak /
+// kCutsPerPlannedStep = 10 "Time change"s stop the run at once: its pace is
+// a hundredth of the planned one or less, the pace at which the bound above
+// would stop it only near "End time".
 inline constexpr int kCutStreak = 1000;
 
 // What made the last cut of the time step: the displacement increment of a
@@ -162,7 +164,7 @@ void RUN_DYNAMIC_ANALYSIS(const Model& m, RunState& rs, DeformationSystem& sys, 
 // 1, a message naming the step, the time, the cause of the cuts and the
 // likely input) once the run has cut more than kCutsPerPlannedStep times
 // per planned step, or once kCutStreak consecutive steps have all been cut
-// and together advanced the time by less than one "Time change".
+// and together advanced the time by no more than 10 "Time change"s.
 void CHECK_CUT_BOUND(const Model& m, DynamicState& st, rec::Units& units);
 
 // Rejections of model input that the dynamic analysis cannot run, made
