@@ -42,9 +42,6 @@ void check_dynamic_input(const Model& m) {
         bad_deformation(m, "\"Coordinate converge\" (columns 41-50) is " + value_text(p.cconv) +
                                "; it must be above 0 (the change between two coordinate passes, in percent, below "
                                "which a step is accepted: 0 or less can never be met)");
-    if (!(p.etime >= 0.0))
-        bad_deformation(m, "\"End time\" (columns 11-20) is " + value_text(p.etime) +
-                               "; it must be 0 or above (the time the analysis runs to)");
     if (!(p.normsr > 0.0))
         bad_model_record(m.places.main, "MAIN PARAMETER",
                          "\"Norm of strain rate\" (columns 11-20) is " + value_text(p.normsr) +

@@ -122,6 +122,10 @@ void check_deformation_parameters(const rec::Unit& in, const Model& m) {
     const Params& p = m.p;
     const int kind = m.ctl.icon[1];
     const bool stepping = kind == -3 || kind == -4 || kind == 5 || kind == -5;
+    if (stepping && !(p.etime >= 0.0))
+        bad_record(in, "Deformation information",
+                   "\"End time\" (columns 11-20) is " + value_text(p.etime) +
+                       "; it must be 0 or above (the time the steps of the analysis run to)");
     // A non-positive "Time change" has its own message in the analysis's
     // checks. The steps are counted in 32-bit integers.
     if (!stepping || !(p.dtime > 0.0)) return;

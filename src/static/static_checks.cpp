@@ -100,10 +100,6 @@ void check_static_input(const Model& m) {
                          "\"Time change\" (columns 1-10) is " + value_text(p.dtime) +
                              "; it must be above 0 in a deformation analysis (icon(1) = " + std::to_string(icon[1]) +
                              ")");
-    if (icon[1] < 0 && !(p.etime >= 0.0))
-        bad_model_record(m.places.deformation, "Deformation information",
-                         "\"End time\" (columns 11-20) is " + value_text(p.etime) +
-                             "; it must be 0 or above in a deformation analysis (the time the steps run to)");
 
     check_insertion_interval(m);
 }
