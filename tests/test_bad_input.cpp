@@ -721,3 +721,80 @@ TEST(BadInput, ValuesNoAnalysisCanUse) {
         }
     }
 }
+
+// A list whose last record has lost its "E" reads on into the block after
+// it. Where the records stop looking like the list (more records than the
+// header count gives it, a number out of order, fix flags other than 0 and
+// 1) or the element check fails right after such a node list, the message
+// adds that the "E" may be missing and names the record; a message about a
+// list that kept to its count carries no such remark.
+TEST(BadInput, ListRunningOnSaysItsEMayBeMissing) {
+    struct RunOn {
+        const char* name;
+        ModelFile (*base)();
+        std::function<void(File&)> edit;
+        int status;
+        std::string hint;  // empty: no remark
+    };
+    const std::string missing = ", the \"E\" in column 1 that ends the list is missing there";
+    File b(block()), c(cantilever());
+    auto last_of = [](const File& f, Block k, int n) { return std::to_string(f.first[k] + n - 1); };
+    const std::vector<RunOn> cases = {
+        // The nodes take the constraints, the constraints the load segments,
+        // whose second node reads as a fix flag (refused).
+        {"node list", block, [](File& f) { f.at(Nodes, 6)[0] = ' '; }, 2,
+         "the node list reached its count npm = 6 at record " + last_of(b, Nodes, 6) + " and went on: if record " +
+             last_of(b, Nodes, 6) + " is the last of the node list" + missing},
+        {"element list", block, [](File& f) { f.at(Elements, 2)[0] = ' '; }, 2,
+         "the element list reached its count nem = 2 at record " + last_of(b, Elements, 2)},
+        {"material list", block, [](File& f) { f.at(Materials, 2)[0] = ' '; }, 2,
+         "the material list reached its count nmat = 2 at record " + last_of(b, Materials, 2)},
+        // The constraints take the load segments, whose second node reads as a flag.
+        {"velocity constraint list", block, [](File& f) { f.at(Constraints, 3)[0] = ' '; }, 2,
+         "record " + std::to_string(b.first[LoadSegs]) + " of the velocity constraint list has the flags 5 and 0, "
+         "where a flag is 0 or 1: if record " + last_of(b, Constraints, 3) + " is the last of the velocity "
+         "constraint list" + missing},
+        {"Load 1 segment list", block, [](File& f) { f.at(LoadSegs, 2)[0] = ' '; }, 2,
+         "the Load 1 segment list reached its count nseg1 = 2 at record " + last_of(b, LoadSegs, 2)},
+        {"output-step list", block, [](File& f) { f.recs[6][0] = ' '; }, 2,
+         "the output-step list reached its count nstep = 1 at record 7"},
+        {"strength-down table", block, [&b](File& f) { f.recs[b.first[MainParams] + 7][0] = ' '; }, 2,
+         "the strength-down table reached its count 3 nmat = 6 at record " +
+             std::to_string(b.first[MainParams] + 8)},
+        {"beam node list", cantilever, [](File& f) { f.at(BeamNodes, 3)[0] = ' '; }, 2,
+         "the beam node list reached its count nbnode = 3 at record " + last_of(c, BeamNodes, 3)},
+        // Nodes in order that fall back: the record may belong to the next block.
+        {"node list short of its count", block,
+         [](File& f) {
+             f.put(Header, 1, 1, "    7");
+             f.at(Nodes, 6)[0] = ' ';
+         },
+         2,
+         "record " + std::to_string(b.first[Constraints]) + " of the node list gives node 1 after node 6, out of "
+         "the order the list kept so far: if record " + last_of(b, Nodes, 6) + " is the last of the node list" +
+             missing},
+
+        // Lists that kept to their count: no remark.
+        {"block as it is", block, [](File&) {}, 0, ""},
+        {"repeated node record", block, [](File& f) { f.append(Nodes, 6, "E    1        0.00000        0.00000"); },
+         0, ""},
+        {"node without a record", block, [](File& f) { f.put(Nodes, 6, 2, "    5"); }, 2, ""},
+        {"inverted element", block,
+         [](File& f) {
+             f.put(Nodes, 4, 7, "        3.00000");
+         },
+         1, ""},
+        {"load node outside the model", block, [](File& f) { f.put(LoadVals, 3, 2, "    9"); }, 2, ""},
+    };
+    for (const RunOn& cs : cases) {
+        SCOPED_TRACE(cs.name);
+        File f(cs.base());
+        cs.edit(f);
+        testutil::TempDir dir;
+        dir.write("2dyouso.dat", f.text());
+        const auto r = testutil::run_program(dir);
+        EXPECT_EQ(r.status, cs.status) << r.err;
+        if (cs.hint.empty()) EXPECT_EQ(r.err.find("that ends the list is missing"), std::string::npos) << r.err;
+        else EXPECT_NE(r.err.find(cs.hint), std::string::npos) << "missing: " << cs.hint << "\n" << r.err;
+    }
+}

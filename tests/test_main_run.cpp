@@ -3,7 +3,6 @@
 // bad input.
 #include <gtest/gtest.h>
 #include <pty.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -125,6 +124,11 @@ TEST(MainRun, EchoOfHeaderConditionsAndParametersIsByteExact) {
     std::string expect = expected_echo();
     ASSERT_GE(result.size(), expect.size());
     EXPECT_EQ(result.substr(0, expect.size()), expect);
+    // The "15" without a point reads as 15e-10, as it always did, and says so.
+    EXPECT_EQ(r.err,
+              "warning: \"2dyouso.dat\", record 16 (the strength-down table), columns 10-29: \"                  15\" "
+              "has no decimal point, so the F20.10 field takes its last 10 digits as decimals and reads 1.5e-09 "
+              "(with a decimal point it would read 15); reported once for these columns of this kind of record\n");
 
     // The elapsed time closes both the console and the listing, each after an
     // empty record, with the Shift-JIS literals: 1X, literal, F20.10, 3X, literal.
@@ -211,8 +215,9 @@ namespace {
 
 // Runs the program in `dir` with standard input on a terminal (a pseudo
 // terminal whose other end this process holds) and output to files; sends
-// `keys` once the run is waiting. Returns the exit status (-1 when the run
-// did not end within 30 s).
+// `keys` once the run is waiting. Returns the exit status. It waits for the
+// run however long the machine takes; a run that does not end is ended by
+// the test's time limit.
 int run_at_terminal(const testutil::TempDir& dir, const std::string& keys) {
     int master = -1, slave = -1;
     if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return -2;
@@ -228,21 +233,20 @@ int run_at_terminal(const testutil::TempDir& dir, const std::string& keys) {
         _exit(126);
     }
     close(slave);
-    // The prompt comes after the elapsed time: wait for it, then press Enter.
-    for (int k = 0; k < 300 && dir.read("stderr.txt").find('\n') == std::string::npos; ++k) usleep(100000);
-    if (!keys.empty() && write(master, keys.data(), keys.size()) < 0) return -3;
+    // The prompt comes after the elapsed time: wait for it (or for the end
+    // of a run that writes none), then press Enter.
     int status = 0;
-    for (int k = 0; k < 300; ++k) {
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            close(master);
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        usleep(100000);
+    bool ended = false;
+    while (!ended && dir.read("stderr.txt").find('\n') == std::string::npos) {
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+        if (!ended) usleep(100000);
     }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
+    if (!ended) {
+        if (!keys.empty() && write(master, keys.data(), keys.size()) < 0) return -3;
+        waitpid(pid, &status, 0);
+    }
     close(master);
-    return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace
@@ -252,7 +256,11 @@ int run_at_terminal(const testutil::TempDir& dir, const std::string& keys) {
 // writes no prompt (the other runs of the suite).
 TEST(MainRun, PausePromptsAtATerminalOnly) {
     testutil::TempDir dir;
-    dir.write("2dyouso.dat", ModelText{}.text());
+    // With its decimal point, the strength-down value raises no warning on
+    // standard error: the prompt is all there is.
+    ModelText m;
+    m.sd.replace(m.sd.find("  15 "), 5, " 15. ");
+    dir.write("2dyouso.dat", m.text());
     EXPECT_EQ(run_at_terminal(dir, "\n"), 0);
     EXPECT_EQ(dir.read("stderr.txt"), "Press Enter to finish.\n");
     EXPECT_NE(dir.read("stdout.txt").find("\x8C\x76\x8E\x5A"), std::string::npos);

@@ -263,3 +263,71 @@ TEST(RecordEngineRead, OverflowAndTabsAreRejected) {
 TEST(RecordEngineRead, PrintableEscapesControlAndBinaryBytes) {
     EXPECT_EQ(geo::rec::printable(std::string("a\tb\r\x01\x1b\x7f\xff z", 10)), "a\\tb\\r\\x01\\x1B\\x7F\\xFF z");
 }
+
+// A real without a decimal point in a field with decimals reads its last d
+// digits as decimals, as stored files rely on; where that changes the value
+// one warning per kind of record and columns goes to standard error, with
+// the file, record, title, columns, text and the value read.
+TEST(RecordEngineRead, ImpliedDecimalsAreReadAndReportedOncePerField) {
+    struct Case {
+        const char* field;  // an F15.5 field
+        double value;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"          20000", 0.2, true},      // the forgotten point: E = 20000 reads 0.2
+        {"          2E+04", 0.2, true},      // an exponent does not make up for the point
+        {"      20000.000", 20000.0, false},
+        {"        2.0E+04", 20000.0, false},
+        {"              0", 0.0, false},     // zero stays zero
+        {"          00000", 0.0, false},
+        {"               ", 0.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        testutil::TempDir dir;
+        dir.write("2dyouso.dat", std::string("     1") + c.field + "\n");
+        Units u;
+        u.open(5, (dir / "2dyouso.dat").string(), Status::Old);
+        u[5].set_context("the material list");
+        int m = 0;
+        double e = -1.0;
+        testing::internal::CaptureStderr();
+        u[5].read(Layout("(I6,F15.5)"), {m, e});
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_DOUBLE_EQ(e, c.value);
+        if (!c.warned) {
+            EXPECT_EQ(err, "");
+            continue;
+        }
+        EXPECT_NE(err.find("warning: \"" + (dir / "2dyouso.dat").string() +
+                           "\", record 1 (the material list), columns 7-21: \"" + c.field + "\""),
+                  std::string::npos)
+            << err;
+        EXPECT_NE(err.find("F15.5 field takes its last 5 digits as decimals and reads 0.2 "
+                           "(with a decimal point it would read 20000)"),
+                  std::string::npos)
+            << err;
+    }
+
+    // Once per kind of record (its title and layout) and columns: three
+    // records of one list with the same slip in two fields give two lines,
+    // the same slip in another list one more.
+    testutil::TempDir dir;
+    dir.write("in", "      1     2\n      3     4\n      5     6\n      7    8.\n");
+    Units u;
+    u.open(5, (dir / "in").string(), Status::Old);
+    double a = 0, b = 0;
+    testing::internal::CaptureStderr();
+    u[5].set_context("the node list");
+    for (int r = 0; r < 3; ++r) u[5].read(Layout("(2F7.1)"), {a, b});
+    u[5].set_context("the beam node list");
+    u[5].read(Layout("(2F7.1)"), {a, b});
+    const auto lines = testutil::lines_of(testing::internal::GetCapturedStderr());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[0].find("record 1 (the node list), columns 1-7"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("record 1 (the node list), columns 8-14"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("record 4 (the beam node list), columns 1-7"), std::string::npos) << lines[2];
+    EXPECT_DOUBLE_EQ(a, 0.7);
+    EXPECT_DOUBLE_EQ(b, 8.0);
+}

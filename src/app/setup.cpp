@@ -6,6 +6,7 @@
 #include "app/analysis_checks.hpp"
 #include "model/free_nodes.hpp"
 #include "model/input_checks.hpp"
+#include "model/list_watch.hpp"
 #include "model/number_equations.hpp"
 #include "model/read_model.hpp"
 
@@ -39,11 +40,14 @@ void READ_OUTPUT_STEPS(Model& m, rec::Units& units) {
     std::vector<int>& steps = m.outstep.vec();
     steps.clear();
     in.set_context("the output-step list");
+    ListWatch watch(in, "output-step list", m.c.nstep, "nstep");
     char flag = ' ';
     do {
         int step = 0;
+        watch.next_record();
         in.read(kRecord, {flag, step});
         out.write(kRecord, {flag, step});
+        watch.number(step, "step");
         if (step < 0)
             bad_record(in, "output-step list",
                        "output step " + std::to_string(step) +
@@ -55,6 +59,7 @@ void READ_OUTPUT_STEPS(Model& m, rec::Units& units) {
                         std::to_string(steps.back()) + "; the output steps must be in ascending order");
         steps.push_back(step);
     } while (flag != 'E');
+    watch.end();
 }
 
 void PREPARE_MODEL(Model& m, RunState& rs, LoadTables& loads, DeformationSystem& sys, rec::Units& units) {

@@ -364,30 +364,34 @@ std::string_view Unit::next_record(const Layout& layout) {
         std::string msg = "\"" + name_ + "\": unexpected end of file after record " + std::to_string(recno_);
         if (!context_.empty()) msg += " while reading " + context_;
         msg += " (expected a record of layout " + layout.text() + ")";
-        input_error(msg);
+        input_error(msg + note_for(recno_ + 1));
     }
     return take_record();
 }
 
 namespace {
 
+// "I5", "F15.5", "E30.15": a numeric field as the layout gives it.
+std::string field_descriptor(const Item& it) {
+    switch (it.kind) {
+    case Item::I: return "I" + std::to_string(it.w);
+    case Item::F: return "F" + std::to_string(it.w) + "." + std::to_string(it.d);
+    default: return "E" + std::to_string(it.w) + "." + std::to_string(it.d);
+    }
+}
+
 // `why`, when given, explains a field that reads as a number but cannot be
 // used (a value that overflows to infinity).
 [[noreturn]] void bad_field(const Unit& u, std::size_t c0, int w, std::string_view field, const Item& it,
                             const Layout& layout, const std::string& context, const char* why = nullptr) {
-    std::string desc;
-    switch (it.kind) {
-    case Item::I: desc = "I" + std::to_string(it.w); break;
-    case Item::F: desc = "F" + std::to_string(it.w) + "." + std::to_string(it.d); break;
-    default: desc = "E" + std::to_string(it.w) + "." + std::to_string(it.d); break;
-    }
+    const std::string desc = field_descriptor(it);
     std::string msg = "\"" + u.name() + "\", record " + std::to_string(u.record_no()) + ", columns " +
                       std::to_string(c0 + 1) + "-" + std::to_string(c0 + static_cast<std::size_t>(w)) + ": \"" +
                       printable(field) + "\" is not a valid number for " + desc + " (record layout " +
                       layout.text() + ")";
     if (!context.empty()) msg += " while reading " + context;
     if (why) msg += std::string(": ") + why;
-    input_error(msg);
+    input_error(msg + u.note_for(u.record_no()));
 }
 
 // A tab in the columns of a fixed-column record: the fields are taken by
@@ -399,7 +403,7 @@ namespace {
                       layout.text() + ")";
     if (!context.empty()) msg += " while reading " + context;
     input_error(msg + ": the fields are read by column, so the tab would shift the fields after it; "
-                      "write blanks instead");
+                      "write blanks instead" + u.note_for(u.record_no()));
 }
 
 // Integer field: blanks ignored, all blank = 0.
@@ -423,7 +427,9 @@ bool parse_int(std::string_view f, long long& out) {
 // last d digits are decimals; the exponent may be written E, D, or as a
 // bare sign after the digits. A scale factor kP divides a value written
 // without an exponent by 10^k, as the layout that wrote it multiplied it.
-bool parse_real(std::string_view f, int d, int scale, double& out) {
+// `implied`, when given, tells whether the missing point changed the value:
+// d > 0 and a digit other than 0.
+bool parse_real(std::string_view f, int d, int scale, double& out, bool* implied = nullptr) {
     char buf[96];
     int n = 0;
     bool point = false, digits = false, expo = false;
@@ -454,6 +460,9 @@ bool parse_real(std::string_view f, int d, int scale, double& out) {
         return false;
     }
     if (expo && !exp_digits) return false;
+    if (implied)
+        *implied = !point && d > 0 &&
+                   std::string_view(mant, static_cast<std::size_t>(mn)).find_first_of("123456789") != std::string_view::npos;
     long e10 = exp_neg ? -exp_val : exp_val;
     if (!point) e10 -= d;
     if (!expo) e10 -= scale;
@@ -496,7 +505,7 @@ struct ReadCursor {
 // What a message about a bad field names: the file, the layout, what was
 // being read.
 struct FieldSource {
-    const Unit& unit;
+    Unit& unit;
     const Layout& layout;
     const std::string& context;
 };
@@ -525,6 +534,29 @@ void store_text(const Ref& x, std::string_view field, int w, const Layout& layou
     }
 }
 
+// A real written without a decimal point in a field with decimals takes its
+// last d digits as decimals: "20000" in an F15.5 field reads as 0.2. Stored
+// files may rely on that, so the value stands; but a user who forgot the
+// point would get a model a hundred thousand times too soft without a word,
+// so the first such field of each kind of record and its columns is
+// reported on standard error.
+void warn_implied_decimals(const ReadCursor& c, const Item& it, std::string_view field, int w, double v,
+                           const FieldSource& src) {
+    const std::string columns = std::to_string(c.col + 1) + "-" + std::to_string(c.col + static_cast<std::size_t>(w));
+    if (!src.unit.first_report(src.context + "|" + src.layout.text() + "|" + columns)) return;
+    std::string record = "record " + std::to_string(src.unit.record_no());
+    if (!src.context.empty()) record += " (" + src.context + ")";
+    char read[32], meant[32];
+    std::snprintf(read, sizeof read, "%.6g", v);
+    std::snprintf(meant, sizeof meant, "%.6g", v * std::pow(10.0, it.d));
+    std::fprintf(stderr,
+                 "warning: \"%s\", %s, columns %s: \"%s\" has no decimal point, so the %s field takes its last %d "
+                 "digits as decimals and reads %s (with a decimal point it would read %s); reported once for "
+                 "these columns of this kind of record\n",
+                 printable(src.unit.name()).c_str(), record.c_str(), columns.c_str(), printable(field).c_str(),
+                 field_descriptor(it).c_str(), it.d, read, meant);
+}
+
 // A number field into an integer: an F or E field is cut to its whole part.
 void store_int(const ReadCursor& c, const Item& it, std::string_view field, int w, int scale,
                const FieldSource& src) {
@@ -532,8 +564,10 @@ void store_int(const ReadCursor& c, const Item& it, std::string_view field, int 
     bool ok = it.kind == Item::I ? parse_int(field, v) : false;
     if (!ok && it.kind != Item::I) {
         double dv = 0;
-        ok = parse_real(field, it.d, scale, dv) && std::abs(dv) < 9.3e18;
+        bool implied = false;
+        ok = parse_real(field, it.d, scale, dv, &implied) && std::abs(dv) < 9.3e18;
         if (ok) v = static_cast<long long>(dv);
+        if (ok && implied) warn_implied_decimals(c, it, field, w, dv, src);
     }
     if (!ok || v > 2147483647LL || v < -2147483648LL) bad_field(src.unit, c.col, w, field, it, src.layout, src.context);
     const int iv = static_cast<int>(v);
@@ -546,18 +580,19 @@ void store_int(const ReadCursor& c, const Item& it, std::string_view field, int 
 void store_real(const ReadCursor& c, const Item& it, std::string_view field, int w, int scale,
                 const FieldSource& src) {
     double dv = 0;
-    bool ok;
+    bool ok, implied = false;
     if (it.kind == Item::I) {
         long long iv = 0;
         ok = parse_int(field, iv);
         dv = static_cast<double>(iv);
     } else {
-        ok = parse_real(field, it.d, scale, dv);
+        ok = parse_real(field, it.d, scale, dv, &implied);
     }
     if (!ok) bad_field(src.unit, c.col, w, field, it, src.layout, src.context);
     if (!std::isfinite(dv))
         bad_field(src.unit, c.col, w, field, it, src.layout, src.context,
                   "the value is too large for a double-precision number (it would be infinite)");
+    if (implied) warn_implied_decimals(c, it, field, w, dv, src);
     const Ref& x = c.ref();
     if (x.kind == Ref::Real) *static_cast<double*>(x.p) = dv;
     else static_cast<double*>(x.p)[c.e] = dv;

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -103,6 +104,30 @@ public:
     long unread_records() const;
     // What is being read, for the end-of-file message ("the strength-down table").
     void set_context(std::string what) { context_ = std::move(what); }
+    // True the first time `key` is given: a remark about the unit's records
+    // that would repeat for every record of a list is made once.
+    bool first_report(const std::string& key) { return reported_.insert(key).second; }
+    // A remark for the messages about records `first` on (up to a last
+    // record that close_note sets): a reader that sees the records of a
+    // list stop looking like that list leaves one, so that the message of
+    // an error that follows says that the list's end may be missing.
+    void set_note(std::string text, long first) {
+        note_ = std::move(text);
+        note_first_ = first;
+        note_last_ = 0;
+    }
+    void close_note(long last) {
+        if (!note_.empty() && note_last_ == 0) note_last_ = last;
+    }
+    // The remark that covers `record` stays open until the next close_note.
+    void extend_note(long record) {
+        if (!note_for(record).empty()) note_last_ = 0;
+    }
+    // "; " and the remark when `record` lies within its records, else "".
+    std::string note_for(long record) const {
+        const bool within = !note_.empty() && record >= note_first_ && (note_last_ == 0 || record <= note_last_);
+        return within ? "; " + note_ : std::string();
+    }
 
     // Internal: the opening machinery.
     bool open_read(const std::string& path);
@@ -121,6 +146,9 @@ private:
     int number_;
     std::string name_;
     std::string context_;
+    std::set<std::string> reported_;
+    std::string note_;
+    long note_first_ = 0, note_last_ = 0;  // 0: open to the end
     // output side
     std::FILE* out_ = nullptr;
     bool own_out_ = false;

@@ -24,7 +24,7 @@ inline std::string value_text(double v) {
 inline std::string record_message(const rec::Unit& in, long record, std::string_view list, const std::string& what) {
     std::string msg = "\"" + in.name() + "\", record " + std::to_string(record);
     if (!list.empty()) msg += " (" + std::string(list) + ")";
-    return msg + ": " + what;
+    return msg + ": " + what + in.note_for(record);
 }
 
 // A value of one of the single records of the model file (places in

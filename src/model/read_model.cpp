@@ -6,6 +6,7 @@
 #include "core/stop.hpp"
 #include "model/header_counts.hpp"
 #include "model/input_checks.hpp"
+#include "model/list_watch.hpp"
 #include "model/parameter_checks.hpp"
 #include "model/read_continuum.hpp"
 #include "model/read_structures.hpp"
@@ -211,12 +212,14 @@ void read_parameters(Model& m, rec::Unit& in) {
 void read_strength_down(Model& m, rec::Unit& in, rec::Unit& out, rec::Unit& console) {
     static const Layout kSd("(A1,I5,I3,4F20.10)");
     in.set_context("the strength-down table");
+    ListWatch watch(in, "strength-down table", 3L * m.c.nmat, "3 nmat");
     char flag = ' ';
     int mat = 0;
     long records = 0;
     do {
         int kind = 0;
         double a = 0, b = 0, cc = 0, res = 0;
+        watch.next_record();
         in.read(kSd, {flag, mat, kind, a, b, cc, res});
         if (mat < 1 || mat > m.c.nmat || kind < 1 || kind > 3)
             bad_record(in, "strength-down table", "record for material " + std::to_string(mat) + ", kind " +
@@ -228,6 +231,7 @@ void read_strength_down(Model& m, rec::Unit& in, rec::Unit& out, rec::Unit& cons
         m.sd_c(mat, kind) = cc;
         m.sd_res(mat, kind) = res;
     } while (flag != 'E');
+    watch.end();
     if (mat != m.c.nmat) {
         static const Layout kWarn("('Strain soft parameter is not correct')");
         out.write(kWarn);

@@ -5,6 +5,7 @@
 
 #include "core/stop.hpp"
 #include "model/input_checks.hpp"
+#include "model/list_watch.hpp"
 #include "seepage/seepage.hpp"
 
 namespace geo {
@@ -145,12 +146,15 @@ void read_seepage_materials(Model& m, rec::Unit& in, rec::Unit& out) {
     out.write(kMatHead);
     in.set_context("the seepage material list");
     std::vector<long> mat_record(static_cast<std::size_t>(nmat > 0 ? nmat : 0) + 1, 0);
+    ListWatch watch(in, kMatList, nmat, "nmat");
     char flag = ' ';
     do {
         int mm = 0;
         double v[7] = {};
+        watch.next_record();
         in.read(kMat, {flag, mm, v[0], v[1], v[2], v[3], v[4], v[5], v[6]});
         out.write(kMatEcho, {flag, mm, v[0], v[1], v[2], v[3], v[4], v[5], v[6]});
+        watch.number(mm, "material");
         check_range(in, kMatList, "material number", mm, 1, nmat, "nmat");
         mat_record[mm] = in.record_no();
         m.ks(mm) = v[0];
@@ -161,6 +165,7 @@ void read_seepage_materials(Model& m, rec::Unit& in, rec::Unit& out) {
         m.Alf(mm) = v[5];
         m.n(mm) = v[6];
     } while (flag != 'E');
+    watch.end();
     check_seepage_materials(m, in, mat_record);
 }
 
@@ -265,10 +270,12 @@ void read_rain_surface(Model& m, rec::Unit& in, rec::Unit& out, rec::Unit& conso
     static const Layout kEdge("(A1,2I5)");
     out.write(kRainHead);
     in.set_context("the rain-surface list");
+    ListWatch watch(in, kRainList, nbph, "nbph");
     char flag = ' ';
     int k = 0;
     do {
         int n1 = 0, n2 = 0;
+        watch.next_record();
         in.read(kEdge, {flag, n1, n2});
         out.write(kEdge, {flag, n1, n2});
         console.write(kEdge, {flag, n1, n2});
@@ -281,6 +288,7 @@ void read_rain_surface(Model& m, rec::Unit& in, rec::Unit& out, rec::Unit& conso
         m.rsnode(k, 1) = n1;
         m.rsnode(k, 2) = n2;
     } while (flag != 'E');
+    watch.end();
     if (k != nbph)
         bad_record(in, kRainList,
                    "the list ends after " + std::to_string(k) + " records, but the header gives nbph = " +
