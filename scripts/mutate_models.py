@@ -113,7 +113,8 @@ def make_models(build, root):
         d = os.path.join(root, name)
         os.makedirs(d, exist_ok=True)
         subprocess.run([gen] + args.split(), cwd=d, check=True, stdout=subprocess.DEVNULL)
-    for ex in ("bearing", "footing", "slope", "footing-push", "newmark", "newmark-water", "rain"):
+    for ex in ("bearing", "footing", "slope", "footing-push", "newmark", "newmark-water", "rain", "slope-steps",
+               "footing-dynamic"):
         src = os.path.join(REPO, "examples", ex)
         if os.path.isdir(src):
             shutil.copytree(src, os.path.join(root, "ex_" + ex), dirs_exist_ok=True)
