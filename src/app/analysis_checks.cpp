@@ -1,6 +1,5 @@
 #include "app/analysis_checks.hpp"
 
-#include <cstdlib>
 #include <string>
 
 #include "core/stop.hpp"
@@ -19,9 +18,8 @@ void check_analysis_conditions(const Model& m) {
                       "it names no analysis; it must be 1 (elastic), 2 (seepage flow), 3 or -3 (bearing capacity), "
                       "4 or -4 (slope stability), 5 or -5 (dynamic)");
     }
-    const int k1 = std::abs(kind);
-    if (k1 == 3 || k1 == 4) check_static_input(m);
-    if (k1 == 5) check_dynamic_input(m);
+    if (m.ctl.static_analysis()) check_static_input(m);
+    if (m.ctl.dynamic()) check_dynamic_input(m);
 }
 
 }  // namespace geo

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <exception>
@@ -80,15 +79,13 @@ void pause_for_enter() {
     }
 }
 
-// Hands the run to the static or the dynamic analysis with the load or
-// safety factor at 1.0; a dynamic analysis with ground water gets the
-// seepage input (`water`).
+// Hands the run to the static or the dynamic analysis (each starts its
+// load or safety factor at 1.0); a dynamic analysis with ground water gets
+// the seepage input (`water`).
 void SELECT_NONLINEAR_ANALYSIS(const Model& m, RunState& rs, DeformationSystem& sys, LoadTables& loads,
                                rec::Units& units, DynamicWater* water) {
-    double factor = 1.0;
-    if (std::abs(m.ctl.icon[1]) != 5) factor = RUN_STATIC_ANALYSIS(m, rs, sys, loads, units);
+    if (!m.ctl.dynamic()) RUN_STATIC_ANALYSIS(m, rs, sys, loads, units);
     else RUN_DYNAMIC_ANALYSIS(m, rs, sys, loads, units, water);
-    (void)factor;
 }
 
 int run(rec::Units& units) {
@@ -118,15 +115,14 @@ int run(rec::Units& units) {
     // A static analysis with ground water reads the Uw & Se block at its
     // start, the seepage and dynamic analyses with water the seepage block
     // below; every other run has read its last block.
-    const bool static_water = (std::abs(m.ctl.icon[1]) == 3 || std::abs(m.ctl.icon[1]) == 4) && m.ctl.icon[6] == 1;
+    const bool static_water = m.ctl.static_analysis() && m.ctl.ground_water();
     if (!static_water && !m.ctl.reads_seepage_input()) warn_unread_records(units[inp]);
 
     RUN_ELASTIC_ANALYSIS(m, rs, sys, loads, units);
 
     // What follows the elastic analysis depends on the analysis type.
-    const int kind = m.ctl.icon[1];
-    if (kind != 1) {
-        const bool seepage_input = kind == 2 || (std::abs(kind) == 5 && m.ctl.icon[6] == 1);
+    if (!m.ctl.elastic_only()) {
+        const bool seepage_input = m.ctl.reads_seepage_input();
         SeepageSystem seepage_sys;
         SeepageState seepage;
         if (seepage_input) {
@@ -137,7 +133,7 @@ int run(rec::Units& units) {
             warn_unread_records(units[inp]);
             BUILD_SEEPAGE_PATTERN(m, seepage_sys);
         }
-        if (kind == 2) {
+        if (m.ctl.seepage_flow()) {
             SeepagePass pass;
             pass.istep = 1;
             pass.last_step = rs.nstep;

@@ -38,16 +38,16 @@ std::string cause_text(const Model& m, const CutCause& c) {
 
 // The inputs that drive the motion of this model.
 std::string likely_input(const Model& m) {
-    const auto& icon = m.ctl.icon;
+    const Controls& ctl = m.ctl;
     std::string s;
     auto add = [&](const std::string& t) { s += (s.empty() ? "" : "; ") + t; };
-    if (icon[12] == 1)
+    if (ctl.earthquake())
         add("the earthquake tables \"kh.dat\" and \"kv.dat\" (accelerations in the model's length and time units, "
             "without a factor g: a table in gal, cm/s2, is 100 times too large for a model in metres)");
-    if (icon[4] != 0)
+    if (ctl.has_loads())
         add("the load values of the model and \"Force dot\" (" + value_text(m.p.fdot) + ")");
-    if (icon[6] == 1)
-        add(m.ctl.iseep[4] == 1 ? "the water levels of \"time_ph.dat\" and the boundary pressure heads"
+    if (ctl.ground_water())
+        add(ctl.iseep[4] == 1 ? "the water levels of \"time_ph.dat\" and the boundary pressure heads"
                                 : "the boundary pressure heads of the seepage block");
     add("or \"Allow dis max value\" (" + value_text(m.p.dismax) + ") too small and \"Time change\" (" +
         value_text(m.p.dtime) + ") too large for the motion of the model");

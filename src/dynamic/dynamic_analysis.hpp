@@ -225,9 +225,9 @@ void ASSEMBLE_SEISMIC_FORCE(const Model& m, const DeformationSystem& sys, const 
 
 // ---- velocity boundaries (force kinds 3 and 4) ---------------------------------------
 
-// True for the force kinds 3 and 4. Their prescribed equations are those
-// with a nonzero vpres: velocities constant over a step.
-bool velocity_boundary(const Controls& ctl);
+// The force kinds 3 and 4 (Controls::prescribed_velocities). Their
+// prescribed equations are those with a nonzero vpres: velocities constant
+// over a step.
 
 // Step start: at the prescribed equations at = 0, vt = vel = vpres and
 // accel = 0.

@@ -51,7 +51,7 @@ void check_dynamic_input(const Model& m) {
         bad_condition(m, 8, "beam",
                       "the dynamic analysis has no beams (nbnode = " + std::to_string(m.c.nbnode) +
                           "): its time stepping covers the continuum nodes only; icon(8) and nbnode must be 0");
-    if (icon[4] == -3 || icon[4] == -4)
+    if (m.ctl.prescribed_accelerations())
         bad_condition(m, 4, "force kind",
                       "prescribed boundary accelerations have no dynamic form; use 3 or 4 (prescribed velocities)");
     if (icon[14] == 2)

@@ -31,8 +31,6 @@ public:
         }
     }
 
-    std::size_t pos() const { return i_; }
-
 private:
     bool at_end() const { return i_ >= s_.size(); }
     void skip_sep() {

@@ -24,10 +24,6 @@ public:
     bool done() const { return a_ >= args_.size(); }
     const Arg& arg() const { return args_[a_]; }
     bool is_text() const { return arg().kind == Arg::Str; }
-    bool is_int() const {
-        auto k = arg().kind;
-        return k == Arg::Int || k == Arg::IntSpan;
-    }
     long long as_int() const {
         const Arg& x = arg();
         switch (x.kind) {

@@ -441,7 +441,7 @@ void READ_LOADS(Model& m, LoadTables& lt, rec::Units& units) {
 
     const Counts& c = m.c;
     const int kind4 = m.ctl.icon[4];
-    const bool dynamic = std::abs(m.ctl.icon[1]) == 5;
+    const bool dynamic = m.ctl.dynamic();
 
     lt.vpres.resize(c.neq);
     lt.ldnode.resize(c.nseg1 + 1, 3);
@@ -478,7 +478,7 @@ void READ_BEAM_LOADS(Model& m, LoadTables& lt, rec::Units& units) {
 
     const Counts& c = m.c;
     lt.blnode.resize(c.nbload + 1, 2);
-    if (m.ctl.icon[9] == 0) return;
+    if (!m.ctl.beam_loads()) return;
 
     rec::Unit& in = units[inp];
     rec::Unit& o = units[iout];
@@ -529,7 +529,7 @@ void READ_BEAM_LOADS(Model& m, LoadTables& lt, rec::Units& units) {
 
     o.write(force_head);
     o.write(rule, {std::string(17, '-')});
-    o.write(label, {std::abs(m.ctl.icon[1]) == 5 ? "Load 1" : "Increase"});
+    o.write(label, {m.ctl.dynamic() ? "Load 1" : "Increase"});
     o.write(axes);
     for (int r = 1; r <= c.nbload; ++r) {
         const int n = lt.blnode(r, 2);

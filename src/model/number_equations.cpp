@@ -197,7 +197,7 @@ void number_beam_equations(Model& m) {
 void number_pair_nodes(const Model& m, const FArray2<int>& table, int count, int nodes, FArray3<int>& out,
                        const char* what) {
     const int npm = m.c.npm;
-    const bool on_beam = m.ctl.icon[8] == 2;
+    const bool on_beam = m.ctl.beam_strength_constant();
     const long nmax = static_cast<long>(npm) + m.c.nbnode;
     for (int k = 1; k <= count; ++k) {
         for (int cn = 1; cn <= nodes; ++cn) {
@@ -228,12 +228,12 @@ void NUMBER_EQUATIONS(Model& m, rec::Units& units) {
     check_equation_counts(m);
     number_node_equations(m);
     number_quadrilaterals(m);
-    if (m.ctl.icon[8] != 0) number_beam_equations(m);
-    if (m.ctl.icon[5] == 1) {
+    if (m.ctl.beams()) number_beam_equations(m);
+    if (m.ctl.joints()) {
         m.lmd.fill(0);
         number_pair_nodes(m, m.ldis, m.c.ndm, 4, m.lmd, "joint element");
     }
-    if (m.ctl.icon[7] == 1) number_pair_nodes(m, m.ljnt, m.c.njm, 2, m.lmj, "edge-resistance pair");
+    if (m.ctl.edge_resistance()) number_pair_nodes(m, m.ljnt, m.c.njm, 2, m.lmj, "edge-resistance pair");
     write_equation_maps(m, units[iout]);
 }
 

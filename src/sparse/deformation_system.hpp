@@ -211,9 +211,6 @@ struct CompressedMatrix {
 // the solver, without this intermediate copy.)
 CompressedMatrix COMPRESS_DEFORMATION_CSR(DeformationSystem& sys, const Controls& ctl);
 
-// Compresses sys.aks with the columns of jasr. Frees sys.aks.
-CompressedMatrix COMPRESS_SEEPAGE_CSR(SeepageSystem& sys);
-
 // Solves the assembled deformation system: compresses sys.ad (and frees it),
 // runs analysis, factorization, solution and release on a cleared solver
 // handle and returns the solution in rhs(1..n'). On entry rhs(1..n') holds the

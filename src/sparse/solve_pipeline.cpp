@@ -4,7 +4,6 @@
 // solution, release on a cleared handle) and return the solution in the
 // right-hand-side array.
 #include <algorithm>
-#include <cstdlib>
 #include <functional>
 #include <span>
 #include <string>
@@ -255,13 +254,8 @@ Unknowns deformation_unknowns(DeformationSystem& sys) {
 }  // namespace
 
 CompressedMatrix COMPRESS_DEFORMATION_CSR(DeformationSystem& sys, const Controls& ctl) {
-    const int k4 = std::abs(ctl.icon[4]);
-    const bool reduced = (k4 == 3 || k4 == 4);
+    const bool reduced = ctl.prescribed_motion();
     return compress(sys.iad, reduced ? sys.jadr : sys.jad, sys.neq, sys.ad);
-}
-
-CompressedMatrix COMPRESS_SEEPAGE_CSR(SeepageSystem& sys) {
-    return compress(sys.ias, sys.jasr, sys.npm, sys.aks);
 }
 
 void SOLVE_DEFORMATION_SYSTEM(rec::Units& units, DeformationSystem& sys,
@@ -273,8 +267,7 @@ void SOLVE_DEFORMATION_SYSTEM(rec::Units& units, DeformationSystem& sys, const C
                               FArray1<double>& rhs, std::span<FArray1<double>* const> more) {
     // The compression of COMPRESS_DEFORMATION_CSR, done by the solver
     // straight into the form it factorizes.
-    const int k4 = std::abs(ctl.icon[4]);
-    const bool reduced = (k4 == 3 || k4 == 4);
+    const bool reduced = ctl.prescribed_motion();
     solve_pattern(units, sys.solver, ctl, sys.iad, reduced ? sys.jadr : sys.jad, sys.neq, sys.ad,
                   deformation_unknowns(sys), sys.keep_analysis, rhs, more);
 }

@@ -40,7 +40,6 @@ struct StaticState {
     int it = 1;            // iteration counter (not reset between deformation steps)
     int step = 1;          // deformation step
     double time = 0.0;     // elapsed time of the deformation variants
-    double previous = 1.0; // the factor after the preceding iteration's update
     double diff = 0.0;     // relative change of the factor in percent
     // Relaxation weights in force: "Kasoku coefficient" for the velocities,
     // "Safety factor rate" for the factor, halved when the iteration swings.

@@ -118,10 +118,9 @@ void set_rigid_plastic_solve_context(const Model& m, DeformationSystem& sys) {
 }
 
 void check_factor(const Model& m, double factor, int it) {
-    const int k4 = std::abs(m.ctl.icon[4]);
-    const char* name = (k4 == 3 || k4 == 4) ? "the loading magnitude"
-                       : std::abs(m.ctl.icon[1]) == 3 ? "the load factor"
-                                                      : "the safety factor";
+    const char* name = m.ctl.prescribed_motion() ? "the loading magnitude"
+                       : m.ctl.bearing_capacity()  ? "the load factor"
+                                                   : "the safety factor";
     require_finite(factor, name, "of static iteration " + std::to_string(it),
                    "\"Safety factor rate\" (" + value_text(m.p.sfrate) + ") or \"Penalty\" (" +
                        value_text(m.p.penalty) + ") is too large, or a load of the model too large for the "

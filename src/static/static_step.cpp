@@ -52,8 +52,7 @@ void WRITE_STATIC_STEP(const Model& m, RunState& rs, StaticState& st, const Defo
     compute_centre_table(m, rs, st, u, units, t);
     for (int e = 1; e <= nem; ++e) rs.sj2(e) = t(e).j2;
 
-    const int k4 = std::abs(m.ctl.icon[4]);
-    if (k4 == 3 || k4 == 4) st.factor = CALC_LOADING_MAGNITUDE(m, rs, sys, loads, rs.vel, st.u);
+    if (m.ctl.prescribed_motion()) st.factor = CALC_LOADING_MAGNITUDE(m, rs, sys, loads, rs.vel, st.u);
 
     if (k == 1) stepout::write_power_header(power, stepout::PowerKind::StepFactor);
     stepout::write_power_factor_row(power, k, st.factor);
