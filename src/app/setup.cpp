@@ -104,7 +104,7 @@ void READ_OUTPUT_STEPS(Model& m, rec::Units& units) {
 void PREPARE_MODEL(Model& m, RunState& rs, LoadTables& loads, DeformationSystem& sys, rec::Units& units) {
     READ_MODEL(m, units);
     m.allocate_step_tables();
-    check_solver_parameters(m.ctl);
+    check_solver_parameters(m.ctl, m.places.solver);
     check_analysis_conditions(m);
     NUMBER_EQUATIONS(m, units);
     check_free_nodes_are_held(m);

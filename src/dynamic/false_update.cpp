@@ -225,6 +225,7 @@ void APPLY_FALSE_UPDATE(const Model& m, RunState& rs, DynamicState& st, rec::Uni
         // update.prof", which holds only what followed the last inversion of
         // the run, and the time step is cut by ten.
         report_inversion(st, inverted, t, units);
+        st.last_cut = CutCause{0, inverted, true, dt};
         rec::Unit& prof = false_update_unit(units);
         prof.rewind();
         profile_block(m, rs, prof, st.time - dt);

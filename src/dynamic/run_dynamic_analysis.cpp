@@ -415,6 +415,7 @@ void RUN_DYNAMIC_ANALYSIS(const Model& m, RunState& rs, DeformationSystem& sys, 
         }
         if (st.icut == 1) {
             prepare_repeat(rs, st, units[iout]);
+            CHECK_CUT_BOUND(m, st, units);
             continue;
         }
         accept_step(m, rs, st);

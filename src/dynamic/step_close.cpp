@@ -145,6 +145,7 @@ bool end_of_step_motion_with_cuts(const Model& m, RunState& rs, DynamicState& st
         const int n = node_at_limit(m, c.du, m.p.dismax);
         const int e = n == 0 && m.ctl.finite_deformation() ? element_turned_over(m, st.xyt, c.udof, units[iout]) : 0;
         if (n == 0 && e == 0) return cut;
+        st.last_cut = CutCause{n, e, false, st.dtime};
         st.dtime = st.dtime * 0.1;
         st.icut = 1;
         cut = true;

@@ -146,6 +146,8 @@ FArray2<double> read_load_node_values(const Model& m, rec::Unit& in, rec::Unit& 
                                std::to_string(nseg + 1) + " records, one more than the segments the header gives " +
                                name + " (" + room.name + ", " + room.where + ")");
         check_load_node(in, m.c.npm, name, n, "node-value record");
+        check_magnitude(in, name + " node-value list", "the x value", x, "7-21");
+        check_magnitude(in, name + " node-value list", "the y value", y, "22-36");
         ++nrec;
         v(n, 1) = x;
         v(n, 2) = y;
@@ -421,6 +423,8 @@ void READ_BODY_FORCE_LOAD(Model& m, LoadTables& lt, rec::Units& units) {
     int sel = 0;
     double bx = 0.0, by = 0.0;
     in.read(rec_in, {sel, bx, by});
+    check_magnitude(in, "body-force record", "the body force bx", bx, "7-21");
+    check_magnitude(in, "body-force record", "the body force by", by, "22-36");
     if (sel == 0) read_listed_elements(m, in, L);
     else select_material_elements(m, in, sel, L);
 
@@ -501,6 +505,9 @@ void READ_BEAM_LOADS(Model& m, LoadTables& lt, rec::Units& units) {
         watch.next_record();
         in.read(node_rec, {flag, n, fx, fy, mom});
         o.write(node_rec, {flag, n, fx, fy, mom});
+        check_magnitude(in, "beam-load node list", "the force Fx", fx, "7-21");
+        check_magnitude(in, "beam-load node list", "the force Fy", fy, "22-36");
+        check_magnitude(in, "beam-load node list", "the moment M", mom, "37-51");
         if (k >= lt.blnode.size1())
             bad_record(in, "the beam-load node list has more than nbload + 1 = " + std::to_string(lt.blnode.size1()) +
                                " records, one more than the beam loads the header gives room for (nbload, record "

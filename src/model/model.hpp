@@ -6,6 +6,7 @@
 // global.
 #pragma once
 #include <array>
+#include <vector>
 #include "core/farray.hpp"
 
 namespace geo {
@@ -205,10 +206,24 @@ struct Params {
     static constexpr int itmax = 1000000;
 };
 
+// Where the single records of the model file stand (record numbers from 1),
+// for the messages of the checks made once the model has been read.
+struct RecordPlaces {
+    long conditions = 0;       // the first of the three analysis-condition records
+    long main = 0;             // "MAIN PARAMETER"
+    long deformation = 0;      // "Deformation information"
+    long solver = 0;           // the solver parameter record
+    long seepage_options = 0;  // the seepage options iseep
+    // The last record of each beam material and the record of each joint
+    // element (index from 1; 0 = none).
+    std::vector<long> beam_materials, joint_elements;
+};
+
 struct Model {
     Counts c;
     Controls ctl;
     Params p;
+    RecordPlaces places;
 
     // materials. phi, phid and chi are named after the columns of the
     // material list (friction angle, angle of the plastic potential,

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 #include "core/stop.hpp"
+#include "model/input_checks.hpp"
 
 namespace geo {
 
@@ -111,12 +112,12 @@ void check_equation_counts(const Model& m) {
     const auto& icon = m.ctl.icon;
     for (int w : {5, 7})
         if (icon[w] != 0 && icon[w] != 1)
-            input_error("2dyouso.dat: analysis condition icon(" + std::to_string(w) + ") is " +
-                        std::to_string(icon[w]) + "; it must be 0 or 1");
+            bad_condition(m, w, w == 5 ? "discontinuous line" : "edge resistance force", "it must be 0 or 1");
     if (m.c.nbbm > 3 * m.c.nbnode)
-        input_error("2dyouso.dat: the header gives " + std::to_string(m.c.nbbm) +
-                    " constrained beam degrees of freedom (nbbm), more than the " + std::to_string(3 * m.c.nbnode) +
-                    " the beam nodes own");
+        bad_model_record(4, "header counts",
+                         "nbbm (columns 11-15) is " + std::to_string(m.c.nbbm) +
+                             ", more constrained beam degrees of freedom than the " + std::to_string(3 * m.c.nbnode) +
+                             " the beam nodes own (3 nbnode)");
 }
 
 // 1-3. Node constraints in ascending order; the free node degrees of freedom,

@@ -88,6 +88,13 @@ void check_main_parameters(const rec::Unit& in, const Model& m) {
                    "\"Penalty\" (columns 41-50) is " + value_text(p.penalty) +
                        "; it must be 0 or above in the dynamic analysis (the penalty on the plastic volume "
                        "change)");
+    // Gravity acts along the slope's normal, scaled by cos(inclination): at
+    // 90 degrees and beyond the ground would weigh nothing or pull upwards.
+    if (ctl.gravity() && !(p.incl > -90.0 && p.incl < 90.0))
+        bad_record(in, "MAIN PARAMETER",
+                   "\"Inclination\" (columns 61-70) is " + value_text(p.incl) +
+                       "; with gravity (icon(3) = 1) it must lie in -90 < angle < 90 degrees (the body force is "
+                       "the unit weight times cos(inclination))");
     if ((rp || ctl.reads_seepage_input()) && !(p.nlconv > 0.0))
         bad_record(in, "MAIN PARAMETER",
                    "\"Non-linear converge\" (columns 51-60) is " + value_text(p.nlconv) +
@@ -97,8 +104,11 @@ void check_main_parameters(const rec::Unit& in, const Model& m) {
 
 void check_deformation_parameters(const rec::Unit& in, const Model& m) {
     const Params& p = m.p;
-    const int kind = m.ctl.icon[1];
-    const bool stepping = kind == -3 || kind == -4 || kind == 5 || kind == -5;
+    const bool stepping = m.ctl.deformation_steps() || m.ctl.dynamic();
+    if (stepping && !(p.etime >= 0.0))
+        bad_record(in, "Deformation information",
+                   "\"End time\" (columns 11-20) is " + value_text(p.etime) +
+                       "; it must be 0 or above (the time the steps of the analysis run to)");
     // A non-positive "Time change" has its own message in the analysis's
     // checks. The steps are counted in 32-bit integers.
     if (!stepping || !(p.dtime > 0.0)) return;

@@ -205,7 +205,8 @@ void read_nodes(Model& m, rec::Unit& in, rec::Unit& out) {
     const int npm = m.c.npm;
     std::vector<char> located(static_cast<std::size_t>(npm > 0 ? npm : 0) + 1, 0);
     ListWatch watch(in, kNodeList, npm, "npm");
-    read_node_locations(in, out, "node location", "the node list", m.xy, watch, [&](int n, long records) {
+    read_node_locations(in, out, "node location", "the node list", kNodeList, m.xy, watch,
+                        [&](int n, long records) {
         check_range(in, kNodeList, "node number", n, 1, npm, "npm");
         check_slot_list_length(in, kNodeList, records, npm, "npm");
         located[n] = 1;
@@ -238,6 +239,8 @@ void read_velocity_constraints(Model& m, rec::Unit& in, rec::Unit& out) {
         in.read(Lbc, {flag, n, fx, fy});
         out.write(Lbco, {flag, n, fx, fy});
         watch.flags({fx, fy});
+        check_constraint_flag(in, kBcList, "x", fx, 7);
+        check_constraint_flag(in, kBcList, "y", fy, 12);
         if (fx != 1 && fy != 1) continue;  // a record that fixes nothing
         check_range(in, kBcList, "node number", n, 1, npm, "npm");
         for (int d = 0; d < 2; ++d) {
@@ -276,6 +279,7 @@ void read_continuum_block(Model& m, rec::Units& units) {
     const MaterialRecords mats = read_materials(m, in, out);
     const std::vector<long> elem_record = read_elements(m, in, out, mats);
     check_materials_in_use(m, in, mats.record, elem_record);
+    check_every_material_given(in, kMatList, mats.record, "nmat (record 1, columns 16-20)");
     read_nodes(m, in, out);
 
     // Every element must be counterclockwise and not degenerate. The check

@@ -178,6 +178,7 @@ void read_conditions(Model& m, rec::Unit& in) {
     in.set_context("the analysis conditions");
     for (int r = 0; r < 3; ++r)
         in.read(kIcon, {std::span<int>(m.ctl.icon.data() + 1 + 10 * r, 10)});
+    m.places.conditions = in.record_no() - 2;
     // The force kinds the load input knows; any other value would read no
     // load at all in a static analysis.
     bool known_kind = false;
@@ -196,6 +197,7 @@ void read_parameters(Model& m, rec::Unit& in) {
     static const Layout kMain("(8F10.0,I5)");
     in.set_context("the MAIN PARAMETER record");
     in.read(kMain, {p.kasoku, p.normsr, p.sfrate, p.normdl, p.penalty, p.nlconv, p.incl, p.hon, p.ngauss});
+    m.places.main = in.record_no();
     if (p.ngauss < 1 || p.ngauss > 3)
         bad_record(in, "MAIN PARAMETER", "\"Gauus point\" (columns 81-85) is " + std::to_string(p.ngauss) +
                     "; it must be 1, 2 or 3 Gauss points per direction");
@@ -204,6 +206,7 @@ void read_parameters(Model& m, rec::Unit& in) {
     static const Layout kDef("(6F10.0)");
     in.set_context("the Deformation information record");
     in.read(kDef, {p.dtime, p.etime, p.fdot, p.wtheta, p.cconv, p.dismax});
+    m.places.deformation = in.record_no();
     check_deformation_parameters(in, m);
 
     static const Layout kSeg("(F10.0,I10)");
@@ -296,6 +299,7 @@ void read_conditions_and_parameters(Model& m, rec::Units& units) {
     static const Layout kIpar("(13I3)");
     in.set_context("the solver parameter record");
     in.read(kIpar, {std::span<int>(m.ctl.ipar.data() + 1, 13)});
+    m.places.solver = in.record_no();
 
     echo_model_information(m, out);
 }

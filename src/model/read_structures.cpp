@@ -73,9 +73,7 @@ void check_list_complete(const rec::Unit& in, const char* list, int k, int limit
 bool block_switched_on(const Model& m, int w, const char* what) {
     const int sw = m.ctl.icon[w];
     if (sw == 0) return false;
-    if (sw != 1)
-        input_error("2dyouso.dat (analysis conditions): icon(" + std::to_string(w) + ") (" + what + ") is " +
-                    std::to_string(sw) + "; it must be 0 or 1");
+    if (sw != 1) bad_condition(m, w, what, "it must be 0 or 1");
     return true;
 }
 
@@ -183,7 +181,8 @@ void read_beam_nodes(Model& m, rec::Unit& in, rec::Unit& out) {
     const int first_bn = npm + 1, last_bn = npm + nbnode;
     std::vector<char> located(static_cast<std::size_t>(nbnode > 0 ? nbnode : 0) + 1, 0);
     ListWatch watch(in, kBeamNodeList, nbnode, "nbnode");
-    read_node_locations(in, out, "beam node location", "the beam node list", m.xy, watch, [&](int n, long jn) {
+    read_node_locations(in, out, "beam node location", "the beam node list", kBeamNodeList, m.xy, watch,
+                        [&](int n, long jn) {
         check_count(in, kBeamNodeList, jn, nbnode, "beam node", "nbnode");
         check_range(in, kBeamNodeList, "beam node number", n, first_bn, last_bn, "npm+1..npm+nbnode");
         m.bnode(jn) = n;
@@ -235,6 +234,9 @@ void read_beam_constraints(Model& m, rec::Unit& in, rec::Unit& out, rec::Unit& c
                        "constraint record " + std::to_string(i) + " is for node " + std::to_string(n) +
                            "; expected node " + std::to_string(npm + i) +
                            " (one record per beam node, in ascending order)");
+        check_constraint_flag(in, kBeamBcList, "x", fx, 7);
+        check_constraint_flag(in, kBeamBcList, "y", fy, 12);
+        check_constraint_flag(in, kBeamBcList, "rotation", fr, 17);
         m.bcnode(i) = n;
         // Beam node n owns the total degrees of freedom 3n - npm - 2 .. 3n - npm.
         const int flags[3] = {fx, fy, fr};
@@ -342,6 +344,8 @@ void read_joint_elements(Model& m, rec::Unit& in, rec::Unit& out, rec::Unit& con
         m.ldis(k, 4) = u2;
         m.ldis(k, 5) = mat;
         m.ldis(k, 6) = pich;
+        m.places.joint_elements.resize(static_cast<std::size_t>(k) + 1, 0);
+        m.places.joint_elements[static_cast<std::size_t>(k)] = in.record_no();
         m.sndis(k) = ovb * mats.den[mat];
         m.sedis(k) = se;
         m.uwdis(k) = 9.8 * uw;
@@ -422,8 +426,10 @@ void read_beam_block(Model& m, rec::Units& units) {
     out.write(Lhead);
 
     const std::vector<long> bmat_record = read_beam_materials(m, in, out);
+    m.places.beam_materials = bmat_record;
     const std::vector<long> beam_record = read_beams(m, in, out);
     check_beam_materials(m, in, bmat_record, beam_record);
+    check_every_material_given(in, kBeamMatList, bmat_record, "nbmat (record 4, columns 16-20)");
     read_beam_nodes(m, in, out);
     check_beam_lengths(m, in, beam_record);
     read_beam_constraints(m, in, out, units.console());
@@ -441,6 +447,7 @@ void read_discontinuous_lines(Model& m, rec::Units& units) {
     m.sedis.fill(0.0);
     m.uwdis.fill(0.0);
     read_joint_elements(m, in, out, units.console(), mats);
+    check_every_material_given(in, kJointMatList, mats.record, "ndmat (record 2, columns 6-10)");
 }
 
 void read_edge_resistance(Model& m, rec::Units& units) {
@@ -452,6 +459,7 @@ void read_edge_resistance(Model& m, rec::Units& units) {
 
     const std::vector<long> mat_record = read_edge_materials(m, in, out);
     read_edge_pairs(m, in, out, units.console(), mat_record);
+    check_every_material_given(in, kEdgeMatList, mat_record, "njmat (record 3, columns 6-10)");
 }
 
 }  // namespace geo

@@ -267,8 +267,10 @@ int SOLVE_SEEPAGE_SYSTEM(rec::Units& units, SeepageSystem& sys, const Controls& 
 
 // Checks the solver parameter record before the first solve: ipar(12) (number
 // of right-hand sides) must be 1, ipar(13) (matrix type) 2 or -2, and ipar(5)
-// must not ask for a user permutation (1). Stops the run with a clear message
-// naming "2dyouso.dat" and the parameter otherwise (status 2).
-void check_solver_parameters(const Controls& ctl);
+// must not ask for a user permutation (1); with the words as given (ipar(1)
+// not 0) the ordering ipar(2) must be one the solver has. Stops the run with
+// a clear message naming "2dyouso.dat", the record (`record`, the number of
+// the solver parameter record) and the parameter otherwise (status 2).
+void check_solver_parameters(const Controls& ctl, long record);
 
 }  // namespace geo
