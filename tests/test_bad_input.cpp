@@ -433,7 +433,8 @@ TEST(BadInput, MutatedModelsStopWithTheirMessage) {
          {"\"Penalty\" (columns 41-50) is -1"}},
         {"End time out of reach", static_steps, [](File& f) { f.put(MainParams, 2, 11, "     1e300"); }, 2,
          {"(Deformation information)", "\"End time\" (columns 11-20) is 1e+300", "below 2147483647"}},
-        // An elastic run reads none of them.
+        // An elastic run reads none of them; the echo of the "End time" too
+        // wide for its field is a warning.
         {"iteration parameters of an elastic run", block,
          [](File& f) {
              f.put(MainParams, 1, 1, "       0.0");
@@ -442,7 +443,9 @@ TEST(BadInput, MutatedModelsStopWithTheirMessage) {
              f.put(MainParams, 1, 51, "       0.0");
              f.put(MainParams, 2, 11, "     1e300");
          },
-         0, {}},
+         0,
+         {"warning: \"result.d\", record ", "the echo of \"End time\", 1e+300, is too wide for its field F10.3 and "
+                                              "is written as asterisks"}},
 
         // Control words without a meaning.
         {"icon(2) 0 in a static run", static_block, [](File& f) { f.put(Conditions, 1, 6, "    0"); }, 2,
@@ -797,4 +800,27 @@ TEST(BadInput, ListRunningOnSaysItsEMayBeMissing) {
         if (cs.hint.empty()) EXPECT_EQ(r.err.find("that ends the list is missing"), std::string::npos) << r.err;
         else EXPECT_NE(r.err.find(cs.hint), std::string::npos) << "missing: " << cs.hint << "\n" << r.err;
     }
+}
+
+// A deformation analysis stopped before its first step (a singular matrix
+// in iteration 1): its step files hold the initial configuration alone, and
+// agree: one block in "fort.8", "AVS2.inp" counting it, an empty profile
+// file "fort.9" (no file of an earlier run left in their place).
+TEST(BadInput, StopBeforeTheFirstStepLeavesTheInitialBlockCounted) {
+    testutil::TempDir dir;
+    dir.write("fort.9", "a profile of an earlier run\n");
+    dir.write("AVS2.inp", "# AVS\n          12\ndata_geom\n");
+    File f(static_steps());
+    f.put(Materials, 1, 57, "        0.00000");  // cohesionless, and no mean stress where the load acts
+    dir.write("2dyouso.dat", f.text());
+    const auto r = testutil::run_program(dir);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("iteration 1"), std::string::npos) << r.err;
+    const std::string avs = dir.read("fort.8");
+    const std::size_t block = avs.find("\nstep\n         1\n");
+    EXPECT_NE(block, std::string::npos) << avs;
+    EXPECT_EQ(avs.find("\nstep\n", block + 1), std::string::npos) << "one block only";
+    EXPECT_EQ(dir.read("AVS2.inp"), "# AVS\n           1\ndata_geom\n");
+    EXPECT_TRUE(dir.exists("fort.9"));
+    EXPECT_EQ(dir.read("fort.9"), "");
 }

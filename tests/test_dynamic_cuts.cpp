@@ -622,6 +622,12 @@ TEST(DynamicCuts, InversionAtEveryTimeStepStops) {
     EXPECT_NE(r.result.find(msg), std::string::npos);
     EXPECT_GE(count_prefix(r.result, "   falseupdate to row.lt.0"), 12);
     EXPECT_LE(count_prefix(r.result, "   falseupdate to row.lt.0"), 13);
+    // Stopped before its first step: the step files hold the initial
+    // configuration alone, and agree.
+    EXPECT_EQ(count_prefix(r.dir.read("AVS.inp"), "step"), 1);
+    EXPECT_EQ(r.dir.read("AVS2.inp"), "# AVS\n           1\ndata_geom\n");
+    EXPECT_TRUE(r.dir.exists("Coordinates_xy.prof"));
+    EXPECT_EQ(r.dir.read("Coordinates_xy.prof"), "");
 }
 
 // Motion far too fast for "Allow dis max value": the pressed square (no

@@ -189,6 +189,14 @@ TEST(MainRun, BadInputStopsWithAClearMessage) {
         {"output steps not ascending", [](ModelText& m) { m.steps = "         2\nE        2\n"; },
          {"ascending"}},
         {"Gauss points", [](ModelText& m) { m.main_params.replace(80, 5, "    4"); }, {"Gauus point", "1, 2 or 3"}},
+        {"line ends of a carriage return alone",
+         [](ModelText& m) {
+             for (std::string* t : {&m.head, &m.steps, &m.conditions, &m.main_params, &m.rest, &m.sd, &m.lists,
+                                    &m.ipar, &m.continuum})
+                 for (char& ch : *t)
+                     if (ch == '\n') ch = '\r';
+         },
+         {"after record 1", "the file ends its lines with a carriage return (CR) alone", "LF or CR LF"}},
     };
     for (const auto& c : cases) {
         ModelText m;
@@ -200,6 +208,48 @@ TEST(MainRun, BadInputStopsWithAClearMessage) {
         for (const auto& w : c.words) EXPECT_NE(r.err.find(w), std::string::npos) << c.name << ": " << r.err;
         // A stopped run writes no elapsed time.
         EXPECT_EQ(r.out.find("\x8C\x76\x8E\x5A"), std::string::npos) << c.name;
+    }
+}
+
+// Output-step entries that no step reaches are warned about; the run goes
+// on as the model asks, and the list is echoed as read.
+TEST(MainRun, UnreachableOutputStepsAreWarned) {
+    struct Case {
+        const char* name;
+        const char* steps;
+        const char* warning;  // its line of standard error, or a part of it
+    };
+    const std::vector<Case> cases = {
+        {"a list of 0", "E        0\n",
+         "warning: \"2dyouso.dat\", record 7 (output-step list): output step 0 (columns 2-10; a blank field reads as "
+         "0): time steps are numbered from 1 and the list is taken in order, so no step of this run is listed (no "
+         "step listing, history row or step table of a listed step is written)\n"},
+        {"a blank entry", "E\n", "record 7 (output-step list): output step 0 (columns 2-10; a blank field"},
+        {"an entry beyond nstep", "         1\nE        5\n",
+         "warning: \"2dyouso.dat\", record 8 (output-step list): output step 5 (columns 2-10) lies beyond the last "
+         "time step, nstep = 2 (header record 5), and will not be listed\n"},
+        {"two entries beyond nstep", "         3\nE        4\n",
+         "record 7 (output-step list): output step 3 (columns 2-10) and the 1 after it lie beyond the last time "
+         "step, nstep = 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelText m;
+        m.steps = c.steps;
+        testutil::TempDir dir;
+        dir.write("2dyouso.dat", m.text());
+        const auto r = testutil::run_program(dir);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
+        int lines = 0;  // one warning on the list
+        for (const std::string& l : testutil::lines_of(r.err)) lines += l.find("(output-step list)") != std::string::npos;
+        EXPECT_EQ(lines, 1) << r.err;
+        const std::string echo = " = OUTPUT STEP NUMBER =\n ======================\n";
+        const std::string listing = dir.read("result.d");
+        const std::size_t at = listing.find(echo);
+        ASSERT_NE(at, std::string::npos);
+        const std::string as_read = std::string(c.steps) == "E\n" ? "E        0\n" : c.steps;
+        EXPECT_EQ(listing.substr(at + echo.size(), as_read.size()), as_read);
     }
 }
 

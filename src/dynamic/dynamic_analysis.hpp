@@ -142,7 +142,7 @@ struct DynamicState {
 
     stepout::HistoryFiles history;  // per-node and per-element histories
     DynamicWater* water = nullptr;  // the seepage state and system (ground water only)
-    std::unique_ptr<rec::Unit> cdat;  // "c.dat" (ground water), created at its first record
+    rec::Unit* cdat = nullptr;      // "c.dat" (ground water), a stream created at its first record
     QuadScatter scatter;            // element slots on the deformation pattern
     bool mass_current = false;      // sys.am holds M of the geometry and densities in force
     bool sz_warned = false;         // the "High order" fixed-point warning was given
@@ -170,6 +170,11 @@ void CHECK_CUT_BOUND(const Model& m, DynamicState& st, rec::Units& units);
 // Rejections of model input that the dynamic analysis cannot run, made
 // before the elastic analysis.
 void check_dynamic_input(const Model& m);
+
+// The values of an iteration line (" *STEP": "up" and "diff.(%)") before
+// it is printed: a value that is not finite stops the run (status 1)
+// instead of printing "NaN".
+void check_step_line(const DynamicState& st);
 
 // True when the current step is a listed output step: istep = rs.outstep(kout),
 // with kout inside the list (a position past the list lists nothing).

@@ -23,6 +23,7 @@ using rec::Layout;
 
 void write_step_line(rec::Unit& u, const DynamicState& st) {
     static const Layout L("(\" *STEP\",I8,\" Non-L1\",I4,\" Non-L2\",I7,\" up\",E15.7,1X,\" diff.(%)\",1P,E12.5)");
+    check_step_line(st);
     u.write(L, {st.istep, st.nonl1, st.nonl2, st.up, st.diff});
 }
 
@@ -42,11 +43,11 @@ void set_up(const Model& m, RunState& rs, DeformationSystem& sys, const LoadTabl
 
     // The step files of the run and the initial configuration.
     rec::Unit& avs = units.open(stepout::kAvsUnit, stepout::kAvsFile, rec::Status::Unknown);
-    units.open(stepout::kProfileUnit, stepout::kProfileFile, rec::Status::Unknown);
     units.open(stepout::kWaterLineUnit, stepout::kWaterLineFile, rec::Status::Unknown);
     stepout::write_avs_header(avs, npm, nem);
     stepout::write_avs_initial_block(avs, std::span<const double>(rs.xy.data(), 2 * static_cast<std::size_t>(npm)),
                                      npm, nem, m.ie);
+    stepout::start_step_files(units, stepout::kProfileFile);
 
     st.istep = 1;
     st.kout = 1;

@@ -121,10 +121,10 @@ struct StepClose {
 
 // The history files of the listed nodes and elements, opened at the first
 // step.
-void open_histories(const Model& m, DynamicState& st) {
+void open_histories(const Model& m, DynamicState& st, rec::Units& units) {
     if (st.istep != 1 || st.ihist != 0) return;
     const std::span<const int> none;
-    st.history.open(std::span<const int>(m.outnode.data(), static_cast<std::size_t>(m.outnode.size())),
+    st.history.open(units, std::span<const int>(m.outnode.data(), static_cast<std::size_t>(m.outnode.size())),
                     std::span<const int>(m.outelem.data(), static_cast<std::size_t>(m.outelem.size())),
                     m.ctl.strength_down()
                         ? std::span<const int>(m.outsd.data(), static_cast<std::size_t>(m.outsd.size()))
@@ -407,7 +407,7 @@ void WRITE_DYNAMIC_STEP(const Model& m, RunState& rs, DeformationSystem& sys, co
     StepClose c;
     c.avs_count = &stepout::avs_count_unit(units);
     c.power = &stepout::power_unit(units);
-    open_histories(m, st);
+    open_histories(m, st, units);
     c.du.resize(neq, 0.0);
     c.vdof.resize(2L * npm, 0.0);
     c.udof.resize(2L * npm, 0.0);

@@ -1,5 +1,6 @@
 #include "io/units.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -85,6 +86,30 @@ struct Line {
     }
 };
 
+// A file that cannot be created (a folder that cannot be written, a name
+// that is a folder): with the system's reason.
+[[noreturn]] void cannot_create(const std::string& name, int n, int err) {
+    throw RunStop("cannot create \"" + name + "\" (unit " + std::to_string(n) + "): " + std::strerror(err), 2);
+}
+
+// The text of a value that did not show as a number, for a message.
+std::string value_text(double v) {
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9g", v);
+    return buf;
+}
+
+// "I5", "F15.5", "E30.15": a numeric field as the layout gives it.
+std::string field_descriptor(const Item& it) {
+    switch (it.kind) {
+    case Item::I: return "I" + std::to_string(it.w);
+    case Item::F: return "F" + std::to_string(it.w) + "." + std::to_string(it.d);
+    default: return "E" + std::to_string(it.w) + "." + std::to_string(it.d);
+    }
+}
+
 thread_local std::string t_line;
 thread_local std::string t_field;
 
@@ -112,12 +137,10 @@ std::string printable(std::string_view text) {
 Unit::Unit(int number, std::string name) : number_(number), name_(std::move(name)) {}
 
 Unit::~Unit() {
-    // A stream's owner flushes it and hears of a failed write; here, during
-    // unwinding, a second failure cannot be reported.
-    try {
-        flush();
-    } catch (const RunStop&) {
-    }
+    // The end of a run closes every unit before this (Units::close_all or
+    // close_after_stop); a unit that still holds records here cannot report
+    // a failure any more.
+    drain();
     if (out_ && own_out_) std::fclose(out_);
 }
 
@@ -137,7 +160,14 @@ bool Unit::open_read(const std::string& path) {
     ipos_ = 0;
     recno_ = 0;
     reading_ = true;
+    cr_only_ = ibuf_.find('\n') == std::string::npos && ibuf_.find('\r') != std::string::npos;
     return true;
+}
+
+std::string Unit::line_end_note() const {
+    if (!cr_only_) return {};
+    return "; the file ends its lines with a carriage return (CR) alone, as old Mac editors did, so the program "
+           "reads it as one record: save it with LF or CR LF line ends";
 }
 
 bool Unit::open_write(const std::string& path, bool truncate) {
@@ -156,21 +186,32 @@ void Unit::attach(std::FILE* f) {
 void Unit::put_record(std::string_view rec) {
     put_text(rec);
     obuf_.push_back('\n');
+    ++records_;
     after_put();
 }
 
 void Unit::put_formatted(std::string_view records) {
     put_text(records);
+    records_ += static_cast<long>(std::count(records.begin(), records.end(), '\n'));
     after_put();
 }
 
+void Unit::put_formatted(const std::string& records, const std::vector<FieldNote>& notes) {
+    for (const FieldNote& n : notes)
+        if (n.target == &records) note_field(n, records_ + n.record + 1);
+    put_formatted(std::string_view(records));
+}
+
 void Unit::put_text(std::string_view text) {
+    // A unit whose file refused a write takes no more records: the file
+    // stays as it was at the failure.
+    if (!failure_.empty()) raise_failure();
+    if (closed_) throw RunStop("internal error: a record written to \"" + name_ + "\" after its file was closed", 3);
     if (append_on_flush_ == 0 && !out_) {
         // A unit opened "unknown" keeps its old contents until written; the
         // first record replaces them, as a sequential file does.
         if (!open_write(name_, true))
-            throw RunStop("cannot write \"" + name_ + "\" (unit " + std::to_string(number_) + "): " +
-                          std::strerror(errno), 2);
+            cannot_create(name_, number_, errno);
     }
     obuf_.append(text);
 }
@@ -183,22 +224,54 @@ void Unit::after_put() {
     if ((!own_out_ && held_ == 0) || obuf_.size() >= kFlushSize) flush();
 }
 
-void Unit::flush() {
+bool Unit::fail(int err) noexcept {
+    try {
+        const std::string reason = std::strerror(err != 0 ? err : EIO);
+        if (number_ < 0) failure_ = "cannot write to the console (standard output): " + reason;
+        else if (number_ == 0) failure_ = "cannot write \"" + name_ + "\": " + reason;
+        else failure_ = "cannot write \"" + name_ + "\" (unit " + std::to_string(number_) + "): " + reason;
+    } catch (...) {
+        failure_ = "cannot write a file";
+    }
+    obuf_.clear();
+    obuf_.shrink_to_fit();
+    return false;
+}
+
+void Unit::raise_failure() {
+    failure_reported_ = true;
+    throw RunStop(failure_, 1);
+}
+
+bool Unit::drain() noexcept {
+    if (!failure_.empty()) return false;
     if (append_on_flush_ != 0) {
-        if (obuf_.empty()) return;
+        // A stream: the records are appended, and the file closed again.
+        if (obuf_.empty()) return true;
+        errno = 0;
         std::FILE* f = std::fopen(name_.c_str(), "ab");
-        const bool ok = f && std::fwrite(obuf_.data(), 1, obuf_.size(), f) == obuf_.size();
+        if (!f) return fail(errno);
+        const bool ok = std::fwrite(obuf_.data(), 1, obuf_.size(), f) == obuf_.size();
         const int err = errno;
-        if (f && std::fclose(f) != 0 && ok) throw RunStop("cannot write \"" + name_ + "\": " + std::strerror(errno), 2);
+        const bool closed = std::fclose(f) == 0;
+        if (!ok) return fail(err);
+        if (!closed) return fail(errno);
         obuf_.clear();
-        if (!ok) throw RunStop("cannot write \"" + name_ + "\": " + std::strerror(err), 2);
-        return;
+        return true;
     }
-    if (out_ && !obuf_.empty()) {
-        std::fwrite(obuf_.data(), 1, obuf_.size(), out_);
+    if (!out_) return true;
+    errno = 0;
+    if (!obuf_.empty()) {
+        const bool ok = std::fwrite(obuf_.data(), 1, obuf_.size(), out_) == obuf_.size();
+        if (!ok) return fail(errno);
         obuf_.clear();
     }
-    if (out_) std::fflush(out_);
+    if (std::fflush(out_) != 0) return fail(errno);
+    return true;
+}
+
+void Unit::flush() {
+    if (!drain()) raise_failure();
 }
 
 void Unit::checkpoint() {
@@ -209,12 +282,66 @@ void Unit::checkpoint() {
 void Unit::rewind() {
     if (out_ && own_out_) {
         flush();
-        std::fclose(out_);
+        errno = 0;
+        const bool closed = std::fclose(out_) == 0;
         out_ = nullptr;  // the next record starts the file anew
+        if (!closed) {
+            fail(errno);
+            raise_failure();
+        }
         return;
     }
     ipos_ = 0;
     recno_ = 0;
+}
+
+bool Unit::close_quietly() noexcept {
+    if (closed_) return failure_.empty();
+    bool ok = drain();
+    if (out_ && own_out_) {
+        errno = 0;
+        const bool closed = std::fclose(out_) == 0;
+        out_ = nullptr;
+        if (!closed && ok) ok = fail(errno);
+    }
+    closed_ = true;
+    return ok;
+}
+
+void Unit::close() {
+    if (!close_quietly()) raise_failure();
+}
+
+void Unit::note_field(const FieldNote& note, long record) {
+    if (number_ < 0) return;  // the console is progress, not a result file
+    // One field: the same descriptor of the same layout and the same
+    // quantity (two layouts of the same text may name different ones).
+    // Found without building a string: a table may hold a million values
+    // that do not fit.
+    const std::string& layout = note.layout->text();
+    const std::ptrdiff_t item = note.item - note.layout->items().data();
+    const char* name = note.layout->field_name(note.item->field);
+    for (FieldCount& f : fields_)
+        if (f.item == item && f.finite == note.finite && (f.name == name || (f.name && name && !std::strcmp(f.name, name))) &&
+            f.layout == layout) {
+            f.count += note.count;
+            return;
+        }
+    const Item& it = *note.item;
+    const std::string value = note.integer ? std::to_string(note.ivalue) : value_text(note.rvalue);
+    const std::string what = name ? std::string(name) : std::string("value");
+    const std::string cols = std::to_string(note.col + 1) + "-" + std::to_string(note.col + static_cast<std::size_t>(it.w));
+    const std::string desc = field_descriptor(it);
+    std::string msg = "\"" + name_ + "\", record " + std::to_string(record) + ", columns " + cols + ": the " + what;
+    if (note.finite)
+        msg = "warning: " + msg + (name ? ", " + value + "," : " " + value) + " is too wide for its field " +
+              desc + " and is written as asterisks";
+    else
+        msg += " is not a finite number and is written as \"" + value + "\" in its field " + desc;
+    if (!name) msg += " (record layout " + layout + ")";
+    msg += "; later values of this field that do not show are counted, not listed";
+    std::fprintf(stderr, "%s\n", printable(msg).c_str());
+    fields_.push_back({layout, item, name, note.finite, what + " (columns " + cols + ")", note.count});
 }
 
 void Unit::write(const Layout& layout, std::initializer_list<Arg> args) {
@@ -223,21 +350,41 @@ void Unit::write(const Layout& layout, std::initializer_list<Arg> args) {
 
 namespace {
 
+// A value of item `it` at column `col` that did not show: an integer of an
+// I field, else a real.
+FieldNote field_note(const Layout& layout, const Item& it, std::size_t col, long long iv, double rv) {
+    FieldNote n;
+    n.layout = &layout;
+    n.item = &it;
+    n.col = col;
+    n.integer = it.kind == Item::I;
+    n.ivalue = iv;
+    n.rvalue = rv;
+    n.finite = n.integer || std::isfinite(rv);
+    n.count = 1;
+    return n;
+}
+
 // Walks a layout over the values of one write and hands every finished
-// record to `sink`.
-template <class Sink>
-void emit_records(const Layout& layout, std::span<const Arg> args, Sink&& put_record) {
+// record to `put_record`, and every value that does not show as a number in
+// its field (asterisks, "NaN", "Infinity") to `note` (a FieldNote of one
+// value in the current record, without its record and target).
+template <class Sink, class Note>
+void emit_records(const Layout& layout, std::span<const Arg> args, Sink&& put_record, Note&& note) {
     const auto& items = layout.items();
     ValueCursor v(args);
     Line line(t_line);
     int scale = 0;
     std::size_t k = 0;
+    auto end_record = [&] {
+        put_record(line.s);
+        line.s.clear();
+        line.col = 0;
+    };
     while (true) {
         if (k == items.size()) {
-            put_record(line.s);
+            end_record();
             if (v.done() || !layout.has_data()) return;
-            line.s.clear();
-            line.col = 0;
             k = static_cast<std::size_t>(layout.reversion_point());
             continue;
         }
@@ -251,6 +398,7 @@ void emit_records(const Layout& layout, std::span<const Arg> args, Sink&& put_re
                 if (v.done()) { put_record(line.s); return; }
                 std::string& f = t_field;
                 f.clear();
+                bool shown = true;
                 if (it.kind == Item::A) {
                     std::string_view t = v.is_text() ? v.text() : std::string_view();
                     if (it.w == 0) f.assign(t);
@@ -258,11 +406,13 @@ void emit_records(const Layout& layout, std::span<const Arg> args, Sink&& put_re
                     else { f.assign(static_cast<std::size_t>(it.w) - t.size(), ' '); f.append(t); }
                 } else if (it.kind == Item::I) {
                     if (v.is_real()) throw std::logic_error("real value for I field in " + layout.text());
-                    format_int(f, v.as_int(), it.w, it.d);
-                } else if (it.kind == Item::F) {
-                    format_fixed(f, v.as_real(), it.w, it.d, scale);
+                    shown = format_int(f, v.as_int(), it.w, it.d);
+                    if (!shown) note(field_note(layout, it, line.col, v.as_int(), 0.0));
                 } else {
-                    format_exp(f, v.as_real(), it.w, it.d, scale);
+                    const double x = v.as_real();
+                    shown = it.kind == Item::F ? format_fixed(f, x, it.w, it.d, scale)
+                                               : format_exp(f, x, it.w, it.d, scale);
+                    if (!shown) note(field_note(layout, it, line.col, 0, x));
                 }
                 line.put(f);
                 v.next();
@@ -272,11 +422,7 @@ void emit_records(const Layout& layout, std::span<const Arg> args, Sink&& put_re
         case Item::TR: line.col += static_cast<std::size_t>(it.w); break;
         case Item::T: line.col = it.w > 0 ? static_cast<std::size_t>(it.w - 1) : 0; break;
         case Item::TL: line.col = line.col > static_cast<std::size_t>(it.w) ? line.col - static_cast<std::size_t>(it.w) : 0; break;
-        case Item::Slash:
-            put_record(line.s);
-            line.s.clear();
-            line.col = 0;
-            break;
+        case Item::Slash: end_record(); break;
         case Item::Text: line.put(it.text); break;
         case Item::P: scale = it.w; break;
         default: break;
@@ -285,17 +431,39 @@ void emit_records(const Layout& layout, std::span<const Arg> args, Sink&& put_re
     }
 }
 
+// The collection of the field notes of format_records on this thread
+// (CaptureFieldNotes); null: not collected.
+thread_local std::vector<FieldNote>* t_notes = nullptr;
+
 }  // namespace
 
+CaptureFieldNotes::CaptureFieldNotes(std::vector<FieldNote>& into) : previous_(t_notes) { t_notes = &into; }
+CaptureFieldNotes::~CaptureFieldNotes() { t_notes = previous_; }
+
 void Unit::write(const Layout& layout, std::span<const Arg> args) {
-    emit_records(layout, args, [this](std::string_view rec) { put_record(rec); });
+    emit_records(
+        layout, args, [this](std::string_view rec) { put_record(rec); },
+        [this](const FieldNote& n) { note_field(n, records_ + 1); });
 }
 
 void format_records(std::string& out, const Layout& layout, std::initializer_list<Arg> args) {
-    emit_records(layout, std::span<const Arg>(args.begin(), args.size()), [&out](std::string_view rec) {
-        out.append(rec);
-        out.push_back('\n');
-    });
+    emit_records(
+        layout, std::span<const Arg>(args.begin(), args.size()),
+        [&out](std::string_view rec) {
+            out.append(rec);
+            out.push_back('\n');
+        },
+        [&out](FieldNote&& note) {
+            if (!t_notes) return;
+            for (FieldNote& n : *t_notes)
+                if (n.target == &out && n.layout == note.layout && n.item == note.item && n.finite == note.finite) {
+                    ++n.count;
+                    return;
+                }
+            note.record = static_cast<long>(std::count(out.begin(), out.end(), '\n'));
+            note.target = &out;
+            t_notes->push_back(std::move(note));
+        });
 }
 
 void Unit::list(std::initializer_list<Arg> args) {
@@ -360,21 +528,12 @@ std::string_view Unit::next_record(const Layout& layout) {
         std::string msg = "\"" + name_ + "\": unexpected end of file after record " + std::to_string(recno_);
         if (!context_.empty()) msg += " while reading " + context_;
         msg += " (expected a record of layout " + layout.text() + ")";
-        input_error(msg + note_for(recno_ + 1));
+        input_error(msg + note_for(recno_ + 1) + line_end_note());
     }
     return take_record();
 }
 
 namespace {
-
-// "I5", "F15.5", "E30.15": a numeric field as the layout gives it.
-std::string field_descriptor(const Item& it) {
-    switch (it.kind) {
-    case Item::I: return "I" + std::to_string(it.w);
-    case Item::F: return "F" + std::to_string(it.w) + "." + std::to_string(it.d);
-    default: return "E" + std::to_string(it.w) + "." + std::to_string(it.d);
-    }
-}
 
 // `why`, when given, explains a field that reads as a number but cannot be
 // used (a value that overflows to infinity).
@@ -387,7 +546,7 @@ std::string field_descriptor(const Item& it) {
                       layout.text() + ")";
     if (!context.empty()) msg += " while reading " + context;
     if (why) msg += std::string(": ") + why;
-    input_error(msg + u.note_for(u.record_no()));
+    input_error(msg + u.note_for(u.record_no()) + u.line_end_note());
 }
 
 // A tab in the columns of a fixed-column record: the fields are taken by
@@ -667,11 +826,26 @@ void Unit::read(const Layout& layout, std::initializer_list<Ref> refs) {
 
 Units::Units() : console_(std::make_unique<Unit>(-1, "console")) { console_->attach(stdout); }
 
-Units::~Units() { flush_all(); }
+Units::~Units() { close_after_stop(); }
+
+template <class Fn>
+void Units::each(Fn&& fn) {
+    for (auto& [n, u] : units_) fn(*u);
+    for (auto& u : streams_) fn(*u);
+    fn(*console_);
+}
 
 Unit& Units::open(int n, const std::string& name, Status status) {
     auto& slot = units_[n];
+    std::vector<Unit::FieldCount> fields;
+    if (slot) {
+        // A unit opened again (the water-level table of every seepage pass):
+        // the file it had is written out and closed first, checked.
+        slot->close();
+        fields = std::move(slot->fields_);
+    }
     slot = std::make_unique<Unit>(n, name);
+    slot->fields_ = std::move(fields);
     namespace fs = std::filesystem;
     std::error_code ec;
     switch (status) {
@@ -694,14 +868,16 @@ Unit& Units::open(int n, const std::string& name, Status status) {
             // Readable as it stands (loaded on the first read); writing starts it anew.
             slot->lazy_read_ = true;
         } else if (!slot->open_write(name, true)) {
+            const int err = errno;
             units_.erase(n);
-            throw RunStop("cannot create \"" + name + "\" (unit " + std::to_string(n) + ")", 2);
+            cannot_create(name, n, err);
         }
         break;
     case Status::Replace:
         if (!slot->open_write(name, true)) {
+            const int err = errno;
             units_.erase(n);
-            throw RunStop("cannot create \"" + name + "\" (unit " + std::to_string(n) + ")", 2);
+            cannot_create(name, n, err);
         }
         break;
     }
@@ -720,23 +896,79 @@ Unit& Units::operator[](int n) {
     auto it = units_.find(n);
     if (it != units_.end()) return *it->second;
     auto& slot = units_[n];
-    slot = std::make_unique<Unit>(n, "fort." + std::to_string(n));
+    slot = std::make_unique<Unit>(n, default_name(n));
     return *slot;
 }
 
 void Units::flush_all() {
-    for (auto& [n, u] : units_) u->flush();
-    console_->flush();
+    each([](Unit& u) { u.flush(); });
 }
 
-std::unique_ptr<Unit> open_stream(const std::string& name) {
+void Units::close_all() {
+    // Everything is written out before anything is closed, so that a stop
+    // for a failed write can still end the listing with its message.
+    flush_all();
+    Unit* first = nullptr;
+    each([&first](Unit& u) {
+        if (!u.close_quietly() && !first) first = &u;
+    });
+    if (first) first->raise_failure();
+}
+
+std::vector<std::string> Units::close_after_stop() noexcept {
+    std::vector<std::string> failures;
+    each([&failures](Unit& u) {
+        u.close_quietly();
+        if (u.failed() && !u.failure_reported_) {
+            u.failure_reported_ = true;
+            try {
+                failures.push_back(u.failure_);
+            } catch (...) {
+            }
+        }
+    });
+    return failures;
+}
+
+std::string Units::non_finite_summary() const {
+    long values = 0;
+    std::string fields;
+    int listed = 0, more = 0;
+    auto add = [&](const Unit& u) {
+        for (const Unit::FieldCount& f : u.fields_) {
+            if (f.finite) continue;
+            values += f.count;
+            if (listed == 8) {
+                ++more;
+                continue;
+            }
+            fields += std::string(listed++ ? "; " : "") + "\"" + u.name() + "\" " + f.what + ": " +
+                      std::to_string(f.count) + (f.count == 1 ? " value" : " values");
+        }
+    };
+    for (const auto& [n, u] : units_) add(*u);
+    for (const auto& u : streams_) add(*u);
+    if (values == 0) return {};
+    if (more) fields += "; and " + std::to_string(more) + " more fields";
+    return "the run wrote " + std::to_string(values) + (values == 1 ? " value" : " values") +
+           " that are not finite numbers (\"NaN\", \"Infinity\") into its result files: " + fields +
+           "; these results are lost (a load, strength, modulus or coordinate of the model is likely too large "
+           "for the arithmetic)";
+}
+
+Unit& Units::open_stream(const std::string& name) {
     constexpr std::size_t kStreamFlushSize = 16 * 1024;
+    errno = 0;
     std::FILE* f = std::fopen(name.c_str(), "wb");
     if (!f) throw RunStop("cannot create \"" + name + "\": " + std::strerror(errno), 2);
-    std::fclose(f);
     auto u = std::make_unique<Unit>(0, name);
     u->append_on_flush(kStreamFlushSize);
-    return u;
+    if (std::fclose(f) != 0) {
+        u->fail(errno);
+        u->raise_failure();
+    }
+    streams_.push_back(std::move(u));
+    return *streams_.back();
 }
 
 }  // namespace geo::rec

@@ -215,11 +215,12 @@ void number_pair_nodes(const Model& m, const FArray2<int>& table, int count, int
 void write_equation_maps(const Model& m, rec::Unit& out) {
     static const rec::Layout Lnld("(/,3X,\"location of condensed nodes (nld)\")");
     static const rec::Layout Lnlr("(/,3X,\"location of total nodes (nlr)\")");
-    static const rec::Layout Ltab("(3X,10I5)");
+    static const rec::Layout Ltab_nld("(3X,10I5)", {"equation number of a degree of freedom (nld)"});
+    static const rec::Layout Ltab_nlr("(3X,10I5)", {"degree of freedom of an equation (nlr)"});
     out.write(Lnld);
-    out.write(Ltab, {std::span<const int>(m.nld.data(), m.nld.size())});
+    out.write(Ltab_nld, {std::span<const int>(m.nld.data(), m.nld.size())});
     out.write(Lnlr);
-    out.write(Ltab, {std::span<const int>(m.nlr.data(), m.nlr.size())});
+    out.write(Ltab_nlr, {std::span<const int>(m.nlr.data(), m.nlr.size())});
 }
 
 }  // namespace

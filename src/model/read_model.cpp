@@ -105,7 +105,11 @@ void echo_parameters(const Model& m, rec::Unit& out) {
                               "3X,'Non-linear converge',1X,F10.6/"
                               "3X,'Inclination',8X,F10.5/"
                               "3X,'High order coe. n',5X,F5.3/"
-                              "3X,'Gauus point',7X,I5)");
+                              "3X,'Gauus point',7X,I5)",
+                              {"echo of \"Kasoku coefficient\"", "echo of \"Norm of strain rate\"",
+                               "echo of \"Safety factor rate\"", "echo of \"Norm of discon line\"", "echo of \"Penalty\"",
+                               "echo of \"Non-linear converge\"", "echo of \"Inclination\"",
+                               "echo of \"High order coe. n\"", "echo of \"Gauus point\""});
     out.write(kMain, {p.kasoku, p.normsr, p.sfrate, p.normdl, p.penalty, p.nlconv, p.incl, p.hon, p.ngauss});
 
     static const Layout kDef("(/,3X,'----Deformation information----'/"
@@ -114,7 +118,10 @@ void echo_parameters(const Model& m, rec::Unit& out) {
                              "3X,'Force dot',11X,F10.6/"
                              "3X,'Wilson-shita',10X,F5.3/"
                              "3X,'Coordinate converge',3X,F10.8/"
-                             "3X,'Allow dis max value',3X,E12.5)");
+                             "3X,'Allow dis max value',3X,E12.5)",
+                             {"echo of \"Time change\"", "echo of \"End time\"", "echo of \"Force dot\"",
+                              "echo of \"Wilson-shita\"", "echo of \"Coordinate converge\"",
+                              "echo of \"Allow dis max value\""});
     out.write(kDef, {p.dtime, p.etime, p.fdot, p.wtheta, p.cconv, p.dismax});
 
     static const Layout kSeg("(/,3X,'----Segmentation of element information----'/"

@@ -75,7 +75,7 @@ void UPDATE_STATIC_ELEMENTS(const Model& m, RunState& rs, StaticState& st, const
         std::set<int> seen;
         for (int k = 1; k <= nosd; ++k)
             st.history.push_back(seen.insert(m.outsd(k)).second
-                                     ? rec::open_stream(rec::history_file_name("file_strength down", m.outsd(k)))
+                                     ? &units.open_stream(rec::history_file_name("file_strength down", m.outsd(k)))
                                      : nullptr);
     }
 

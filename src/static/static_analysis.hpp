@@ -51,16 +51,17 @@ struct StaticState {
     // Cohesion of every joint element with suction (ndm), read by the joint
     // matrices when icon(6) = 1; filled by the ground-water set-up.
     FArray1<double> cdis;
-    std::unique_ptr<rec::Unit> cdat;  // "c.dat" (static/water.hpp)
+    rec::Unit* cdat = nullptr;  // "c.dat" (static/water.hpp), a stream of the run's units
     // Full-length solution of the last solve (by equation).
     FArray1<double> u;
 
     QuadScatter scatter;   // element slots on the deformation pattern
     int zero_magnitude_run = 0;  // successive iterations with a zero loading magnitude
     bool sz_warned = false;      // the "High order" fixed-point warning was given
-    // Strength-down history files of the listed elements (one stream each,
-    // holding no file open between flushes).
-    std::vector<std::unique_ptr<rec::Unit>> history;
+    // Strength-down history files of the listed elements (one stream each
+    // of the run's units, holding no file open between flushes; null for a
+    // repeated entry).
+    std::vector<rec::Unit*> history;
     SettleTest settle{0.0};  // the settling rule of the iteration ("Non-linear converge")
     bool unsettled = false;  // the factor was accepted at the iteration cap
     StaticTimes* times = nullptr;  // a benchmark's times (core/phase_timer.hpp), else null
@@ -162,5 +163,9 @@ void set_rigid_plastic_solve_context(const Model& m, DeformationSystem& sys);
 // Stops the run when the load factor, safety factor or loading magnitude of
 // iteration `it` is not finite.
 void check_factor(const Model& m, double factor, int it);
+// The values of an iteration line (" * it. no"), the factor and its change
+// in percent, before the line is printed: a value that is not finite stops
+// the run (status 1) instead of printing "NaN".
+void check_iteration_line(const Model& m, double factor, double change, int it);
 
 }  // namespace geo

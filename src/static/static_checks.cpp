@@ -117,14 +117,32 @@ void set_rigid_plastic_solve_context(const Model& m, DeformationSystem& sys) {
         ") too small";
 }
 
+namespace {
+
+const char* factor_word(const Model& m) {
+    return m.ctl.prescribed_motion() ? "the loading magnitude"
+           : m.ctl.bearing_capacity() ? "the load factor"
+                                      : "the safety factor";
+}
+
+}  // namespace
+
 void check_factor(const Model& m, double factor, int it) {
-    const char* name = m.ctl.prescribed_motion() ? "the loading magnitude"
-                       : m.ctl.bearing_capacity()  ? "the load factor"
-                                                   : "the safety factor";
-    require_finite(factor, name, "of static iteration " + std::to_string(it),
+    require_finite(factor, factor_word(m), "of static iteration " + std::to_string(it),
                    "\"Safety factor rate\" (" + value_text(m.p.sfrate) + ") or \"Penalty\" (" +
                        value_text(m.p.penalty) + ") is too large, or a load of the model too large for the "
                        "arithmetic");
+}
+
+void check_iteration_line(const Model& m, double factor, double change, int it) {
+    check_factor(m, factor, it);
+    // The change is relative to the factor: it is not finite when the
+    // factor has fallen to exactly 0.
+    require_finite(change, std::string("the change in percent of ") + factor_word(m),
+                   "in static iteration " + std::to_string(it) + " (" + factor_word(m) + " is " +
+                       value_text(factor) + ")",
+                   "the factor has fallen to 0, so the model carries no load at all, or its load is too large for "
+                   "the arithmetic (a load near 1e300 makes the factor underflow to 0)");
 }
 
 }  // namespace geo

@@ -25,6 +25,7 @@ void write_iteration_line(rec::Units& units, const Model& m, const StaticState& 
     static const Layout Lload("(1X,\"* it. no\",I5,\" Load factor\",1P,E15.7,1X,\" diff.(%)\",1P,E15.7)");
     static const Layout Lsafe("(1X,\"* it. no\",I5,\" Safety factor\",1P,E15.7,1X,\" diff.(%)\",1P,E15.7)");
     const Layout& L = m.ctl.prescribed_motion() ? Lmag : (m.ctl.bearing_capacity() ? Lload : Lsafe);
+    check_iteration_line(m, st.factor, st.diff, st.it);
     units[iout].write(L, {st.it, st.factor, st.diff});
     units.console().write(L, {st.it, st.factor, st.diff});
     units[iout].checkpoint();  // the listing on disk follows the iterations; a Ctrl-C stops here

@@ -23,6 +23,8 @@ void WRITE_STATIC_AVS_START(const Model& m, rec::Units& units) {
     stepout::write_avs_header(avs, npm, m.c.nem);
     stepout::write_avs_initial_block(avs, std::span<const double>(m.xy.data(), 2 * static_cast<std::size_t>(npm)),
                                      npm, m.c.nem, m.ie);
+    // The node profiles, like the AVS blocks, go to the unit's default file.
+    stepout::start_step_files(units, rec::Units::default_name(stepout::kProfileUnit));
 }
 
 void WRITE_STATIC_STEP(const Model& m, RunState& rs, StaticState& st, const DeformationSystem& sys,

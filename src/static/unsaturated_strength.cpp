@@ -196,7 +196,7 @@ void READ_UNSATURATED_STRENGTH(const Model& m, StaticState& st, rec::Units& unit
     rec::Unit& in = units[inp];
     rec::Unit& out = units[iout];
 
-    st.cdat = rec::open_stream("c.dat");
+    st.cdat = &units.open_stream("c.dat");
     rec::Unit& cdat = *st.cdat;
     st.cdis.resize(m.c.ndm, 0.0);
 
