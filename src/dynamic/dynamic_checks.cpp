@@ -42,11 +42,7 @@ void check_dynamic_input(const Model& m) {
         bad_deformation(m, "\"Coordinate converge\" (columns 41-50) is " + value_text(p.cconv) +
                                "; it must be above 0 (the change between two coordinate passes, in percent, below "
                                "which a step is accepted: 0 or less can never be met)");
-    if (!(p.normsr > 0.0))
-        bad_model_record(m.places.main, "MAIN PARAMETER",
-                         "\"Norm of strain rate\" (columns 11-20) is " + value_text(p.normsr) +
-                             "; it must be above 0 (the rigid-plastic matrices divide by the strain-rate norm, which "
-                             "it bounds from below)");
+    check_strain_rate_floor(m);
     if (icon[8] != 0 || m.c.nbnode > 0)
         bad_condition(m, 8, "beam",
                       "the dynamic analysis has no beams (nbnode = " + std::to_string(m.c.nbnode) +

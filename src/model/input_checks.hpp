@@ -34,6 +34,16 @@ inline std::string record_message(const rec::Unit& in, long record, std::string_
     input_error("\"2dyouso.dat\"" + where + " (" + std::string(title) + "): " + what);
 }
 
+// The rigid-plastic matrices divide by the strain-rate norm, which "Norm of
+// strain rate" bounds from below: static and dynamic analyses need it above 0.
+inline void check_strain_rate_floor(const Model& m) {
+    if (!(m.p.normsr > 0.0))
+        bad_model_record(m.places.main, "MAIN PARAMETER",
+                         "\"Norm of strain rate\" (columns 11-20) is " + value_text(m.p.normsr) +
+                             "; it must be above 0 (the rigid-plastic matrices divide by the strain-rate norm, which "
+                             "it bounds from below)");
+}
+
 // The record and columns of the analysis-condition word icon(k) with its
 // value, for a message: "icon(4) (force kind, columns 16-20) is 7".
 inline long condition_record(const Model& m, int k) { return m.places.conditions + (k - 1) / 10; }

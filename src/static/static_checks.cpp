@@ -86,10 +86,7 @@ void check_static_input(const Model& m) {
         bad_condition(m, 2, "yield function",
                       "ground water (icon(6) = 1) needs the \"Drucker-Prager\" yield function (icon(2) = 1): the "
                       "cohesion raised by suction enters the Drucker-Prager k");
-    if (!(p.normsr > 0.0))
-        bad_main(m, "\"Norm of strain rate\" (columns 11-20) is " + value_text(p.normsr) +
-                        "; it must be above 0 (the rigid-plastic matrices divide by the strain-rate norm, which it "
-                        "bounds from below)");
+    check_strain_rate_floor(m);
     const bool joints = icon[5] == 1 && m.c.ndm > 0, pairs = icon[7] == 1 && m.c.njm > 0;
     if ((joints || pairs) && !(p.normdl > 0.0))
         bad_main(m, "\"Norm of discon line\" (columns 31-40) is " + value_text(p.normdl) +
