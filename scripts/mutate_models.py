@@ -15,10 +15,26 @@ every mutant with a timeout and sorts the runs into classes:
                    mutation says which: "Penalty" <= 0, a friction angle of
                    90 degrees, ...; the rules of the seepage input are
                    counted apart, as exit0-invalid-seepage)
+  exit0-stars      status 0 with a field of stars (a value too wide for its
+                   fixed-width field) in an output file that standard error
+                   does not name
+  exit0-write-lost status 0 although an output file could not be written
+                   whole: a link to /dev/full (a full disk), or a file-size
+                   limit (with SIGXFSZ ignored) that a file reached
+  exit0-unwarned   status 0 without a warning on standard error for input
+                   that runs but is questionable (an output-step entry of 0,
+                   a blank one, one beyond the last step)
   exit0-silent-cut status 0 after an "E" flag cut a list short, without the
                    warning on standard error about the records not read
+  cr-unhinted      a model file with CR-only line ends whose message does
+                   not mention the line ends
   rejected         status 1 or 2 (a message of the program)
   ran              status 0 otherwise
+
+Besides the changes of the model file, some mutants change a side file (an
+earthquake table in gal instead of in the model's units, water levels of
+1e6) or the environment of the run (an output file on a full device, a
+file-size limit).
 
 Usage:
   scripts/mutate_models.py --build DIR [--models DIR] [--seeds 30]
@@ -73,6 +89,9 @@ GEN_MODELS = {
     "dynm5": "--nx 4 --ny 3 --width 8 --height 6 --layers 10000,0.3,18,30,10 --gravity --surface-load 20"
              " --load-from 0 --load-to 2 --analysis -5 --steps 4 --dt 0.01 --output-nodes 5"
              " --output-elements 2,3",
+    "dyn_water": "--nx 4 --ny 3 --width 8 --height 6 --layers 10000,0.3,18,30,10 --gravity --analysis -5"
+                 " --steps 4 --dt 0.01 --water-table 3 --soils 1e-5,1e-4,0.43,0.078,3.6,1.56 --side-heads 4,2.5"
+                 " --output-nodes 5",
 }
 
 
@@ -94,7 +113,8 @@ def make_models(build, root):
         d = os.path.join(root, name)
         os.makedirs(d, exist_ok=True)
         subprocess.run([gen] + args.split(), cwd=d, check=True, stdout=subprocess.DEVNULL)
-    for ex in ("bearing", "footing", "slope"):
+    for ex in ("bearing", "footing", "slope", "footing-push", "newmark", "newmark-water", "rain", "slope-steps",
+               "footing-dynamic"):
         src = os.path.join(REPO, "examples", ex)
         if os.path.isdir(src):
             shutil.copytree(src, os.path.join(root, "ex_" + ex), dirs_exist_ok=True)
@@ -153,6 +173,7 @@ class ModelMap:
         self.npm, self.nem, self.nbm, self.nmat = (ival(h[0], 5 * k, 5) for k in range(4))
         self.nseg1 = ival(h[0], 20, 5)
         self.ndm = ival(h[1], 0, 5)
+        self.nstep = ival(h[4], 5, 10)
         self.nbnode = ival(h[3], 0, 5)
         self.nonode, self.noelem, self.nosd = (ival(h[5], 5 * k, 5) for k in range(3))
         self.outsteps, i = self._elist(6)
@@ -176,16 +197,24 @@ class ModelMap:
         self.ipar_rec = i
         i += 1
         self.mats = []
+        self.cons = []
         if icon[8] != 1:
             self.mats, i = self._elist(i)
-            for _ in range(3):
+            for _ in range(2):
                 _, i = self._elist(i)
+            self.cons, i = self._elist(i)
         if icon[8] != 0:
             for _ in range(4):
                 _, i = self._elist(i)
         if icon[5] != 0:
             for _ in range(2):
                 _, i = self._elist(i)
+        self.nodes = []
+        if icon[8] != 1 and self.mats:
+            # The node list is the third list of the continuum block.
+            j = self.mats[-1] + 1
+            _, j = self._elist(j)
+            self.nodes, _ = self._elist(j)
         if icon[7] != 0:
             for _ in range(2):
                 _, i = self._elist(i)
@@ -195,6 +224,22 @@ class ModelMap:
             _, i = self._elist(i)  # segments
             self.load_values, i = self._elist(i)
         self.after_loads = i
+        if icon[9] != 0:
+            for _ in range(2):
+                _, i = self._elist(i)
+        # The seepage block of the runs that read seepage input.
+        self.seep_opts = None
+        self.wline_rec = None
+        self.iseep = [0] * 11
+        if icon[1] == 2 or (abs(icon[1]) == 5 and icon[6] == 1):
+            self.seep_opts = i
+            self.iseep = [0] + [ival(L[i], 5 * k, 5) for k in range(10)]
+            i += 2  # options, omega
+            _, i = self._elist(i)  # materials
+            if self.iseep[1] == 1:
+                _, i = self._elist(i)
+            if self.iseep[3] == 0:
+                self.wline_rec = i
         # The Uw & Se block of a static analysis with water.
         self.sis_sir = []
         for k in range(i, len(L)):
@@ -221,10 +266,25 @@ class ModelMap:
     def velocity_boundary(self):
         return abs(self.icon[4]) in (3, 4)
 
+    def stepping(self):
+        return self.icon[1] in (-3, -4, 5, -5)
+
+    def outputs(self):
+        """Output files that every run of this analysis writes."""
+        k = self.icon[1]
+        files = ["result.d"]
+        if abs(k) == 5:
+            files += ["AVS.inp", "AVS2.inp", "Coordinates_xy.prof"]
+        elif k in (-3, -4):
+            files += ["AVS2.inp", "fort.8"]
+        elif k == 2:
+            files += ["fort.13", "fort.16", "fort.17"]
+        return files
+
 # ---------------------------------------------------------------- mutations
 
 POOL = ["0", "-1", "1e300", "-1e300", "1e-300", "99999", "-99999", "2", "0.5", "1.5", "-0.5", "1e30",
-        "90", "120", "3", "-3", "5", "-5", "E", " ", "1.e", "--1"]
+        "90", "120", "3", "-3", "5", "-5", "E", " ", "1.e", "--1", "NaN", "Inf", "-Inf", "1.e999", "1.e300"]
 
 
 def put(rec, c0, w, text):
@@ -240,11 +300,15 @@ def tokens(rec):
 
 
 class Mutant:
-    def __init__(self, what, lines, invalid=None, cut=False):
+    def __init__(self, what, lines, invalid=None, cut=False, files=None, env=None, warn=False, cr=False):
         self.what = what
         self.lines = lines
         self.invalid = invalid  # the rule the value breaks, when the program must reject it
         self.cut = cut          # an "E" flag that cuts a list short
+        self.files = files or {}  # side files replaced: name -> text
+        self.env = env          # ("full", output file) or ("fsize", bytes): a fault of the environment
+        self.warn = warn        # runnable but questionable: a run that ends with 0 must warn
+        self.cr = cr            # the model file has CR-only line ends
 
 
 def generic(lines, rnd):
@@ -369,7 +433,93 @@ def aimed(lines, mm, rnd):
     for r in mm.sis_sir[:1]:
         field(r, 15, 10, "-0.1", "Uw & Se Sir", "residual water content < 0")
         field(r, 5, 10, "1.5", "Uw & Se Sis", "saturated water content > 1")
+    aimed_unusable(L, mm, field)
+    aimed_runaway(L, mm, out)
+    aimed_questionable(L, mm, out)
     return out
+
+
+def aimed_unusable(L, mm, field):
+    """Values that no analysis can use (refused where the run reads them) and
+    coordinates and loads too large for the arithmetic."""
+    icon = mm.icon
+    # Negative counts of lists the model does not have.
+    if icon[5] == 0:
+        field(1, 0, 5, "-1", "ndm of absent joints", "negative count")
+    if icon[4] in (0, 1, -1, 3, -3, 5):
+        field(0, 25, 5, "-1", "nseg2 of an absent Load 2", "negative count")
+    if icon[8] == 0:
+        field(3, 15, 5, "-1", "nbmat of absent beams", "negative count")
+    # Material counts above the records given.
+    if mm.mats:
+        field(0, 15, 5, str(mm.nmat + 1), "nmat one above the records", "material without a record")
+    if icon[7] != 0:
+        field(2, 5, 5, "99999", "njmat", "material without a record")
+    # Constraint flags other than 0 and 1.
+    for r in mm.cons[:3]:
+        rec = L[r]
+        for c0 in (6, 11):
+            if ival(rec, c0, 5) == 0:
+                for v in ("2", "-1", "99999"):
+                    field(r, c0, 5, v, "constraint flag", "constraint flag not 0 or 1")
+                break
+    # Deformation parameters of the analyses that step, the inclination
+    # under gravity, the solver's ordering.
+    d = mm.deform_rec
+    field(d, 10, 10, "-1.", "End time", "End time < 0" if mm.stepping() else None)
+    field(d, 30, 10, "0.5", "Wilson-shita", "Wilson-shita < 1" if mm.dynamic() else None)
+    field(d, 40, 10, "0.", "Coordinate converge", "Coordinate converge <= 0" if mm.dynamic() else None)
+    for v in ("90.", "1000."):
+        field(mm.main_rec, 60, 10, v, "Inclination", "Inclination outside (-90, 90)" if icon[3] == 1 else None)
+    if ival(L[mm.ipar_rec], 0, 3) != 0:
+        field(mm.ipar_rec, 3, 3, "999", "ipar(2) ordering", "ordering unknown")
+    # Seepage options and the water-line mode.
+    if mm.seep_opts is not None:
+        field(mm.seep_opts, 0, 5, "99999", "iseep(1)", "seepage option not 0 or 1")
+        field(mm.seep_opts, 5, 5, "2", "iseep(2)", "seepage option not 0 or 1")
+    if mm.wline_rec is not None:
+        field(mm.wline_rec, 15, 6, "2", "water-line mode", "water-line mode not 0 or 1")
+    # Coordinates and loads whose squares overflow.
+    if mm.nodes:
+        field(mm.nodes[len(mm.nodes) // 2], 6, 15, "1.e300", "x coordinate", "coordinate beyond 1e150")
+    if mm.load_values:
+        field(mm.load_values[0], 21, 15, "1.e300", "load value", "load beyond 1e150")
+
+
+def aimed_runaway(L, mm, out):
+    """Side files and values that may drive the motion far too fast: an
+    earthquake table in gal (here 1e9) and water levels of 1e6. Whatever the
+    run makes of them, it must end (a run whose time steps are cut without
+    end stops at the cut bound) and never with a non-finite value."""
+    if mm.dynamic() and mm.icon[12] == 1:
+        kh = "".join("%20.4f\n" % 1e9 for _ in range(max(mm.nstep, 1) + 1))
+        out.append(Mutant("kh.dat: every coefficient 1e9", list(L), files={"kh.dat": kh}))
+    if mm.wline_rec is not None and mm.dynamic():
+        M = list(L)
+        M[mm.wline_rec] = put(M[mm.wline_rec], 0, 15, "1000000.") or M[mm.wline_rec]
+        out.append(Mutant("record %d: water-line coordinate 1e6" % (mm.wline_rec + 1), M))
+    if mm.seep_opts is not None and mm.iseep[4] == 1:
+        lv = "".join("%30.15E\n" % 1e6 for _ in range(max(mm.nstep, 1)))
+        out.append(Mutant("time_ph.dat: every water level 1e6", list(L), files={"time_ph.dat": lv}))
+
+
+def aimed_questionable(L, mm, out):
+    """Input that runs but must be warned about, model files with CR-only
+    line ends, and faults of the environment: an output file on a full
+    device, a file-size limit."""
+    if mm.outsteps:
+        r = mm.outsteps[0]
+        for v, what in (("0", "output step 0"), ("", "blank output step"),
+                        (str(max(mm.nstep, 1) + 5), "output step beyond the last step")):
+            M = list(L)
+            M[r] = M[r][:1] + v.rjust(9) if v else M[r][:1]
+            if what.startswith("output step beyond") and len(mm.outsteps) > 1:
+                continue  # the list must stay ascending
+            out.append(Mutant("record %d: %s" % (r + 1, what), M, warn=True))
+    out.append(Mutant("CR-only line ends", list(L), cr=True))
+    for f in mm.outputs():
+        out.append(Mutant("%s on a full device" % f, list(L), env=("full", f)))
+    out.append(Mutant("file-size limit of 32 KiB", list(L), env=("fsize", 32768)))
 
 
 def mutants(lines, rnd, count):
@@ -386,26 +536,72 @@ def mutants(lines, rnd, count):
 # ---------------------------------------------------------------- running
 
 NONFINITE = re.compile(rb"\b(NaN|-?Inf(inity)?)\b")
+# A field of stars: a value too wide for its fixed-width field. The banners
+# of the seepage listing are made of stars too and do not count.
+STARS = re.compile(rb"\*{4,}")
+BANNERS = (b"********************", b"*** seepage data ***")
+CR_HINT = re.compile(rb"(?i)(carriage|\\r|\bCR\b|line end)")
 SANITIZER = re.compile(rb"(ERROR: AddressSanitizer|runtime error:|ERROR: LeakSanitizer)")
 INPUTS = {"2dyouso.dat", "in_rain.dat", "inial_ph.dat", "time_ph.dat", "kh.dat", "kv.dat", "initial-vel.dat",
-          "README.md", "stdin.txt", "stderr.txt"}
+          "README.md", "stdin.txt", "stdout.txt", "stderr.txt"}
 
 
-def nonfinite_files(d, out):
-    hits = []
-    if NONFINITE.search(out):
-        hits.append("(console)")
+def scan_file(path, pattern, skip=()):
+    """True when `pattern` matches a line of the file (lines in `skip` do not
+    count), read in chunks so that large outputs are not held whole. Links
+    (an output on /dev/full) are not read."""
+    if os.path.islink(path):
+        return False
+    try:
+        f = open(path, "rb")
+    except OSError:
+        return False
+    with f:
+        rest = b""
+        while True:
+            chunk = f.read(1 << 24)
+            if not chunk:
+                lines = [rest]
+            else:
+                lines = (rest + chunk).split(b"\n")
+                rest = lines.pop()
+            for line in lines:
+                if pattern.search(line) and line.strip() not in skip:
+                    return True
+            if not chunk:
+                return False
+
+
+def nonfinite_files(d, console):
+    hits = ["(console)"] if scan_file(console, NONFINITE) else []
     for name in sorted(os.listdir(d)):
-        if name in INPUTS:
-            continue
-        p = os.path.join(d, name)
-        try:
-            with open(p, "rb") as f:
-                if NONFINITE.search(f.read()):
-                    hits.append(name)
-        except OSError:
-            pass
+        if name not in INPUTS and scan_file(os.path.join(d, name), NONFINITE):
+            hits.append(name)
     return hits
+
+
+def star_files(d):
+    return [name for name in sorted(os.listdir(d))
+            if name not in INPUTS and scan_file(os.path.join(d, name), STARS, BANNERS)]
+
+
+def largest_output(d):
+    big = 0
+    for name in os.listdir(d):
+        p = os.path.join(d, name)
+        if name not in INPUTS and os.path.isfile(p) and not os.path.islink(p):
+            big = max(big, os.path.getsize(p))
+    return big
+
+
+FLOOD = 256 << 20  # console bytes at which a run counts as hanging
+
+
+def tail_of(path, n):
+    with open(path, "rb") as f:
+        f.seek(0, os.SEEK_END)
+        f.seek(max(0, f.tell() - n))
+        return f.read()
 
 
 def run_one(job):
@@ -416,36 +612,67 @@ def run_one(job):
             p = os.path.join(model_dir, f)
             if os.path.isfile(p) and f != "2dyouso.dat" and f != "README.md":
                 shutil.copy(p, d)
+        end = "\r" if mutant.cr else "\n"
         with open(os.path.join(d, "2dyouso.dat"), "w", encoding="latin-1", newline="") as f:
-            f.write("\n".join(mutant.lines) + ("\n" if mutant.lines else ""))
+            f.write(end.join(mutant.lines) + (end if mutant.lines else ""))
+        for side, text in mutant.files.items():
+            with open(os.path.join(d, side), "w", encoding="latin-1", newline="") as f:
+                f.write(text)
+        cmd = [exe]
+        if mutant.env and mutant.env[0] == "full":
+            os.symlink("/dev/full", os.path.join(d, mutant.env[1]))
+        elif mutant.env and mutant.env[0] == "fsize":
+            # SIGXFSZ ignored (the disposition survives the exec): a write
+            # past the limit fails with EFBIG instead of killing the run.
+            lim = mutant.env[1]
+            cmd = [sys.executable, "-c",
+                   "import os, resource, signal, sys; signal.signal(signal.SIGXFSZ, signal.SIG_IGN); "
+                   "resource.setrlimit(resource.RLIMIT_FSIZE, (%d, %d)); os.execv(sys.argv[1], sys.argv[1:])"
+                   % (lim, lim), exe]
         env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0", OMP_NUM_THREADS="1")
         t0 = time.time()
-        p = subprocess.Popen([exe], cwd=d, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE, env=env, start_new_session=True)
-        hang = False
-        try:
-            out, err = p.communicate(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            hang = True
-            os.killpg(p.pid, signal.SIGKILL)
-            out, err = p.communicate()
+        # The console goes to files beside the run (a run that floods its
+        # console is stopped at FLOOD bytes, like one at the timeout).
+        console, errfile = os.path.join(d, "stdout.txt"), os.path.join(d, "stderr.txt")
+        with open(console, "wb") as fo, open(errfile, "wb") as fe:
+            p = subprocess.Popen(cmd, cwd=d, stdin=subprocess.DEVNULL, stdout=fo, stderr=fe, env=env,
+                                 start_new_session=True)
+            hang = flood = False
+            while p.poll() is None:
+                time.sleep(0.05)
+                if time.time() - t0 > timeout or os.path.getsize(console) > FLOOD:
+                    hang, flood = True, os.path.getsize(console) > FLOOD
+                    os.killpg(p.pid, signal.SIGKILL)
+                    p.wait()
         secs = time.time() - t0
         rc = p.returncode
-        nonfin = [] if hang else nonfinite_files(d, out)
+        out = tail_of(console, 4000)
+        err = tail_of(errfile, 1 << 16)
+        nonfin = [] if hang else nonfinite_files(d, console)
         warned_unread = b"not read" in err
         if hang:
             cls = "hang"
-            tail = out[-4000:]
-            sub = "iteration" if (b"* it. no" in tail or b" *STEP" in tail or b"Seepage" in tail) else "other"
+            sub = "iteration" if (b"* it. no" in out or b" *STEP" in out or b"Seepage" in out) else "other"
+            if flood:
+                sub += "/console-flood"
         elif rc < 0 or rc >= 3 or SANITIZER.search(err):
             cls, sub = "crash", ""
         elif rc == 0 and nonfin:
             cls, sub = "exit0-nonfinite", ""
+        elif rc == 0 and [f for f in star_files(d) if f.encode() not in err]:
+            # A field of stars that standard error does not report.
+            cls, sub = "exit0-stars", ",".join(f for f in star_files(d) if f.encode() not in err)
+        elif rc == 0 and mutant.env and (mutant.env[0] == "full" or largest_output(d) >= mutant.env[1]):
+            cls, sub = "exit0-write-lost", mutant.env[0]
         elif rc == 0 and mutant.invalid:
             cls = "exit0-invalid-seepage" if mutant.invalid.startswith("seepage:") else "exit0-invalid"
             sub = ""
         elif rc == 0 and mutant.cut and not warned_unread:
             cls, sub = "exit0-silent-cut", ""
+        elif rc == 0 and mutant.warn and b"warning" not in err:
+            cls, sub = "exit0-unwarned", ""
+        elif mutant.cr and not CR_HINT.search(err):
+            cls, sub = "cr-unhinted", "status %d" % rc
         elif rc in (1, 2):
             cls, sub = "rejected", ""
         else:

@@ -74,7 +74,10 @@ struct Block {
         }
         s += fmt("%10.4f%10.6f%10.4f%10.6f%10.1f%10.6f%10.4f%10.4f%5d", kasoku, normsr, sfrate, 1e-6, penalty, nlconv,
                  0.0, 2.0, ngauss);
-        s += fmt("%10.6f%10.4f%10.6f%10.4f%10.6f%10.3E", dtime, etime, fdot, wtheta, cconv, dismax);
+        // A tolerance below the six decimals of its usual field goes in
+        // exponent form.
+        s += fmt("%10.6f%10.4f%10.6f%10.4f", dtime, etime, fdot, wtheta).substr(0, 40) +
+             fmt(cconv >= 1e-6 || cconv == 0.0 ? "%10.6f" : "%10.3E", cconv).substr(0, 10) + fmt("%10.3E", dismax);
         s += fmt("%10.1f%10d", 0.0, 0);
         for (int mt = 1; mt <= nmat; ++mt)
             for (int k = 1; k <= 3; ++k)

@@ -179,7 +179,7 @@ struct File {
 };
 
 struct Case {
-    const char* name;
+    std::string name;
     ModelFile (*base)();
     std::function<void(File&)> edit;
     int status;
@@ -210,18 +210,21 @@ TEST(BadInput, MutatedModelsStopWithTheirMessage) {
         {"negative nbeam with beams", cantilever, [](File& f) { f.put(Header, 4, 6, "-9999"); }, 2,
          {"record 4 (header counts)", "nbeam (columns 6-10)", "beams"}},
         {"negative nseg1 with loads", block, [](File& f) { f.put(Header, 1, 21, "   -1"); }, 2, {"nseg1"}},
-        // Counts of lists the model does not have: a negative count is 0.
-        {"negative ndm, njm, nbeam, nseg2, nosd of absent lists", block,
-         [](File& f) {
-             f.put(Header, 2, 1, "-9999-9999");
-             f.put(Header, 3, 1, "-9999-9999");
-             f.put(Header, 4, 6, "-9999");
-             f.put(Header, 4, 16, "   -1   -1");
-             f.put(Header, 1, 26, "   -5");
-             f.put(Header, 6, 11, "   -1");
-             f.put(Header, 5, 1, "  -10");
-         },
-         0, {}},
+        // Counts of lists the model does not have: a negative count means
+        // nothing either (0 is the count of an absent list).
+        {"negative nseg2 without Load 2", block, [](File& f) { f.put(Header, 1, 26, "   -5"); }, 2,
+         {"record 1 (header counts): nseg2 (columns 26-30) is -5; a count cannot be negative (write 0 for a list "
+          "the model does not have)"}},
+        {"negative ndm without joints", block, [](File& f) { f.put(Header, 2, 1, "   -1"); }, 2,
+         {"record 2 (header counts): ndm (columns 1-5) is -1; a count cannot be negative"}},
+        {"negative njmat without edge resistance", block, [](File& f) { f.put(Header, 3, 6, "-9999"); }, 2,
+         {"record 3 (header counts): njmat (columns 6-10) is -9999"}},
+        {"negative nbmat without beams", block, [](File& f) { f.put(Header, 4, 16, "   -1"); }, 2,
+         {"record 4 (header counts): nbmat (columns 16-20) is -1"}},
+        {"negative nbph without seepage", block, [](File& f) { f.put(Header, 5, 1, "  -10"); }, 2,
+         {"record 5 (header counts): nbph (columns 1-5) is -10"}},
+        {"negative nosd without strength down", block, [](File& f) { f.put(Header, 6, 11, "   -1"); }, 2,
+         {"record 6 (header counts): nosd (columns 11-15) is -1"}},
 
         // Values that overflow to infinity.
         {"coordinate 1e999", block, [](File& f) { f.put(Nodes, 2, 7, "          1e999"); }, 2,
@@ -233,13 +236,30 @@ TEST(BadInput, MutatedModelsStopWithTheirMessage) {
          {"columns 22-36", "node-value list", "infinite"}},
         {"penalty 1e999", block, [](File& f) { f.put(MainParams, 1, 41, "     1e999"); }, 2,
          {"columns 41-50", "MAIN PARAMETER", "infinite"}},
+        // Coordinates and loads whose squares, summed over a model's
+        // equations, would overflow are refused at their own record.
         {"coordinates near 1e300", block,
          [](File& f) {
-             f.put(Nodes, 2, 7, "          1e300");
-             f.put(Nodes, 5, 7, "          1e300");
-             f.put(Nodes, 5, 22, "          1e300");
+             f.put(Nodes, 2, 7, "         1.e300");
+             f.put(Nodes, 5, 7, "         1.e300");
+             f.put(Nodes, 5, 22, "         1.e300");
          },
-         1, {"element 1", "not a finite number"}},
+         2,
+         {"record " + std::to_string(File(block()).first[Nodes] + 1) + " (node list): the x coordinate (columns "
+          "7-21) is 1e+300; a coordinate or load must lie within +-1e150"}},
+        {"y coordinate -2e150 in a model with joints", jointed, [](File& f) { f.put(Nodes, 7, 22, "        -2.e150"); },
+         2,
+         {"record " + std::to_string(File(jointed()).first[Nodes] + 6) + " (node list): the y coordinate (columns "
+          "22-36) is -2e+150"}},
+        {"beam node coordinate 1e200", cantilever, [](File& f) { f.put(BeamNodes, 3, 7, "         1.e200"); }, 2,
+         {"(beam node list): the x coordinate (columns 7-21) is 1e+200"}},
+        {"load value 1e300", block, [](File& f) { f.put(LoadVals, 2, 22, "         1.e300"); }, 2,
+         {"record " + std::to_string(File(block()).first[LoadVals] + 1) + " (Load 1 node-value list): the y value "
+          "(columns 22-36) is 1e+300"}},
+        {"beam moment -1e160", cantilever, [](File& f) { f.recs.back().replace(36, 15, "        -1.e160"); }, 2,
+         {"(beam-load node list): the moment M (columns 37-51) is -1e+160"}},
+        {"load value 1e150 in an elastic run", block, [](File& f) { f.put(LoadVals, 2, 22, "         1.e150"); }, 0,
+         {}},
         {"beam diameter near 1e100", cantilever, [](File& f) { f.put(BeamMats, 1, 17, "  1.0E+100"); }, 2,
          {"beam material list", "too large"}},
 
@@ -413,7 +433,8 @@ TEST(BadInput, MutatedModelsStopWithTheirMessage) {
          {"\"Penalty\" (columns 41-50) is -1"}},
         {"End time out of reach", static_steps, [](File& f) { f.put(MainParams, 2, 11, "     1e300"); }, 2,
          {"(Deformation information)", "\"End time\" (columns 11-20) is 1e+300", "below 2147483647"}},
-        // An elastic run reads none of them.
+        // An elastic run reads none of them; the echo of the "End time" too
+        // wide for its field is a warning.
         {"iteration parameters of an elastic run", block,
          [](File& f) {
              f.put(MainParams, 1, 1, "       0.0");
@@ -422,7 +443,9 @@ TEST(BadInput, MutatedModelsStopWithTheirMessage) {
              f.put(MainParams, 1, 51, "       0.0");
              f.put(MainParams, 2, 11, "     1e300");
          },
-         0, {}},
+         0,
+         {"warning: \"result.d\", record ", "the echo of \"End time\", 1e+300, is too wide for its field F10.3 and "
+                                              "is written as asterisks"}},
 
         // Control words without a meaning.
         {"icon(2) 0 in a static run", static_block, [](File& f) { f.put(Conditions, 1, 6, "    0"); }, 2,
@@ -503,9 +526,6 @@ TEST(BadInput, MutatedModelsStopWithTheirMessage) {
                 const auto u = static_cast<unsigned char>(ch);
                 EXPECT_TRUE(u == '\n' || (u >= 0x20 && u < 0x7F)) << "raw byte " << int(u) << " in: " << r.err;
             }
-        }
-        if (std::string(c.name) == "coordinates near 1e300") {
-            EXPECT_NE(dir.read("result.d").find("volume of this element is too small(chjacob)"), std::string::npos);
         }
         if (c.status != 0) {
             // The message also ends the listing.
@@ -598,4 +618,209 @@ TEST(BadInput, NonFiniteValuesStopTheRun) {
         for (const auto& w : c.words) EXPECT_NE(r.err.find(w), std::string::npos) << "missing: " << w << "\n" << r.err;
         EXPECT_EQ(files_with_non_finite(dir), std::vector<std::string>{});
     }
+}
+
+// Values that no analysis can use, each refused where the analysis reads it
+// with the record, the columns and the values it may take; the same values
+// in a run that does not read them stay unread.
+TEST(BadInput, ValuesNoAnalysisCanUse) {
+    const int main = File(block()).first[MainParams], def = main + 1, cond = File(block()).first[Conditions];
+    const int solver = File(block()).first[Materials] - 1;
+    const std::string at_main = "\"2dyouso.dat\", record " + std::to_string(main) + " (MAIN PARAMETER): ";
+    const std::string at_def = "\"2dyouso.dat\", record " + std::to_string(def) + " (Deformation information): ";
+    auto edit_def = [](int col, const char* v) { return [=](File& f) { f.put(MainParams, 2, col, v); }; };
+    std::vector<Case> cases = {
+        // Material counts above the records given.
+        {"nmat one above the material records", block, [](File& f) { f.put(Header, 1, 16, "    3"); }, 2,
+         {"record " + std::to_string(File(block()).first[Materials] + 1) + " (material list): the list ends "
+          "without material 3; the header gives nmat (record 1, columns 16-20) = 3, and every material from 1 to "
+          "that count needs a record"}},
+        {"njmat 99999 with one record", jointed, [](File& f) { f.put(Header, 3, 6, "99999"); }, 2,
+         {"(edge-resistance material list): the list ends without material 2; the header gives njmat (record 3, "
+          "columns 6-10) = 99999"}},
+        {"ndmat 2 with one record", jointed, [](File& f) { f.put(Header, 2, 6, "    2"); }, 2,
+         {"(discontinuous-line material list): the list ends without material 2; the header gives ndmat"}},
+        {"nbmat 2 with one record", cantilever, [](File& f) { f.put(Header, 4, 16, "    2"); }, 2,
+         {"(beam material list): the list ends without material 2; the header gives nbmat"}},
+        // Constraint flags are 0 or 1 (the count of 1-flags still matches).
+        {"beam rotation flag 5", cantilever,
+         [](File& f) {
+             f.put(Header, 4, 11, "    2");
+             f.put(BeamCons, 1, 17, "    5");
+         },
+         2,
+         {"record " + std::to_string(File(cantilever()).first[BeamCons]) + " (beam-node constraint list): the "
+          "rotation flag (columns 17-21) is 5; it must be 0 (free) or 1 (constrained)"}},
+        // Deformation parameters of the analyses that step through time.
+        {"End time -1 in a deformation analysis", static_steps, edit_def(11, "      -1.0"), 2,
+         {at_def + "\"End time\" (columns 11-20) is -1; it must be 0 or above"}},
+        {"End time -1 in a dynamic analysis", dynamic_block, edit_def(11, "      -1.0"), 2,
+         {at_def + "\"End time\" (columns 11-20) is -1; it must be 0 or above"}},
+        {"Wilson-shita 0.5", dynamic_block, edit_def(31, "       0.5"), 2,
+         {at_def + "\"Wilson-shita\" (columns 31-40) is 0.5; it must be 1 or above"}},
+        {"Wilson-shita 1", dynamic_block, edit_def(31, "       1.0"), 0, {}},
+        {"Coordinate converge 0", dynamic_block, edit_def(41, "       0.0"), 2,
+         {at_def + "\"Coordinate converge\" (columns 41-50) is 0; it must be above 0"}},
+        {"Time change 0 in a dynamic analysis", dynamic_block, edit_def(1, "       0.0"), 2,
+         {at_def + "\"Time change\" (columns 1-10) is 0; it must be above 0"}},
+        // The inclination scales gravity.
+        {"Inclination 90", block, [](File& f) { f.put(MainParams, 1, 61, "      90.0"); }, 2,
+         {at_main + "\"Inclination\" (columns 61-70) is 90; with gravity (icon(3) = 1) it must lie in -90 < angle "
+                    "< 90 degrees"}},
+        {"Inclination 1000", block, [](File& f) { f.put(MainParams, 1, 61, "    1000.0"); }, 2,
+         {"\"Inclination\" (columns 61-70) is 1000"}},
+        {"Inclination -90", block, [](File& f) { f.put(MainParams, 1, 61, "     -90.0"); }, 2,
+         {"\"Inclination\" (columns 61-70) is -90"}},
+        {"Inclination 30", block, [](File& f) { f.put(MainParams, 1, 61, "      30.0"); }, 0, {}},
+        // The solver's ordering, read when the record's words are used.
+        {"ordering 999", block, [=](File& f) { f.recs[static_cast<std::size_t>(solver - 1)].replace(3, 3, "999"); }, 2,
+         {"\"2dyouso.dat\", record " + std::to_string(solver) + " (solver parameters): ipar(2) (columns 4-6) is 999; "
+          "the fill-reducing ordering must be 0 (minimum degree), 2 or 3 (nested dissection)"}},
+        {"ordering 999 with the default words", block,
+         [=](File& f) { f.recs[static_cast<std::size_t>(solver - 1)].replace(0, 6, "  0999"); }, 0, {}},
+        // The checks made once the model is read name the record too.
+        {"Norm of strain rate 0 in a static run", static_block, [](File& f) { f.put(MainParams, 1, 11, "       0.0"); },
+         2, {at_main + "\"Norm of strain rate\" (columns 11-20) is 0; it must be above 0"}},
+        {"icon(6) 2 in a static run", static_block, [](File& f) { f.put(Conditions, 1, 26, "    2"); }, 2,
+         {"\"2dyouso.dat\", record " + std::to_string(cond) + " (analysis conditions): icon(6) (water, columns "
+          "26-30) is 2; it must be 0 (dry) or 1 (ground water)"}},
+        {"icon(1) 0", block, [](File& f) { f.put(Conditions, 1, 1, "    0"); }, 2,
+         {"\"2dyouso.dat\", record " + std::to_string(cond) + " (analysis conditions): icon(1) (analysis, columns "
+          "1-5) is 0; it names no analysis"}},
+        // Values the run does not read.
+        {"deformation values of an elastic run", block,
+         [](File& f) {
+             f.put(MainParams, 2, 11, "      -1.0");
+             f.put(MainParams, 2, 31, "       0.5");
+             f.put(MainParams, 2, 41, "       0.0");
+         },
+         0, {}},
+        {"End time -1 in a bearing capacity analysis", static_block, edit_def(11, "      -1.0"), 0, {}},
+        {"Inclination 90 without gravity", block,
+         [](File& f) {
+             f.put(Conditions, 1, 11, "    0");
+             f.put(MainParams, 1, 61, "      90.0");
+         },
+         0, {}},
+    };
+    const int bc = File(block()).first[Constraints] + 1;
+    for (const char* v : {"   -1", "    2", "    3", "    5", "99999"})
+        cases.push_back({"velocity constraint x flag " + std::string(v), block,
+                         [=](File& f) { f.put(Constraints, 2, 7, v); }, 2,
+                         {"\"2dyouso.dat\", record " + std::to_string(bc) + " (velocity constraint list): the x flag "
+                          "(columns 7-11) is " + std::to_string(std::stoi(v)) + "; it must be 0 (free) or 1 "
+                          "(constrained)"}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        File f(c.base());
+        c.edit(f);
+        testutil::TempDir dir;
+        dir.write("2dyouso.dat", f.text());
+        const auto r = testutil::run_program(dir);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        for (const auto& w : c.words) EXPECT_NE(r.err.find(w), std::string::npos) << "missing: " << w << "\n" << r.err;
+        if (c.status == 0) {
+            EXPECT_EQ(r.err, "");
+        }
+    }
+}
+
+// A list whose last record has lost its "E" reads on into the block after
+// it. Where the records stop looking like the list (more records than the
+// header count gives it, a number out of order, fix flags other than 0 and
+// 1) or the element check fails right after such a node list, the message
+// adds that the "E" may be missing and names the record; a message about a
+// list that kept to its count carries no such remark.
+TEST(BadInput, ListRunningOnSaysItsEMayBeMissing) {
+    struct RunOn {
+        const char* name;
+        ModelFile (*base)();
+        std::function<void(File&)> edit;
+        int status;
+        std::string hint;  // empty: no remark
+    };
+    const std::string missing = ", the \"E\" in column 1 that ends the list is missing there";
+    File b(block()), c(cantilever());
+    auto last_of = [](const File& f, Block k, int n) { return std::to_string(f.first[k] + n - 1); };
+    const std::vector<RunOn> cases = {
+        // The nodes take the constraints, the constraints the load segments,
+        // whose second node reads as a fix flag (refused).
+        {"node list", block, [](File& f) { f.at(Nodes, 6)[0] = ' '; }, 2,
+         "the node list reached its count npm = 6 at record " + last_of(b, Nodes, 6) + " and went on: if record " +
+             last_of(b, Nodes, 6) + " is the last of the node list" + missing},
+        {"element list", block, [](File& f) { f.at(Elements, 2)[0] = ' '; }, 2,
+         "the element list reached its count nem = 2 at record " + last_of(b, Elements, 2)},
+        {"material list", block, [](File& f) { f.at(Materials, 2)[0] = ' '; }, 2,
+         "the material list reached its count nmat = 2 at record " + last_of(b, Materials, 2)},
+        // The constraints take the load segments, whose second node reads as a flag.
+        {"velocity constraint list", block, [](File& f) { f.at(Constraints, 3)[0] = ' '; }, 2,
+         "record " + std::to_string(b.first[LoadSegs]) + " of the velocity constraint list has the flags 5 and 0, "
+         "where a flag is 0 or 1: if record " + last_of(b, Constraints, 3) + " is the last of the velocity "
+         "constraint list" + missing},
+        {"Load 1 segment list", block, [](File& f) { f.at(LoadSegs, 2)[0] = ' '; }, 2,
+         "the Load 1 segment list reached its count nseg1 = 2 at record " + last_of(b, LoadSegs, 2)},
+        {"output-step list", block, [](File& f) { f.recs[6][0] = ' '; }, 2,
+         "the output-step list reached its count nstep = 1 at record 7"},
+        {"strength-down table", block, [&b](File& f) { f.recs[b.first[MainParams] + 7][0] = ' '; }, 2,
+         "the strength-down table reached its count 3 nmat = 6 at record " +
+             std::to_string(b.first[MainParams] + 8)},
+        {"beam node list", cantilever, [](File& f) { f.at(BeamNodes, 3)[0] = ' '; }, 2,
+         "the beam node list reached its count nbnode = 3 at record " + last_of(c, BeamNodes, 3)},
+        // Nodes in order that fall back: the record may belong to the next block.
+        {"node list short of its count", block,
+         [](File& f) {
+             f.put(Header, 1, 1, "    7");
+             f.at(Nodes, 6)[0] = ' ';
+         },
+         2,
+         "record " + std::to_string(b.first[Constraints]) + " of the node list gives node 1 after node 6, out of "
+         "the order the list kept so far: if record " + last_of(b, Nodes, 6) + " is the last of the node list" +
+             missing},
+
+        // Lists that kept to their count: no remark.
+        {"block as it is", block, [](File&) {}, 0, ""},
+        {"repeated node record", block, [](File& f) { f.append(Nodes, 6, "E    1        0.00000        0.00000"); },
+         0, ""},
+        {"node without a record", block, [](File& f) { f.put(Nodes, 6, 2, "    5"); }, 2, ""},
+        {"inverted element", block,
+         [](File& f) {
+             f.put(Nodes, 4, 7, "        3.00000");
+         },
+         1, ""},
+        {"load node outside the model", block, [](File& f) { f.put(LoadVals, 3, 2, "    9"); }, 2, ""},
+    };
+    for (const RunOn& cs : cases) {
+        SCOPED_TRACE(cs.name);
+        File f(cs.base());
+        cs.edit(f);
+        testutil::TempDir dir;
+        dir.write("2dyouso.dat", f.text());
+        const auto r = testutil::run_program(dir);
+        EXPECT_EQ(r.status, cs.status) << r.err;
+        if (cs.hint.empty()) EXPECT_EQ(r.err.find("that ends the list is missing"), std::string::npos) << r.err;
+        else EXPECT_NE(r.err.find(cs.hint), std::string::npos) << "missing: " << cs.hint << "\n" << r.err;
+    }
+}
+
+// A deformation analysis stopped before its first step (a singular matrix
+// in iteration 1): its step files hold the initial configuration alone, and
+// agree: one block in "fort.8", "AVS2.inp" counting it, an empty profile
+// file "fort.9" (no file of an earlier run left in their place).
+TEST(BadInput, StopBeforeTheFirstStepLeavesTheInitialBlockCounted) {
+    testutil::TempDir dir;
+    dir.write("fort.9", "a profile of an earlier run\n");
+    dir.write("AVS2.inp", "# AVS\n          12\ndata_geom\n");
+    File f(static_steps());
+    f.put(Materials, 1, 57, "        0.00000");  // cohesionless, and no mean stress where the load acts
+    dir.write("2dyouso.dat", f.text());
+    const auto r = testutil::run_program(dir);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("iteration 1"), std::string::npos) << r.err;
+    const std::string avs = dir.read("fort.8");
+    const std::size_t block = avs.find("\nstep\n         1\n");
+    EXPECT_NE(block, std::string::npos) << avs;
+    EXPECT_EQ(avs.find("\nstep\n", block + 1), std::string::npos) << "one block only";
+    EXPECT_EQ(dir.read("AVS2.inp"), "# AVS\n           1\ndata_geom\n");
+    EXPECT_TRUE(dir.exists("fort.9"));
+    EXPECT_EQ(dir.read("fort.9"), "");
 }

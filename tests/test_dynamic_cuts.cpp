@@ -501,30 +501,25 @@ TEST(DynamicCuts, DensityKeepsTheMass) {
     }
 }
 
-// With theta = 0.5 the step close moves the nodes eight times as far as the
-// trial update (the end-of-step acceleration is twice the Wilson one, over
-// twice the time): the pressed square (a = -3 at the Wilson point) with
-// dt = 1.2 passes the trial check (its top 0.18 down) but the close would
-// move its top by 1.44, turning it over (det F = -0.44, no sound density).
-// The close cuts the step to 0.12 and the repeat presses the square by
-// about 0.014, with the density 2 / (1 + d) of its kept mass.
-TEST(DynamicCuts, IncrementThatTurnsTheElementOverCutsTheStep) {
+// With theta = 0.5 the step close would move the nodes eight times as far
+// as the trial update (the end-of-step acceleration twice the Wilson one,
+// over twice the time), so the pressed square with dt = 1.2 passed the
+// trial check and was turned over by the close. Theta below 1 puts the
+// Wilson point inside the step, outside the Wilson-theta method, and is
+// refused with the record and columns; with theta >= 1 the trial geometry
+// reaches at least as far as the close, and the close's own turn-over check
+// stays as the guard behind it.
+TEST(DynamicCuts, WilsonThetaBelowOneIsRefused) {
     CutBlock cb = pressed_square(1.2, 0.1);
     cb.b.wtheta = 0.5;
     CutRun r;
     run(r, cb);
-    ASSERT_EQ(r.r.status, 0) << r.r.err << r.result;
-    EXPECT_EQ(r.result.find("falseupdate to row.lt.0"), std::string::npos);
-    EXPECT_EQ(r.result.find("too small(jacob"), std::string::npos);
-    EXPECT_EQ(count_prefix(r.result, "GOTO 100        10  0.1200000E+00"), 1);
-    const auto listing = after(r.result, "step", 11);
-    ASSERT_EQ(listing.size(), 11u);
-    EXPECT_EQ(listing[1], " dt = .12000E+00");
-    const double d = numbers(listing[8])[2];
-    EXPECT_NEAR(d, -0.0144, 0.002);
-    const auto rho = listed_densities(r.result);
-    ASSERT_EQ(rho.size(), 1u);
-    EXPECT_NEAR(rho[0], 2.0 / (1.0 + d), 5e-5);
+    EXPECT_EQ(r.r.status, 2) << r.r.err;
+    EXPECT_NE(r.r.err.find("(Deformation information): \"Wilson-shita\" (columns 31-40) is 0.5; it must be 1 or "
+                           "above"),
+              std::string::npos)
+        << r.r.err;
+    EXPECT_EQ(r.result.find("GOTO 100"), std::string::npos);
 }
 
 // Strain softening on a unit square held at its sides (x fixed at every
@@ -627,4 +622,68 @@ TEST(DynamicCuts, InversionAtEveryTimeStepStops) {
     EXPECT_EQ(count_prefix(r.result, msg), 1) << "the stop message once in the listing";
     EXPECT_GE(count_prefix(r.result, "   falseupdate to row.lt.0"), 12);
     EXPECT_LE(count_prefix(r.result, "   falseupdate to row.lt.0"), 13);
+    // Stopped before its first step: the step files hold the initial
+    // configuration alone, and agree.
+    EXPECT_EQ(count_prefix(r.dir.read("AVS.inp"), "step"), 1);
+    EXPECT_EQ(r.dir.read("AVS2.inp"), "# AVS\n           1\ndata_geom\n");
+    EXPECT_TRUE(r.dir.exists("Coordinates_xy.prof"));
+    EXPECT_EQ(r.dir.read("Coordinates_xy.prof"), "");
+}
+
+// Motion far too fast for "Allow dis max value": the pressed square (no
+// stiffness, so M a = F) under a load or an earthquake a billion times too
+// large moves its top by about 1e7 in a step of 0.1, and every step is cut
+// to 1e-4 of "Time change" and more. The run cannot reach "End time" at that
+// pace: it stops after 100 cuts per planned step (0.25 / 0.1 plans 3
+// steps), or, in a run planned long, once 1000 consecutive cut steps have
+// advanced the time by no more than 10 "Time change"s - naming the step, the
+// time, what cut the steps and the input that drives the motion.
+TEST(DynamicCuts, CrawlingRunStopsAtTheCutBound) {
+    struct Case {
+        const char* name;
+        bool quake;
+        double etime;
+        int cuts;
+        std::string why;
+        const char* input;  // the likely input the message names
+    };
+    const Case cases[] = {
+        {"load in the wrong units", false, 0.25, 301,
+         "the time step has been cut 301 times in this run, more than 100 times the 3 steps that \"End time\" "
+         "(0.25) / \"Time change\" (0.1) plans; the run stops here instead of crawling on to \"End time\" (0.25)",
+         "the load values of the model and \"Force dot\" (0)"},
+        {"earthquake table in the wrong units", true, 0.25, 301, "the time step has been cut 301 times in this run",
+         "\"kh.dat\" and \"kv.dat\" (accelerations in the model's"},
+        {"load in the wrong units, a long run", false, 1000.0, 1000,
+         "the last 1000 steps were all cut and together advanced the time by ",
+         "the load values of the model and \"Force dot\" (0)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CutBlock cb = pressed_square(0.1, c.etime);
+        Block& b = cb.b;
+        b.icon[1] = -5;
+        if (c.quake) {
+            b.icon[4] = 0;
+            b.icon[12] = 1;
+        } else {
+            b.vals1 = {{3, 0.0, -2e9}, {4, 0.0, -2e9}};
+        }
+        CutRun r;
+        std::string kh;
+        for (int i = 0; i < b.nstep; ++i) kh += "     1000000000.0000\n";
+        r.dir.write("kh.dat", kh);
+        r.dir.write("kv.dat", std::string(static_cast<std::size_t>(b.nstep), '\n'));
+        run(r, cb);
+        EXPECT_EQ(r.r.status, 1) << r.r.err;
+        for (const std::string& w : std::vector<std::string>{
+                 "Dynamic analysis, step " + std::to_string(c.cuts) + ", time ", c.why,
+                 "The last cut: the displacement increment of node ", "reached \"Allow dis max value\" (100)",
+                 std::string("Likely input: ") + (c.quake ? "the earthquake tables " : "") + c.input})
+            EXPECT_NE(r.r.err.find(w), std::string::npos) << "missing: " << w << "\n" << r.r.err;
+        EXPECT_EQ(count_prefix(r.result, "GOTO 100"), c.cuts);
+        const auto listing = lines_of(r.result), err = lines_of(r.r.err);
+        ASSERT_FALSE(err.empty());
+        EXPECT_EQ(listing.back(), err.back());
+    }
 }

@@ -357,13 +357,14 @@ TEST(DynamicRun, TimeStepFloorStopsTheCuts) {
     EXPECT_NE(run.result.find("below 1e-12 times \"Time change\""), std::string::npos);
 }
 
-// A step whose passes never meet "Coordinate converge" (here a negative
-// one) stops after 1000 passes with a message naming the step.
+// A step whose passes never meet "Coordinate converge" (here 1e-300 %, a
+// change the passes of this block never come down to) stops after 1000
+// passes with a message naming the step.
 TEST(DynamicRun, PassCapStopsAStepThatDoesNotSettle) {
     Block b = free_block(-5, 1.0);
     b.nx = b.ny = 1;
     b.outnode = {1};
-    b.cconv = -1.0;
+    b.cconv = 1e-300;
     BlockRun run;
     run_block(run, b);
     EXPECT_EQ(run.r.status, 1) << run.r.err;
@@ -412,33 +413,43 @@ TEST(DynamicRun, RejectedInput) {
         const char* message;
     };
     const Case cases[] = {
-        {"dismax", [](Block& b) { b.dismax = 0.0; }, "\"Allow dis max value\" must be above 0"},
-        {"dtime", [](Block& b) { b.dtime = 0.0; }, "\"Time change\" must be above 0"},
-        {"wtheta", [](Block& b) { b.wtheta = 0.0; }, "\"Wilson-shita\" must be above 0"},
-        {"normsr", [](Block& b) { b.normsr = 0.0; }, "\"Norm of strain rate\" must be above 0"},
+        {"dismax", [](Block& b) { b.dismax = 0.0; },
+         "(Deformation information): \"Allow dis max value\" (columns 51-60) is 0; it must be above 0"},
+        {"dtime", [](Block& b) { b.dtime = 0.0; },
+         "(Deformation information): \"Time change\" (columns 1-10) is 0; it must be above 0"},
+        {"wtheta", [](Block& b) { b.wtheta = 0.0; }, "\"Wilson-shita\" (columns 31-40) is 0; it must be 1 or above"},
+        {"wtheta 0.9", [](Block& b) { b.wtheta = 0.9; },
+         "\"Wilson-shita\" (columns 31-40) is 0.9; it must be 1 or above"},
+        {"cconv", [](Block& b) { b.cconv = 0.0; }, "\"Coordinate converge\" (columns 41-50) is 0; it must be above 0"},
+        {"etime", [](Block& b) { b.etime = -0.5; }, "\"End time\" (columns 11-20) is -0.5; it must be 0 or above"},
+        {"normsr", [](Block& b) { b.normsr = 0.0; },
+         "(MAIN PARAMETER): \"Norm of strain rate\" (columns 11-20) is 0; it must be above 0"},
         {"kind -3",
          [](Block& b) {
              b.icon[4] = -3;
              b.segs1 = {{7, 8}};
              b.vals1 = {{7, 0.0, 1.0}, {8, 0.0, 1.0}};
          },
-         "icon(4) = -3 (prescribed boundary accelerations) has no dynamic form"},
+         "(analysis conditions): icon(4) (force kind, columns 16-20) is -3; prescribed boundary accelerations have no "
+         "dynamic form"},
         {"kind -4",
          [](Block& b) {
              b.icon[4] = -4;
              b.segs1 = b.segs2 = {{7, 8}};
              b.vals1 = b.vals2 = {{7, 0.0, 1.0}, {8, 0.0, 1.0}};
          },
-         "icon(4) = -4 (prescribed boundary accelerations) has no dynamic form"},
-        {"linear", [](Block& b) { b.icon[14] = 2; }, "\"Linear\" strength down (icon(14) = 2)"},
+         "icon(4) (force kind, columns 16-20) is -4; prescribed boundary accelerations have no dynamic form"},
+        {"linear", [](Block& b) { b.icon[14] = 2; },
+         "icon(14) (strength down, columns 16-20) is 2; \"Linear\" strength down belongs to the static analysis"},
         {"softening high order",
          [](Block& b) {
              b.icon[14] = 1;
              b.icon[2] = 2;
          },
-         "strain softening (icon(14) = 1) needs the \"Drucker-Prager\" yield function"},
+         "icon(2) (yield function, columns 6-10) is 2; strain softening (icon(14) = 1) needs the \"Drucker-Prager\" "
+         "yield function"},
         {"strength down kind", [](Block& b) { b.icon[14] = 3; },
-         "icon(14) = 3 is no strength-down kind of the dynamic analysis"},
+         "icon(14) (strength down, columns 16-20) is 3; it must be 0 (none), 1 (strain softening) or -1"},
         // The strengths with suction start from the friction angle and the
         // cohesion as read, which strain softening and "High order" do not
         // keep.
@@ -447,20 +458,24 @@ TEST(DynamicRun, RejectedInput) {
              b.icon[6] = 1;
              b.icon[14] = 1;
          },
-         "ground water (icon(6) = 1) and strain softening (icon(14) = 1) do not go together"},
+         "icon(14) (strength down, columns 16-20) is 1; ground water (icon(6) = 1) and strain softening do not go "
+         "together"},
         {"water softening -1",
          [](Block& b) {
              b.icon[6] = 1;
              b.icon[14] = -1;
          },
-         "ground water (icon(6) = 1) and strain softening (icon(14) = -1) do not go together"},
+         "icon(14) (strength down, columns 16-20) is -1; ground water (icon(6) = 1) and strain softening do not go "
+         "together"},
         {"water high order",
          [](Block& b) {
              b.icon[6] = 1;
              b.icon[2] = 2;
          },
-         "ground water (icon(6) = 1) needs the \"Drucker-Prager\" yield function (icon(2) = 1), not icon(2) = 2"},
-        {"water switch", [](Block& b) { b.icon[6] = 2; }, "icon(6) = 2 is no ground-water switch"},
+         "icon(2) (yield function, columns 6-10) is 2; ground water (icon(6) = 1) needs the \"Drucker-Prager\" yield "
+         "function"},
+        {"water switch", [](Block& b) { b.icon[6] = 2; },
+         "(analysis conditions): icon(6) (water, columns 26-30) is 2; it must be 0 (dry) or 1 (ground water)"},
     };
     for (const Case& c : cases) {
         Block b;

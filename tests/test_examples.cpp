@@ -164,4 +164,58 @@ TEST(Examples, BlockSlidesAsNewmarksBlockWithAndWithoutWater) {
     EXPECT_NEAR(slide[1], slide[0], 1e-4);
 }
 
+// examples/slope-steps: the clay slope of examples/slope on 2 m elements,
+// slumping in 10 steps. Step 1 is the slope stability of the slope as built:
+// Taylor's stability number 5.5 gives F = 1.2, and the coarse mesh bounds it
+// from above (README: 1.2178, at most 2.5 % above Taylor). The slope
+// flattens and its factor rises from step to step (README: 9 to 16 % by
+// step 10).
+TEST(Examples, SlumpingSlopeStartsAtTaylorAndGainsSafety) {
+    ExampleRun run;
+    run_example(run, "slope-steps");
+    ASSERT_EQ(run.r.status, 0) << run.r.err;
+    const auto L = lines_of(run.dir.read("POWER.d"));
+    ASSERT_EQ(L.size(), 11u);
+    std::vector<double> f;
+    for (std::size_t k = 1; k < L.size(); ++k) f.push_back(numbers(L[k])[1]);
+    EXPECT_GT(f[0], 1.2);
+    EXPECT_LT(f[0], 1.025 * 1.2);
+    for (std::size_t k = 1; k < f.size(); ++k) EXPECT_GT(f[k], f[k - 1]) << "step " << k + 1;
+    EXPECT_GT(f[9] / f[0], 1.09);
+    EXPECT_LT(f[9] / f[0], 1.16);
+    EXPECT_NE(run.dir.read("AVS2.inp").find("11"), std::string::npos);
+}
+
+// examples/footing-dynamic: a smooth rigid footing pushed into clay (c = 20
+// kPa) at 0.01 m/s for 10 s in the dynamic finite deformation analysis. Once
+// the start has died away (from step 11), the footing pressure lies above
+// Prandtl's (2 + pi) c and rises as the footing sinks (README: 3 to 9 % from
+// step 11 to 25); at 0.1 m it is the static deformation analysis's 119.13
+// kPa within 1 %. The footing sinks by exactly v t, and the clay beside it
+// heaves.
+TEST(Examples, SlowlyPushedFootingFollowsTheStaticCollapsePressure) {
+    ExampleRun run;
+    run_example(run, "footing-dynamic");
+    ASSERT_EQ(run.r.status, 0) << run.r.err;
+    const auto L = lines_of(run.dir.read("POWER.d"));
+    ASSERT_EQ(L.size(), 26u);
+    const double prandtl = (2.0 + std::acos(-1.0)) * 20.0;
+    std::vector<double> p(26, 0.0);  // p[k]: the pressure of step k, pushing down
+    for (std::size_t k = 1; k <= 25; ++k) p[k] = -numbers(L[k])[1];
+    for (std::size_t k = 11; k <= 25; ++k) {
+        EXPECT_GT(p[k], prandtl) << "step " << k;
+        EXPECT_LT(p[k], 1.2 * prandtl) << "step " << k;
+    }
+    EXPECT_GT(p[25] / p[11], 1.03);
+    EXPECT_LT(p[25] / p[11], 1.09);
+    EXPECT_NEAR(p[25], 119.13, 0.01 * 119.13);
+    const std::vector<double> centre = last_row(run.dir.read("file_node 211.dat"));
+    ASSERT_EQ(centre.size(), 8u);
+    EXPECT_NEAR(centre[1], 10.0, 1e-9);
+    EXPECT_NEAR(centre[7], -0.1, 1e-9);
+    const std::vector<double> beside = last_row(run.dir.read("file_node 216.dat"));
+    ASSERT_EQ(beside.size(), 8u);
+    EXPECT_GT(beside[7], 0.05);
+}
+
 }  // namespace

@@ -80,7 +80,7 @@ TEST(GenModel, WritesEveryBlockInItsColumns) {
 
 TEST(GenModel, PrescribedVelocityStripAndLayerRows) {
     TempDir d;
-    ASSERT_EQ(gen(d, "--nx 4 --ny 3 --width 4 --height 3 --layers 1,0.2,1:2,0.2,1 --layer-rows 2,1"
+    ASSERT_EQ(gen(d, "--nx 4 --ny 3 --width 4 --height 3 --layers 1,0.2,1,30,10:2,0.2,1,30,10 --layer-rows 2,1"
                      " --prescribed-velocity -0.01 --vel-from 1 --vel-to 2 --analysis 3 --out m.dat"),
               0)
         << d.read("gen.err");
@@ -312,6 +312,53 @@ TEST(GenModel, HelpExplainsEveryOption) {
         const bool entry = help.find(std::string("\n  ") + opt) != std::string::npos ||
                            help.find(std::string(", ") + opt) != std::string::npos;
         EXPECT_TRUE(entry) << opt;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The generator speaks the user's words: what it wrote in nodes, elements
+// and constraints, an option it does not know as unknown (with a value or
+// without), and a layer without its strength refused where the analysis
+// uses the strength. The elastic and seepage analyses take the short form.
+TEST(GenModel, MessagesSayWhatTheyMean) {
+    TempDir w;
+    ASSERT_EQ(gen(w, "--nx 30 --ny 12 --width 30 --height 12 --layers 5000,0.35,17,20,15:20000,0.3,19,32,2:"
+                     "80000,0.25,20,38,10 --layer-rows 3,4,5 --surface-load 100 --load-from 14 --load-to 16"),
+              0);
+    EXPECT_EQ(w.read("gen.out"),
+              "gen_model: wrote 2dyouso.dat: 403 nodes, 360 elements, 3 materials, 55 constrained nodes with 86 "
+              "fixed directions, loaded surface nodes 387 to 389 (x 14 to 16)\n");
+
+    struct Case {
+        const char* args;
+        const char* message;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"--foo", "gen_model: unknown option --foo\n"},
+        {"--foo 1", "gen_model: unknown option --foo\n"},
+        {"--nx", "gen_model: option --nx needs a value\n"},
+        {"--analysis 4 --gravity --slope 5,45,10 --layers 20000,0.3,18,30,10:1000,0.3,18",
+         "gen_model: --layers: layer 2 gives E,poi,gamma only; the rigid-plastic analysis --analysis 4 needs its "
+         "strength too: E,poi,gamma,phi,c\n"},
+        {"--analysis -5 --layers 1000,0.3,18", "the rigid-plastic analysis --analysis -5 needs its strength"},
+        {"--analysis 1 --layers 1000,0.3,18", ""},
+        {"--analysis 2 --layers 1000,0.3,18", ""},
+        {"--analysis 4 --gravity --slope 5,45,10", ""},  // the default layer has its strength
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        TempDir d;
+        const int status = gen(d, c.args);
+        if (*c.message == '\0') {
+            EXPECT_EQ(status, 0) << d.read("gen.err");
+            continue;
+        }
+        EXPECT_EQ(status, 2);
+        EXPECT_NE(d.read("gen.err").find(c.message), std::string::npos) << d.read("gen.err");
+        EXPECT_FALSE(d.exists("2dyouso.dat"));
     }
 }
 

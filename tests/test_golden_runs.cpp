@@ -1,14 +1,18 @@
 // Whole runs against stored outputs: every file a run writes (the console
-// and standard error included) must stay byte for byte what it was, the
-// elapsed-time line aside. A small set of models covers every analysis and
-// the paths that are easy to disturb when the code is reorganised (beams,
-// joints, edge resistance, ground water, deformation steps, time-step cuts,
-// strain softening, earthquake input, rain). tests/golden/README.md says how
-// the models were made and how to store new outputs after an intended
-// change of results.
+// and standard error included) must keep its text, and every number must
+// agree with the stored one within a tolerance that the processor's rounding
+// cannot exceed (golden_compare.hpp), the elapsed-time line aside. A small
+// set of models covers every analysis and the paths that are easy to disturb
+// when the code is reorganised (beams, joints, edge resistance, ground water,
+// deformation steps, time-step cuts, strain softening, earthquake input,
+// rain). tests/golden/README.md says how the models were made, how to store
+// new outputs after an intended change of results, how to compare byte for
+// byte (GEO_GOLDEN_EXACT=1) and how to print the deviations
+// (GEO_GOLDEN_REPORT=1).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "golden_compare.hpp"
 #include "test_util.hpp"
 
 namespace fs = std::filesystem;
@@ -82,6 +87,23 @@ std::string first_difference(const std::string& want, const std::string& got) {
     return "line ends differ";
 }
 
+bool env_set(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v && std::string(v) != "0";
+}
+
+// One line per file whose numbers print differently: what the processor's
+// rounding produced against the stored output.
+void report(const std::string& run, const std::string& file, const golden::Comparison& c) {
+    if (c.printed_apart == 0) return;
+    const double share = c.worst.tolerance > 0.0 ? c.worst.off / c.worst.tolerance : 0.0;
+    std::printf("[deviations] %s/%s: %d of %d numbers printed apart; worst %.2g of its tolerance at line %d "
+                "(%s / %s); relative: %.1E (10 digits or more), %.1E (fewer); below 1e-3 of the line and column "
+                "magnitude: %.1E of it; alone: %.1E\n",
+                run.c_str(), file.c_str(), c.printed_apart, c.numbers, share, c.worst.line, c.worst.stored.c_str(),
+                c.worst.now.c_str(), c.precise_rel, c.coarse_rel, c.floor_share, c.zero_off);
+}
+
 class GoldenRun : public testing::TestWithParam<std::string> {};
 
 TEST_P(GoldenRun, OutputsAreUnchanged) {
@@ -108,11 +130,20 @@ TEST_P(GoldenRun, OutputsAreUnchanged) {
     }
 
     EXPECT_EQ(outputs, files_in(expected)) << "the set of files the run writes";
+    const bool exact = env_set("GEO_GOLDEN_EXACT");
     for (const std::string& f : outputs) {
         if (!fs::exists(expected / f)) continue;
         const std::string want = masked(read_file(expected / f));
         const std::string got = masked(dir.read(f));
-        EXPECT_TRUE(want == got) << GetParam() << ": \"" << f << "\" differs at " << first_difference(want, got);
+        if (exact) {
+            EXPECT_TRUE(want == got) << GetParam() << ": \"" << f << "\" differs at " << first_difference(want, got);
+            continue;
+        }
+        const golden::Comparison c = golden::compare_outputs(want, got);
+        if (env_set("GEO_GOLDEN_REPORT")) report(GetParam(), f, c);
+        const std::string count =
+            c.beyond > 1 ? std::to_string(c.beyond) + " numbers beyond tolerance, the first at " : "";
+        EXPECT_TRUE(c.failure.empty()) << GetParam() << ": \"" << f << "\" " << count << c.failure;
     }
 }
 

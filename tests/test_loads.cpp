@@ -462,24 +462,34 @@ TEST(LoadsErrors, BadInputStopsWithMessage) {
         std::string input;
         const char* record;
         const char* what;
+        int nseg2 = 0;
     };
     const std::vector<Case> cases = {
-        {"segment list too long", 1, 1, seg(' ', 1, 2) + seg('E', 2, 3), "record 2", "more than 1 segments"},
+        {"segment list too long", 1, 1, seg(' ', 1, 2) + seg('E', 2, 3), "record 2",
+         "the Load 1 segment list has more than nseg1 = 1 segments, the room the header gives it (record 1, columns "
+         "21-25)"},
+        {"Load 2 segment list too long", 2, 1,
+         seg('E', 1, 2) + val(' ', 1, 0, -1) + val('E', 2, 0, -1) + seg(' ', 1, 2) + seg('E', 2, 3), "record 5",
+         "the Load 2 segment list has more than nseg2 = 1 segments, the room the header gives it (record 1, columns "
+         "26-30)",
+         1},
         {"node list too long", 1, 1, seg('E', 1, 2) + val(' ', 1, 0, 1) + val(' ', 2, 0, 1) + val('E', 3, 0, 1),
-         "record 4", "more than 2 records"},
+         "record 4", "the Load 1 node-value list has more than nseg1 + 1 = 2 records"},
         {"segment node out of range", 1, 2, seg('E', 1, 9), "record 1", "node 9 is outside 1..3"},
         {"node-value node 0", -1, 2, seg('E', 1, 2) + val('E', 0, 0, 1), "record 2", "node 0 is outside 1..3"},
-        {"zero capacity", 3, 0, seg('E', 1, 2), "record 1", "more than 0 segments"},
+        {"zero capacity", 3, 0, seg('E', 1, 2), "record 1", "more than nseg1 = 0 segments"},
         {"body-force element out of range", 5, 2, body_record(0, 0, 1) + "     1\n     7\n", "record 3",
          "element 7 is outside 1..4"},
         {"body-force material too large", 5, 2, body_record(2, 0, 1), "record 1",
-         "material 2 has more than 2 elements"},
+         "material 2 has more than nseg1 = 2 elements, the room the header gives the loaded elements (record 1, "
+         "columns 21-25)"},
         {"body-force nodes too many", 5, 2, body_record(0, 0, 1) + "     1\n     3\n", "record 3",
-         "have 8 nodes, more than 3"},
+         "have 8 nodes, more than nseg1 + 1 = 3, the loaded nodes the header gives room for (nseg1, record 1, "
+         "columns 21-25)"},
     };
     for (const Case& cs : cases) {
         SCOPED_TRACE(cs.name);
-        HandModel h = cs.icon4 == 5 ? strip4(cs.nseg1) : line3(cs.nseg1, 0);
+        HandModel h = cs.icon4 == 5 ? strip4(cs.nseg1) : line3(cs.nseg1, cs.nseg2);
         h.m.ctl.icon[4] = cs.icon4;
         LoadRun run(cs.input);
         LoadTables lt;
@@ -503,7 +513,9 @@ TEST(LoadsErrors, BeamLoadOutsideTableStops) {
         return std::string(b);
     };
     const std::vector<Case> cases = {
-        {"too many records", node(' ', 3) + node(' ', 4) + node('E', 3), "more than 2 records"},
+        {"too many records", node(' ', 3) + node(' ', 4) + node('E', 3),
+         "the beam-load node list has more than nbload + 1 = 2 records, one more than the beam loads the header "
+         "gives room for (nbload, record 4, columns 21-25)"},
         {"not a beam node", node('E', 2), "node 2 is not a beam node (3..4)"},
         {"beyond the beam nodes", node('E', 5), "node 5 is not a beam node"},
     };

@@ -3,7 +3,6 @@
 // bad input.
 #include <gtest/gtest.h>
 #include <pty.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -125,6 +124,11 @@ TEST(MainRun, EchoOfHeaderConditionsAndParametersIsByteExact) {
     std::string expect = expected_echo();
     ASSERT_GE(result.size(), expect.size());
     EXPECT_EQ(result.substr(0, expect.size()), expect);
+    // The "15" without a point reads as 15e-10, as it always did, and says so.
+    EXPECT_EQ(r.err,
+              "warning: \"2dyouso.dat\", record 16 (the strength-down table), columns 10-29: \"                  15\" "
+              "has no decimal point, so the F20.10 field takes its last 10 digits as decimals and reads 1.5e-09 "
+              "(with a decimal point it would read 15); reported once for these columns of this kind of record\n");
 
     // The elapsed time closes both the console and the listing, each after an
     // empty record, with the Shift-JIS literals: 1X, literal, F20.10, 3X, literal.
@@ -185,6 +189,14 @@ TEST(MainRun, BadInputStopsWithAClearMessage) {
         {"output steps not ascending", [](ModelText& m) { m.steps = "         2\nE        2\n"; },
          {"ascending"}},
         {"Gauss points", [](ModelText& m) { m.main_params.replace(80, 5, "    4"); }, {"Gauus point", "1, 2 or 3"}},
+        {"line ends of a carriage return alone",
+         [](ModelText& m) {
+             for (std::string* t : {&m.head, &m.steps, &m.conditions, &m.main_params, &m.rest, &m.sd, &m.lists,
+                                    &m.ipar, &m.continuum})
+                 for (char& ch : *t)
+                     if (ch == '\n') ch = '\r';
+         },
+         {"after record 1", "the file ends its lines with a carriage return (CR) alone", "LF or CR LF"}},
     };
     for (const auto& c : cases) {
         ModelText m;
@@ -196,6 +208,48 @@ TEST(MainRun, BadInputStopsWithAClearMessage) {
         for (const auto& w : c.words) EXPECT_NE(r.err.find(w), std::string::npos) << c.name << ": " << r.err;
         // A stopped run writes no elapsed time.
         EXPECT_EQ(r.out.find("\x8C\x76\x8E\x5A"), std::string::npos) << c.name;
+    }
+}
+
+// Output-step entries that no step reaches are warned about; the run goes
+// on as the model asks, and the list is echoed as read.
+TEST(MainRun, UnreachableOutputStepsAreWarned) {
+    struct Case {
+        const char* name;
+        const char* steps;
+        const char* warning;  // its line of standard error, or a part of it
+    };
+    const std::vector<Case> cases = {
+        {"a list of 0", "E        0\n",
+         "warning: \"2dyouso.dat\", record 7 (output-step list): output step 0 (columns 2-10; a blank field reads as "
+         "0): time steps are numbered from 1 and the list is taken in order, so no step of this run is listed (no "
+         "step listing, history row or step table of a listed step is written)\n"},
+        {"a blank entry", "E\n", "record 7 (output-step list): output step 0 (columns 2-10; a blank field"},
+        {"an entry beyond nstep", "         1\nE        5\n",
+         "warning: \"2dyouso.dat\", record 8 (output-step list): output step 5 (columns 2-10) lies beyond the last "
+         "time step, nstep = 2 (header record 5), and will not be listed\n"},
+        {"two entries beyond nstep", "         3\nE        4\n",
+         "record 7 (output-step list): output step 3 (columns 2-10) and the 1 after it lie beyond the last time "
+         "step, nstep = 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelText m;
+        m.steps = c.steps;
+        testutil::TempDir dir;
+        dir.write("2dyouso.dat", m.text());
+        const auto r = testutil::run_program(dir);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
+        int lines = 0;  // one warning on the list
+        for (const std::string& l : testutil::lines_of(r.err)) lines += l.find("(output-step list)") != std::string::npos;
+        EXPECT_EQ(lines, 1) << r.err;
+        const std::string echo = " = OUTPUT STEP NUMBER =\n ======================\n";
+        const std::string listing = dir.read("result.d");
+        const std::size_t at = listing.find(echo);
+        ASSERT_NE(at, std::string::npos);
+        const std::string as_read = std::string(c.steps) == "E\n" ? "E        0\n" : c.steps;
+        EXPECT_EQ(listing.substr(at + echo.size(), as_read.size()), as_read);
     }
 }
 
@@ -211,8 +265,9 @@ namespace {
 
 // Runs the program in `dir` with standard input on a terminal (a pseudo
 // terminal whose other end this process holds) and output to files; sends
-// `keys` once the run is waiting. Returns the exit status (-1 when the run
-// did not end within 30 s).
+// `keys` once the run is waiting. Returns the exit status. It waits for the
+// run however long the machine takes; a run that does not end is ended by
+// the test's time limit.
 int run_at_terminal(const testutil::TempDir& dir, const std::string& keys) {
     int master = -1, slave = -1;
     if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return -2;
@@ -228,21 +283,20 @@ int run_at_terminal(const testutil::TempDir& dir, const std::string& keys) {
         _exit(126);
     }
     close(slave);
-    // The prompt comes after the elapsed time: wait for it, then press Enter.
-    for (int k = 0; k < 300 && dir.read("stderr.txt").find('\n') == std::string::npos; ++k) usleep(100000);
-    if (!keys.empty() && write(master, keys.data(), keys.size()) < 0) return -3;
+    // The prompt comes after the elapsed time: wait for it (or for the end
+    // of a run that writes none), then press Enter.
     int status = 0;
-    for (int k = 0; k < 300; ++k) {
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            close(master);
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        usleep(100000);
+    bool ended = false;
+    while (!ended && dir.read("stderr.txt").find('\n') == std::string::npos) {
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+        if (!ended) usleep(100000);
     }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
+    if (!ended) {
+        if (!keys.empty() && write(master, keys.data(), keys.size()) < 0) return -3;
+        waitpid(pid, &status, 0);
+    }
     close(master);
-    return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace
@@ -252,7 +306,11 @@ int run_at_terminal(const testutil::TempDir& dir, const std::string& keys) {
 // writes no prompt (the other runs of the suite).
 TEST(MainRun, PausePromptsAtATerminalOnly) {
     testutil::TempDir dir;
-    dir.write("2dyouso.dat", ModelText{}.text());
+    // With its decimal point, the strength-down value raises no warning on
+    // standard error: the prompt is all there is.
+    ModelText m;
+    m.sd.replace(m.sd.find("  15 "), 5, " 15. ");
+    dir.write("2dyouso.dat", m.text());
     EXPECT_EQ(run_at_terminal(dir, "\n"), 0);
     EXPECT_EQ(dir.read("stderr.txt"), "Press Enter to finish.\n");
     EXPECT_NE(dir.read("stdout.txt").find("\x8C\x76\x8E\x5A"), std::string::npos);

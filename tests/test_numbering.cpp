@@ -3,7 +3,9 @@
 // constraint lists.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <time.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,12 @@ struct Numbering : ::testing::Test {
         m.c.nbeam = nbeam;
         m.c.derive();
         m.allocate();
+    }
+    // npm nodes, no elements, nbm constraints: the y of every third node,
+    // listed from the last node down.
+    void make_reversed(int npm, int nbm) {
+        make(npm, 0, nbm);
+        for (int k = 1; k <= nbm; ++k) m.ibc(k) = 2 * npm - 6 * (k - 1);
     }
     void set_ibc(const std::vector<int>& v) {
         for (std::size_t k = 0; k < v.size(); ++k) m.ibc(static_cast<long>(k) + 1) = v[k];
@@ -255,19 +263,43 @@ TEST_F(Numbering, BadInputStopsWithMessage) {
     }
 }
 
-// Large models: constraints listed in reverse order are sorted in n log n,
-// and degrees of freedom beyond 999999 number like any other.
-TEST_F(Numbering, LargeModelNumbersQuickly) {
+// Large models: constraints listed in reverse order come out sorted, and
+// degrees of freedom beyond 999999 number like any other.
+TEST_F(Numbering, LargeModelNumbers) {
     const int npm = 600000, nbm = 200000;
-    make(npm, 0, nbm);
-    for (int k = 1; k <= nbm; ++k) m.ibc(k) = 2 * npm - 6 * (k - 1);  // y of every third node, descending
-    const auto t0 = std::chrono::steady_clock::now();
+    make_reversed(npm, nbm);
     NUMBER_EQUATIONS(m, units);
-    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_LT(secs, 5.0);
     EXPECT_EQ(m.nld(2 * npm), 0);
     EXPECT_EQ(m.nld(2 * npm - 1), m.c.neq);
     EXPECT_EQ(m.nlr(m.c.neq), 2 * npm - 1);
     EXPECT_EQ(m.ibc(1), 2 * npm - 6 * (nbm - 1));
     EXPECT_EQ(m.ibc(nbm), 2 * npm);
+}
+
+// The numbering grows with the model, not with its square: a model 16 times
+// larger (nodes and reversed constraints) takes at most some 16 to 20 times
+// the processor time when the work is linear or n log n (less where the fixed
+// costs of the small model weigh), 256 times when it is quadratic. The test
+// compares the two sizes on the same machine (the best of three runs each, in
+// the processor time of this thread), so neither the speed nor the load of
+// the machine enters; the bound lies a factor 4 from both.
+TEST_F(Numbering, TimeGrowsWithTheModelNotItsSquare) {
+    auto best_seconds = [&](int npm) {
+        double best = 1e300;
+        for (int run = 0; run < 3; ++run) {
+            make_reversed(npm, npm / 3);
+            timespec t0{}, t1{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+            NUMBER_EQUATIONS(m, units);
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+            const double s = static_cast<double>(t1.tv_sec - t0.tv_sec) +
+                             1e-9 * static_cast<double>(t1.tv_nsec - t0.tv_nsec);
+            best = std::min(best, s);
+        }
+        return best;
+    };
+    const double small = best_seconds(10000), large = best_seconds(160000);
+    ASSERT_GT(small, 0.0);
+    EXPECT_LT(large / small, 64.0) << "processor time, 10000 nodes: " << small << " s, 160000 nodes: " << large
+                                   << " s";
 }

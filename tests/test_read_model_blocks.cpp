@@ -91,7 +91,7 @@ TEST(ReadBlocksContinuum, DruckerPragerEchoAndStorage) {
     r.m.p.incl = 30.0;
     const std::string mats = mat(' ', 1, 10000, 0.3, 30, 30, 10, 18) + mat('E', 2, 20000, 0.25, 30, 0, 10, 19);
     const std::string elems = elem(' ', 1, 1, 2, 3, 4, 1) + elem('E', 2, 2, 5, 3, 0, 2);
-    const std::string bcs = bc(' ', 1, 1, 1) + bc(' ', 4, 1, 0) + bc('E', 5, 2, 2);
+    const std::string bcs = bc(' ', 1, 1, 1) + bc(' ', 4, 1, 0) + bc('E', 5, 0, 0);
     r.start(mats + elems + continuum_nodes() + bcs);
     read_continuum_block(r.m, r.units);
 
@@ -112,7 +112,7 @@ TEST(ReadBlocksContinuum, DruckerPragerEchoAndStorage) {
         "\n"
         "    node     1    x     1    y     1\n"
         "    node     4    x     1    y     0\n"
-        " E  node     5    x     2    y     2\n";
+        " E  node     5    x     0    y     0\n";
     EXPECT_EQ(r.listing(), expect);
 
     const Model& m = r.m;
@@ -123,7 +123,7 @@ TEST(ReadBlocksContinuum, DruckerPragerEchoAndStorage) {
     EXPECT_EQ(m.ie(1, 4), 4);
     EXPECT_DOUBLE_EQ(m.xy(9), 2.0);
     EXPECT_DOUBLE_EQ(m.xy(10), 0.5);
-    // Constraints: node 1 x, y and node 4 x; flags 2 fix nothing.
+    // Constraints: node 1 x, y and node 4 x; flags 0 fix nothing.
     EXPECT_EQ(m.ibc(1), 1);
     EXPECT_EQ(m.ibc(2), 2);
     EXPECT_EQ(m.ibc(3), 7);
@@ -527,7 +527,7 @@ TEST(ReadBlocksErrors, BadInputIsRejected) {
          "more beam-node constraint records than nbnode = 2"},
         {"too few beam constraints", Beam, none, bm + b1 + bn + bbc('E', 3, 0, 0, 0), 5, "ends after 1 records"},
         // joints: npm 4, ndm 1, ndmat 1
-        {"icon(5) = 2", Joint, [](Model& m) { m.ctl.icon[5] = 2; }, "", -1, "icon(5) (discontinuous line) is 2"},
+        {"icon(5) = 2", Joint, [](Model& m) { m.ctl.icon[5] = 2; }, "", -1, "icon(5) (discontinuous line, columns 21-25) is 2; it must be 0 or 1"},
         {"joint material", Joint, none, jmat('E', 3, 30, 20, 5, 18), 1, "material number is 3, outside 1..1"},
         {"joint element material", Joint, none, jm + joint('E', 1, 1, 2, 3, 4, 2, 1, 1, 1, 0), 2,
          "material number is 2, outside"},
@@ -538,7 +538,7 @@ TEST(ReadBlocksErrors, BadInputIsRejected) {
         {"too few joints", Joint, [](Model& m) { m.c.ndm = 2; }, jm + joint('E', 1, 1, 2, 3, 4, 1, 1, 1, 1, 0), 2,
          "ends after 1 elements"},
         // edge resistance: npm 4, njm 1, njmat 1
-        {"icon(7) = -1", Edge, [](Model& m) { m.ctl.icon[7] = -1; }, "", -1, "icon(7) (edge resistance force) is -1"},
+        {"icon(7) = -1", Edge, [](Model& m) { m.ctl.icon[7] = -1; }, "", -1, "icon(7) (edge resistance force, columns 31-35) is -1; it must be 0 or 1"},
         {"edge material", Edge, none, emat('E', 0, 1), 1, "material number is 0, outside 1..1"},
         {"pair material", Edge, none, em + pair('E', 1, 1, 2, 4), 2, "material number is 4, outside 1..1"},
         {"pair node", Edge, none, em + pair('E', 1, 0, 2, 1), 2, "node 1 is 0, outside"},

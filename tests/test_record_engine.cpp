@@ -1,9 +1,11 @@
 // Record engine: writing and reading fixed-column records.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <span>
 
 #include "core/stop.hpp"
+#include "io/table.hpp"
 #include "io/units.hpp"
 #include "test_util.hpp"
 
@@ -127,6 +129,99 @@ TEST(RecordEngineWrite, RewindStartsTheFileAnew) {
         u[10].write(Layout("(A)"), {"new"});
     }
     EXPECT_EQ(dir.read("AVS2.inp"), "new\n");
+}
+
+// A value that does not show in its field is reported once per file and
+// field on standard error, with the record it is first in: the same record
+// whether the rows are written one by one or as a table formatted in
+// blocks on several threads. Asterisks are warnings; "NaN" and "Infinity"
+// are lost results that the run's end reports.
+TEST(RecordEngineWrite, ValuesThatDoNotShowAreReportedOncePerField) {
+    testutil::TempDir dir;
+    Units u;
+    u.open(1, (dir / "out").string(), Status::Replace);
+    static const Layout kHead("(A)");
+    static const Layout kRow("(I5,1X,F8.3)");
+    static const Layout kNamed("(I5,1X,F8.3)", {"node number", "x coordinate"});
+    testing::internal::CaptureStderr();
+    u[1].write(kHead, {"rows"});
+    // Rows 1500 on do not fit F8.3; the table spans three blocks of rows.
+    geo::rec::write_table(u[1], nullptr, 3000, [](long i, std::string& out, std::string&) {
+        geo::rec::format_records(out, kRow, {i, i < 1500 ? 1.0 : 123456.0});
+    });
+    u[1].write(kRow, {3001, 1.0e6});                // the same field: counted
+    u[1].write(kNamed, {3002, -1.0e6});             // another layout: its own report, by name
+    testing::internal::CaptureStdout();
+    u.console().write(kRow, {1, 1.0e9});            // the console is not a result file
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "    1 ********\n");
+    const std::string stars = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(u.non_finite_summary(), "");
+    const auto lines = testutil::lines_of(stars);
+    ASSERT_EQ(lines.size(), 2u) << stars;
+    EXPECT_NE(lines[0].find("/out\", record 1501, columns 7-14: the value 123456 is too wide for its field "
+                            "F8.3 and is written as asterisks (record layout (I5,1X,F8.3))"),
+              std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[1].find("record 3003, columns 7-14: the x coordinate, -1000000, is too wide"), std::string::npos)
+        << lines[1];
+
+    testing::internal::CaptureStderr();
+    static const Layout kReal("(E12.5)");
+    u[1].write(kReal, {std::nan("")});
+    u[1].write(kReal, {HUGE_VAL});
+    const std::string nan = testing::internal::GetCapturedStderr();
+    EXPECT_NE(nan.find("record 3004, columns 1-12: the value is not a finite number and is written as \"NaN\""),
+              std::string::npos)
+        << nan;
+    EXPECT_EQ(testutil::lines_of(nan).size(), 1u) << nan;
+    const std::string summary = u.non_finite_summary();
+    EXPECT_NE(summary.find("the run wrote 2 values that are not finite numbers"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("/out\" value (columns 1-12): 2 values"), std::string::npos) << summary;
+    u.close_all();
+    const auto file = testutil::lines_of(dir.read("out"));
+    ASSERT_EQ(file.size(), 3005u);
+    EXPECT_EQ(file[1500], " 1500 ********");
+}
+
+// A unit whose file refused a write keeps that failure: the run stops at
+// once (status 1), later writes and flushes stop it again, and the stop
+// path reports a failure only once.
+TEST(RecordEngineWrite, AFailedWriteIsKeptAndReportedOnce) {
+    testutil::TempDir dir;
+    testutil::fs::create_symlink("/dev/full", dir / "full");
+    static const Layout kText("(A)");
+    const std::string msg = "\" (unit 3): No space left on device";
+    {
+        Units u;
+        u.open(3, (dir / "full").string(), Status::Unknown);
+        u.open(4, (dir / "ok").string(), Status::Replace);
+        u[3].write(kText, {"lost"});
+        u[4].write(kText, {"kept"});
+        try {
+            u.flush_all();
+            FAIL() << "a write to a full device succeeded";
+        } catch (const geo::RunStop& s) {
+            EXPECT_EQ(s.status(), 1);
+            EXPECT_NE(std::string(s.what()).find(msg), std::string::npos) << s.what();
+        }
+        EXPECT_TRUE(u[3].failed());
+        EXPECT_THROW(u[3].write(kText, {"more"}), geo::RunStop);
+        EXPECT_THROW(u[3].flush(), geo::RunStop);
+        // Reported already: the stop path closes the rest and has nothing to add.
+        EXPECT_EQ(u.close_after_stop(), std::vector<std::string>{});
+        EXPECT_EQ(dir.read("ok"), "kept\n");
+    }
+    {
+        // A failure that no write has reported yet (a held console-like
+        // unit writes out when released, without throwing) comes back from
+        // the stop path.
+        Units u;
+        u.open(3, (dir / "full").string(), Status::Unknown);
+        u[3].write(kText, {"lost"});
+        const std::vector<std::string> failures = u.close_after_stop();
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_NE(failures[0].find(msg), std::string::npos) << failures[0];
+    }
 }
 
 TEST(RecordEngineRead, FieldsByColumns) {
@@ -262,4 +357,72 @@ TEST(RecordEngineRead, OverflowAndTabsAreRejected) {
 
 TEST(RecordEngineRead, PrintableEscapesControlAndBinaryBytes) {
     EXPECT_EQ(geo::rec::printable(std::string("a\tb\r\x01\x1b\x7f\xff z", 10)), "a\\tb\\r\\x01\\x1B\\x7F\\xFF z");
+}
+
+// A real without a decimal point in a field with decimals reads its last d
+// digits as decimals, as stored files rely on; where that changes the value
+// one warning per kind of record and columns goes to standard error, with
+// the file, record, title, columns, text and the value read.
+TEST(RecordEngineRead, ImpliedDecimalsAreReadAndReportedOncePerField) {
+    struct Case {
+        const char* field;  // an F15.5 field
+        double value;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"          20000", 0.2, true},      // the forgotten point: E = 20000 reads 0.2
+        {"          2E+04", 0.2, true},      // an exponent does not make up for the point
+        {"      20000.000", 20000.0, false},
+        {"        2.0E+04", 20000.0, false},
+        {"              0", 0.0, false},     // zero stays zero
+        {"          00000", 0.0, false},
+        {"               ", 0.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        testutil::TempDir dir;
+        dir.write("2dyouso.dat", std::string("     1") + c.field + "\n");
+        Units u;
+        u.open(5, (dir / "2dyouso.dat").string(), Status::Old);
+        u[5].set_context("the material list");
+        int m = 0;
+        double e = -1.0;
+        testing::internal::CaptureStderr();
+        u[5].read(Layout("(I6,F15.5)"), {m, e});
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_DOUBLE_EQ(e, c.value);
+        if (!c.warned) {
+            EXPECT_EQ(err, "");
+            continue;
+        }
+        EXPECT_NE(err.find("warning: \"" + (dir / "2dyouso.dat").string() +
+                           "\", record 1 (the material list), columns 7-21: \"" + c.field + "\""),
+                  std::string::npos)
+            << err;
+        EXPECT_NE(err.find("F15.5 field takes its last 5 digits as decimals and reads 0.2 "
+                           "(with a decimal point it would read 20000)"),
+                  std::string::npos)
+            << err;
+    }
+
+    // Once per kind of record (its title and layout) and columns: three
+    // records of one list with the same slip in two fields give two lines,
+    // the same slip in another list one more.
+    testutil::TempDir dir;
+    dir.write("in", "      1     2\n      3     4\n      5     6\n      7    8.\n");
+    Units u;
+    u.open(5, (dir / "in").string(), Status::Old);
+    double a = 0, b = 0;
+    testing::internal::CaptureStderr();
+    u[5].set_context("the node list");
+    for (int r = 0; r < 3; ++r) u[5].read(Layout("(2F7.1)"), {a, b});
+    u[5].set_context("the beam node list");
+    u[5].read(Layout("(2F7.1)"), {a, b});
+    const auto lines = testutil::lines_of(testing::internal::GetCapturedStderr());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[0].find("record 1 (the node list), columns 1-7"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("record 1 (the node list), columns 8-14"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("record 4 (the beam node list), columns 1-7"), std::string::npos) << lines[2];
+    EXPECT_DOUBLE_EQ(a, 0.7);
+    EXPECT_DOUBLE_EQ(b, 8.0);
 }

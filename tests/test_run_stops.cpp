@@ -59,20 +59,22 @@ TEST(RunStops, SignalEndsTheRunWithEveryFileWritten) {
             execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
-        // Wait until the console shows 50 steps (at most 60 s).
-        const auto t0 = std::chrono::steady_clock::now();
-        int shown = 0;
-        while (std::chrono::steady_clock::now() - t0 < std::chrono::seconds(60)) {
+        // Wait until the console shows 50 steps, however long the machine
+        // takes; a run that ends before that has failed (a run that hangs is
+        // ended by the test's time limit).
+        int shown = 0, status = 0;
+        bool ended = false;
+        while (!ended) {
             const std::vector<int> s = step_lines(dir.read("stdout.txt"));
             if (!s.empty() && s.back() >= 50) {
                 shown = s.back();
                 break;
             }
+            ended = waitpid(pid, &status, WNOHANG) == pid;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        ASSERT_GE(shown, 50) << "the run did not get under way";
+        ASSERT_FALSE(ended) << "the run ended before it got under way:\n" << dir.read("stderr.txt");
         ASSERT_EQ(kill(pid, sig), 0);
-        int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 128 + sig);

@@ -156,10 +156,10 @@ TEST(SeepageInput, EchoOfFileHeadsAndFreeSurface) {
     EXPECT_EQ(dir.read("fort.13").substr(0, want.size()), want);
 }
 
-// Water-line mode 0 (constant head) and a mode that is neither 0 nor 1 (no
-// mode line, heads as the boundary list left them).
+// Water-line mode 0 (constant head); a mode that is neither 0 nor 1 is
+// refused (BadInputStopsWithAClearMessage).
 TEST(SeepageInput, WaterLineModes) {
-    for (int mode : {0, 2}) {
+    for (int mode : {0}) {
         testutil::TempDir dir;
         Model m = every_option();
         m.iseep = {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -227,9 +227,27 @@ TEST(SeepageInput, BadInputStopsWithAClearMessage) {
         {"Kasoku coefficient 0", [](Model& m) { m.kasoku = 0.0; }, nullptr, nullptr,
          {"\"Kasoku coefficient\" (columns 1-10) is 0; it must lie in 0 < value <= 1 (the weight of the new heads"}},
         {"time step 0", [](Model& m) { m.dtime = 0.0; }, nullptr, nullptr,
-         {"\"Time change\" is 0; the seepage analysis needs a positive time step"}},
+         {" (Deformation information): \"Time change\" (columns 1-10) is 0; the seepage analysis needs a positive "
+          "time step"}},
         {"no reference node", [](Model& m) { m.bounds[0] = {1, 0.5, 1, 0.0}; }, nullptr, nullptr,
-         {"\"Change pressure head\" (iseep(4) = 1)", "holds none"}},
+         {" (seepage options): \"Change pressure head\" (iseep(4), columns 16-20) is 1", "holds none"}},
+        // Options and the water-line mode are switches of 0 and 1.
+        {"option 1 = 99999", [](Model& m) { m.iseep[1] = 99999; }, nullptr, nullptr,
+         {" (seepage options): iseep(1) (\"Boundary pressure head\", columns 1-5) is 99999; it must be 0 (Do not "
+          "consider) or 1 (Consider)"}},
+        {"option 3 = 2", [](Model& m) { m.iseep[3] = 2; }, nullptr, nullptr,
+         {"iseep(3) (\"Initial Pressure\", columns 11-15) is 2; it must be 1 (initial pressure heads from "
+          "\"inial_ph.dat\") or 0 (from the water-line record)"}},
+        {"option 6 = -1", [](Model& m) { m.iseep[6] = -1; }, nullptr, nullptr,
+         {"iseep(6) (\"Change free surface\", columns 26-30) is -1"}},
+        {"water-line mode 2",
+         [](Model& m) {
+             m.iseep[3] = 0;
+             m.wline_mode = 2;
+         },
+         nullptr, nullptr,
+         {" (water-line record): the mode (columns 16-21) is 2; it must be 0 (the initial pressure head c at every "
+          "node) or 1 (a water table at the elevation c: the head c - y)"}},
         {"short rain file", [](Model& m) { m.rain.pop_back(); }, nullptr, nullptr,
          {"\"in_rain.dat\": unexpected end of file after record 2 while reading the rain strengths"}},
         {"short level file", [](Model& m) { m.levels = {1.0}; }, nullptr, nullptr,

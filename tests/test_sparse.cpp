@@ -526,21 +526,31 @@ TEST(SparseSolve, SolverParameterCheck) {
     Controls ctl;
     ctl.ipar[12] = 1;
     ctl.ipar[13] = 2;
-    EXPECT_NO_THROW(check_solver_parameters(ctl));
+    EXPECT_NO_THROW(check_solver_parameters(ctl, 20));
     ctl.ipar[13] = -2;
     ctl.ipar[5] = 2;
-    EXPECT_NO_THROW(check_solver_parameters(ctl));
-    struct Bad { int k, v; };
-    for (Bad b : {Bad{12, 2}, Bad{12, 0}, Bad{13, 11}, Bad{13, 1}, Bad{5, 1}}) {
+    EXPECT_NO_THROW(check_solver_parameters(ctl, 20));
+    // An ordering the solver lacks is not read while ipar(1) = 0 (defaults);
+    // a negative refinement count asks for extended-precision residuals.
+    ctl.ipar[2] = 999;
+    ctl.ipar[7] = -2;
+    EXPECT_NO_THROW(check_solver_parameters(ctl, 20));
+    ctl.ipar[1] = 1;
+    ctl.ipar[2] = 3;
+    EXPECT_NO_THROW(check_solver_parameters(ctl, 20));
+    struct Bad { int k, v; const char* cols; };
+    for (Bad b : {Bad{12, 2, "34-36"}, Bad{12, 0, "34-36"}, Bad{13, 11, "37-39"}, Bad{13, 1, "37-39"},
+                  Bad{5, 1, "13-15"}, Bad{2, 999, "4-6"}, Bad{2, 1, "4-6"}, Bad{2, -1, "4-6"}}) {
         Controls c2 = ctl;
         c2.ipar[b.k] = b.v;
         try {
-            check_solver_parameters(c2);
+            check_solver_parameters(c2, 20);
             ADD_FAILURE() << "accepted ipar(" << b.k << ") = " << b.v;
         } catch (const RunStop& e) {
-            EXPECT_NE(e.status(), 0);
-            EXPECT_NE(std::string(e.what()).find("ipar(" + std::to_string(b.k) + ")"), std::string::npos);
-            EXPECT_NE(std::string(e.what()).find("2dyouso.dat"), std::string::npos);
+            EXPECT_EQ(e.status(), 2);
+            const std::string want = "\"2dyouso.dat\", record 20 (solver parameters): ipar(" + std::to_string(b.k) +
+                                     ") (columns " + b.cols + ") is " + std::to_string(b.v) + "; ";
+            EXPECT_NE(std::string(e.what()).find(want), std::string::npos) << e.what();
         }
     }
 }

@@ -203,12 +203,12 @@ TEST(StaticRuns, RejectedInput) {
         const char* expect;
     };
     const Case cases[] = {
-        {"no such analysis", kIcon1, 0, "    7", "icon(1) = 7 names no analysis"},
-        {"zero is no analysis", kIcon1, 0, "    0", "icon(1) = 0 names no analysis"},
+        {"no such analysis", kIcon1, 0, "    7", "(analysis conditions): icon(1) (analysis, columns 1-5) is 7; it names no analysis"},
+        {"zero is no analysis", kIcon1, 0, "    0", "icon(1) (analysis, columns 1-5) is 0; it names no analysis"},
         {"slope stability with velocities", kIcon1, 0, "    4", "slope stability (icon(1) = 4) with prescribed"},
-        {"strain softening", kIcon2, 15, "    1", "strain softening (icon(14) = 1)"},
-        {"zero strain-rate floor", kMain, 10, "  0.000000", "\"Norm of strain rate\" must be above 0"},
-        {"deformation without a time step", kDeform, 0, "  0.000000", "\"Time change\" must be above 0"},
+        {"strain softening", kIcon2, 15, "    1", "icon(14) (strength down, columns 16-20) is 1; strain softening is a law of the dynamic analysis"},
+        {"zero strain-rate floor", kMain, 10, "  0.000000", "(MAIN PARAMETER): \"Norm of strain rate\" (columns 11-20) is 0; it must be above 0"},
+        {"deformation without a time step", kDeform, 0, "  0.000000", "(Deformation information): \"Time change\" (columns 1-10) is 0; it must be above 0"},
     };
     for (const Case& c : cases) {
         ModelRun run;

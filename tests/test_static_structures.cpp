@@ -366,11 +366,11 @@ TEST(StaticStructures, RejectedInsertionIntervals) {
         const char* expect;
     };
     const Case cases[] = {
-        {"interval switch neither 0 nor 1", 2, true, 0, 1, 2.0, "icon(10) (insertion interval of beam) is 2"},
-        {"zero interval of a beam", 1, true, 0, 1, 0.0, "beam material 1 (used by beam 1) has the insertion "
-                                                          "interval \"pl\" = 0"},
+        {"interval switch neither 0 nor 1", 2, true, 0, 1, 2.0, "(analysis conditions): icon(10) (insertion interval of beam, columns 46-50) is 2"},
+        {"zero interval of a beam", 1, true, 0, 1, 0.0, "(beam material list): beam material 1 (used by beam 1) has the "
+                                                          "insertion interval \"pl\" = 0 (columns 47-56)"},
         {"joint material beyond the beam materials", 1, true, 1, 2, 2.0,
-         "discontinuous-line element 1 (\"Pich\" = 1, material 2): with icon(10) = 1"},
+         "(discontinuous-line element list): discontinuous-line element 1 (\"Pich\" = 1, material 2, columns 27-31): with icon(10) = 1"},
         {"joint along a beam without beams", 1, false, 1, 1, 2.0, "the model has 0 beam materials (nbmat)"},
         {"negative interval under a joint", 1, true, 1, 1, -1.0, "has the insertion interval \"pl\" = -1"},
     };

@@ -482,8 +482,8 @@ TEST(WaterRuns, RejectedInput) {
         {"Sir negative", 2, "Sir = -0.05 (columns 16-25) of material 1 is negative"},
         {"Sis above 1", 2, "Sis = 1.2 (columns 6-15) of material 1 is above 1"},
         {"missing header", 2, "---Pres---"},
-        {"icon(6) = 2", 2, "icon(6) = 2 is no ground-water switch"},
-        {"High order", 2, "needs the \"Drucker-Prager\" yield function (icon(2) = 1), not icon(2) = 2"},
+        {"icon(6) = 2", 2, "(analysis conditions): icon(6) (water, columns 26-30) is 2; it must be 0 (dry) or 1 (ground water)"},
+        {"High order", 2, "icon(2) (yield function, columns 6-10) is 2; ground water (icon(6) = 1) needs the \"Drucker-Prager\" yield function (icon(2) = 1)"},
     };
     for (const Case& c : cases) {
         ModelRun run;

@@ -222,9 +222,10 @@ TEST(StepFilesHistory, HeadersAndRowsByteForByte) {
     // An old file of the same name is replaced.
     d.dir.write("file_node 012.dat", "stale\n");
     {
+        Units u;
         so::HistoryFiles h;
         const std::vector<int> nodes = {12}, elements = {10001}, sd = {3};
-        h.open(nodes, elements, sd);
+        h.open(u, nodes, elements, sd);
         h.write_node_header(1);
         so::NodeHistoryValues nv;
         nv.accel[0] = 1.5;
@@ -283,8 +284,9 @@ TEST(StepFilesHistory, ManyFilesBeyondTheOpenFileLimit) {
     for (int k = 1; k <= 150; ++k) nodes.push_back(k);
     for (int k = 1; k <= 150; ++k) elements.push_back(k);
     {
+        Units u;
         so::HistoryFiles h;
-        h.open(nodes, elements, {});
+        h.open(u, nodes, elements, {});
         for (int step = 1; step <= 3; ++step)
             for (int k = 1; k <= 150; ++k) {
                 so::NodeHistoryValues nv;

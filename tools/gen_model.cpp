@@ -87,6 +87,7 @@ struct Layer {
     double ganma = 18.0;  // unit weight
     double phi = 30.0;    // friction angle, degrees
     double c = 10.0;      // cohesion
+    bool strength = true;  // phi and c given (or the default layer)
 };
 
 // van Genuchten-Mualem soil of a seepage model.
@@ -255,10 +256,24 @@ std::vector<Layer> parse_layers(const std::string& s) {
             l.phi = to_real("--layers", f[3]);
             l.c = to_real("--layers", f[4]);
         }
+        l.strength = f.size() == 5;
         layers.push_back(l);
     }
     if (layers.empty()) bad_option("--layers: no layer given");
     return layers;
+}
+
+// The options that take a value (--gravity and --help take none).
+bool takes_value(const std::string& a) {
+    static const char* const kOptions[] = {
+        "--nx", "--ny", "--width", "--height", "--layers", "--layer-rows", "--surface-load", "--load-from",
+        "--load-to", "--prescribed-velocity", "--vel-from", "--vel-to", "--analysis", "--soils", "--water-table",
+        "--side-heads", "--rain", "--steps", "--dt", "--end-time", "--output-every", "--force-dot", "--normsr",
+        "--kasoku", "--output-nodes", "--output-elements", "--tolerance", "--slope", "--slope-rows", "--penalty",
+        "--out"};
+    for (const char* o : kOptions)
+        if (a == o) return true;
+    return false;
 }
 
 Options parse(int argc, char** argv) {
@@ -276,6 +291,7 @@ Options parse(int argc, char** argv) {
             o.gravity = true;
             continue;
         }
+        if (!takes_value(a)) bad_option("unknown option " + a);
         if (k + 1 >= argc) bad_option("option " + a + " needs a value");
         std::string v = argv[++k];
         if (a == "--nx") o.nx = to_int(a, v);
@@ -386,6 +402,20 @@ void check_rigid_plastic_load(const Options& o) {
                      "safety factor does not settle; add a --slope or a surface load\n";
 }
 
+// The rigid-plastic analyses (static and dynamic) rest on the strength of
+// every layer: a layer given as E,poi,gamma would silently take the default
+// phi = 30 and c = 10, so they need all five values. The elastic and seepage
+// analyses echo phi and c without using them.
+void check_layer_strengths(const Options& o) {
+    const int a = std::abs(o.analysis);
+    if (a != 3 && a != 4 && a != 5) return;
+    for (std::size_t k = 0; k < o.layers.size(); ++k)
+        if (!o.layers[k].strength)
+            bad_option("--layers: layer " + std::to_string(k + 1) + " gives E,poi,gamma only; the rigid-plastic "
+                       "analysis --analysis " + std::to_string(o.analysis) + " needs its strength too: "
+                       "E,poi,gamma,phi,c");
+}
+
 // Rounds v to `digits` significant digits.
 double round_significant(double v, int digits) {
     if (!(v > 0.0)) return v;
@@ -469,7 +499,7 @@ Plan plan_model(const Options& o) {
         std::ostringstream m;
         m << "gen_model: " << npm << " nodes and " << nem
           << " elements: node and element numbers are five-column fields of the model file,"
-             " so at most 99999 of each fit (e.g. --nx 315 --ny 315)";
+             " so at most 99999 of each fit (--nx 315 --ny 315 is the largest square mesh)";
         input_error(m.str());
     }
     check_real("--width", o.width, 15, 5);
@@ -573,6 +603,7 @@ Plan plan_model(const Options& o) {
         std::abs(o.analysis) != 5)
         bad_option("--analysis must be one of 1, 2, 3, -3, 4, -4, 5, -5");
     check_rigid_plastic_load(o);
+    check_layer_strengths(o);
     const bool dynamic = std::abs(o.analysis) == 5;
     const bool deformation = o.analysis == -3 || o.analysis == -4;
     if (o.analysis != 2 && !dynamic && o.seepage_options)
@@ -915,8 +946,9 @@ int run(int argc, char** argv) {
     write_model(o, p, f);
     if (o.analysis == 2 || (std::abs(o.analysis) == 5 && o.have_water_table)) write_side_files(o, p, units);
     units.flush_all();
-    std::cout << "gen_model: wrote " << o.out << ": npm " << p.npm << ", nem " << p.nem << ", nbm "
-              << p.nbm << ", nmat " << p.nmat;
+    std::cout << "gen_model: wrote " << o.out << ": " << p.npm << " nodes, " << p.nem << " elements, " << p.nmat
+              << (p.nmat == 1 ? " material, " : " materials, ") << p.cons.size() << " constrained nodes with "
+              << p.nbm << " fixed directions";
     if (!p.strip.empty())
         std::cout << ", loaded surface nodes " << p.strip.front() << " to " << p.strip.back() << " (x "
                   << p.x[static_cast<std::size_t>(p.strip.front() - 1)] << " to "

@@ -27,7 +27,11 @@ Ground and mesh
                        20000,0.3,18,30,10). E and poi serve the elastic
                        analysis that opens every run; phi and c the
                        rigid-plastic analyses (Drucker-Prager fitted to
-                       Mohr-Coulomb in plane strain)
+                       Mohr-Coulomb in plane strain), which need all five
+                       values of every layer. The elastic and seepage
+                       analyses (1, 2) do not use phi and c: there a layer
+                       may be E,poi,gamma, and the file holds phi 30 and
+                       c 10 for it, echoed only
   --layer-rows r1,r2,...
                        element rows of each layer, surface first (default:
                        the rows shared evenly, the bottom layer taking the
@@ -144,7 +148,8 @@ Dynamic analyses (5, -5)
 
 Every model runs the elastic analysis first. gen_model checks that every
 value fits its fixed-column field and that node and element numbers fit
-five columns (at most 99,999 of each, e.g. --nx 315 --ny 315).
+five columns: at most 99,999 of each (--nx 315 --ny 315 is the largest
+square mesh; 316 x 316 is refused).
 )help";
 
 }  // namespace gen_model_help

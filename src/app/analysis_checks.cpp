@@ -1,10 +1,10 @@
 #include "app/analysis_checks.hpp"
 
-#include <cstdlib>
 #include <string>
 
 #include "core/stop.hpp"
 #include "dynamic/dynamic_analysis.hpp"
+#include "model/input_checks.hpp"
 #include "static/static_analysis.hpp"
 
 namespace geo {
@@ -14,13 +14,12 @@ void check_analysis_conditions(const Model& m) {
     switch (kind) {
     case 1: case 2: case 3: case -3: case 4: case -4: case 5: case -5: break;
     default:
-        input_error("2dyouso.dat, analysis conditions: icon(1) = " + std::to_string(kind) +
-                    " names no analysis; it must be 1 (elastic), 2 (seepage flow), 3 or -3 (bearing capacity), "
-                    "4 or -4 (slope stability), 5 or -5 (dynamic)");
+        bad_condition(m, 1, "analysis",
+                      "it names no analysis; it must be 1 (elastic), 2 (seepage flow), 3 or -3 (bearing capacity), "
+                      "4 or -4 (slope stability), 5 or -5 (dynamic)");
     }
-    const int k1 = std::abs(kind);
-    if (k1 == 3 || k1 == 4) check_static_input(m);
-    if (k1 == 5) check_dynamic_input(m);
+    if (m.ctl.static_analysis()) check_static_input(m);
+    if (m.ctl.dynamic()) check_dynamic_input(m);
 }
 
 }  // namespace geo

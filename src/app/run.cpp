@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <exception>
@@ -80,15 +79,13 @@ void pause_for_enter() {
     }
 }
 
-// Hands the run to the static or the dynamic analysis with the load or
-// safety factor at 1.0; a dynamic analysis with ground water gets the
-// seepage input (`water`).
+// Hands the run to the static or the dynamic analysis (each starts its
+// load or safety factor at 1.0); a dynamic analysis with ground water gets
+// the seepage input (`water`).
 void SELECT_NONLINEAR_ANALYSIS(const Model& m, RunState& rs, DeformationSystem& sys, LoadTables& loads,
                                rec::Units& units, DynamicWater* water) {
-    double factor = 1.0;
-    if (std::abs(m.ctl.icon[1]) != 5) factor = RUN_STATIC_ANALYSIS(m, rs, sys, loads, units);
+    if (!m.ctl.dynamic()) RUN_STATIC_ANALYSIS(m, rs, sys, loads, units);
     else RUN_DYNAMIC_ANALYSIS(m, rs, sys, loads, units, water);
-    (void)factor;
 }
 
 int run(rec::Units& units) {
@@ -118,15 +115,14 @@ int run(rec::Units& units) {
     // A static analysis with ground water reads the Uw & Se block at its
     // start, the seepage and dynamic analyses with water the seepage block
     // below; every other run has read its last block.
-    const bool static_water = (std::abs(m.ctl.icon[1]) == 3 || std::abs(m.ctl.icon[1]) == 4) && m.ctl.icon[6] == 1;
+    const bool static_water = m.ctl.static_analysis() && m.ctl.ground_water();
     if (!static_water && !m.ctl.reads_seepage_input()) warn_unread_records(units[inp]);
 
     RUN_ELASTIC_ANALYSIS(m, rs, sys, loads, units);
 
     // What follows the elastic analysis depends on the analysis type.
-    const int kind = m.ctl.icon[1];
-    if (kind != 1) {
-        const bool seepage_input = kind == 2 || (std::abs(kind) == 5 && m.ctl.icon[6] == 1);
+    if (!m.ctl.elastic_only()) {
+        const bool seepage_input = m.ctl.reads_seepage_input();
         SeepageSystem seepage_sys;
         SeepageState seepage;
         if (seepage_input) {
@@ -137,7 +133,7 @@ int run(rec::Units& units) {
             warn_unread_records(units[inp]);
             BUILD_SEEPAGE_PATTERN(m, seepage_sys);
         }
-        if (kind == 2) {
+        if (m.ctl.seepage_flow()) {
             SeepagePass pass;
             pass.istep = 1;
             pass.last_step = rs.nstep;
@@ -152,11 +148,17 @@ int run(rec::Units& units) {
         }
     }
 
+    // A result file with values that are not finite numbers is not a normal
+    // end, though every file is complete otherwise.
+    if (const std::string lost = units.non_finite_summary(); !lost.empty()) throw RunStop(lost, 1);
+    // Every result on disk before the elapsed time says that the run ended.
+    units.flush_all();
+
     double t1 = seconds_of_day();
     if (t1 < t0) t1 += 86400.0;
     write_elapsed(units.console(), t1 - t0);
     write_elapsed(units[iout], t1 - t0);
-    units.flush_all();
+    units.close_all();
     // Everything is written: a Ctrl-C at the pause simply ends the process.
     restore_default_signals();
     pause_for_enter();
@@ -167,9 +169,9 @@ int run(rec::Units& units) {
 
 // The message of a stop also ends the listing, so that "result.d" tells why
 // the run ended (nothing is written when the run stopped before it opened
-// the listing).
+// the listing, or when the listing is the file that cannot be written).
 void write_stop_message(rec::Units& units, const std::string& message) {
-    if (message.empty() || !units.is_open(iout)) return;
+    if (message.empty() || !units.is_open(iout) || units[iout].failed()) return;
     static const Layout kText("(A)");
     try {
         units[iout].write(kText, {console_safe(message.c_str())});
@@ -178,6 +180,22 @@ void write_stop_message(rec::Units& units, const std::string& message) {
     }
 }
 
+namespace {
+
+// The stop path: the message ends the listing, every file is written out
+// and closed as far as the system lets it (without throwing), and standard
+// error gets the message first, then every file that could not be written
+// on the way. Returns `status`.
+int stop_run(rec::Units& units, const std::string& message, int status) {
+    write_stop_message(units, message);
+    const std::vector<std::string> also = units.close_after_stop();
+    if (!message.empty()) std::fprintf(stderr, "%s\n", console_safe(message.c_str()).c_str());
+    for (const std::string& m : also) std::fprintf(stderr, "%s\n", console_safe(m.c_str()).c_str());
+    return status;
+}
+
+}  // namespace
+
 int MAIN_PROGRAM() {
     rec::Units units;
     int status = 0;
@@ -185,21 +203,11 @@ int MAIN_PROGRAM() {
     try {
         status = run(units);
     } catch (const RunStop& s) {
-        write_stop_message(units, s.what());
-        units.flush_all();
-        if (*s.what()) std::fprintf(stderr, "%s\n", console_safe(s.what()).c_str());
-        status = s.status();
+        status = stop_run(units, s.what(), s.status());
     } catch (const std::bad_alloc&) {
-        write_stop_message(units, "not enough memory for this model");
-        units.flush_all();
-        std::fprintf(stderr, "not enough memory for this model\n");
-        status = 3;
+        status = stop_run(units, "not enough memory for this model", 3);
     } catch (const std::exception& e) {
-        const std::string msg = std::string("internal error: ") + e.what();
-        write_stop_message(units, msg);
-        units.flush_all();
-        std::fprintf(stderr, "%s\n", console_safe(msg.c_str()).c_str());
-        status = 3;
+        status = stop_run(units, std::string("internal error: ") + e.what(), 3);
     }
     return status;
 }

@@ -1,11 +1,13 @@
 #include "app/setup.hpp"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/analysis_checks.hpp"
 #include "model/free_nodes.hpp"
 #include "model/input_checks.hpp"
+#include "model/list_watch.hpp"
 #include "model/number_equations.hpp"
 #include "model/read_model.hpp"
 
@@ -27,6 +29,38 @@ void READ_HEADER(Model& m, rec::Unit& in) {
     in.read(k6, {c.nonode, c.noelem, c.nosd});
 }
 
+namespace {
+
+// Entries of the output-step list that no step of the run reaches: a 0 (a
+// blank field reads as 0) can only stand first in an ascending list, and the
+// analyses take the list in order, so nothing after it is listed either;
+// entries above nstep lie beyond the last time step. Warnings: the run goes
+// on as the model asks.
+void warn_unreachable_output_steps(const rec::Unit& in, int nstep, const std::vector<int>& steps,
+                                   long first_record, long beyond_record, int beyond) {
+    if (!steps.empty() && steps.front() == 0)
+        std::fprintf(stderr, "%s\n",
+                     ("warning: " + record_message(in, first_record, "output-step list",
+                                                   "output step 0 (columns 2-10; a blank field reads as 0): time "
+                                                   "steps are numbered from 1 and the list is taken in order, so "
+                                                   "no step of this run is listed (no step listing, history row or "
+                                                   "step table of a listed step is written)"))
+                         .c_str());
+    if (beyond > 0)
+        std::fprintf(stderr, "%s\n",
+                     ("warning: " +
+                      record_message(in, beyond_record, "output-step list",
+                                     "output step " + std::to_string(steps[steps.size() - static_cast<std::size_t>(beyond)]) +
+                                         " (columns 2-10)" +
+                                         (beyond > 1 ? " and the " + std::to_string(beyond - 1) + " after it lie"
+                                                     : " lies") +
+                                         " beyond the last time step, nstep = " + std::to_string(nstep) +
+                                         " (header record 5), and will not be listed"))
+                         .c_str());
+}
+
+}  // namespace
+
 void READ_OUTPUT_STEPS(Model& m, rec::Units& units) {
     rec::Unit& in = units[inp];
     rec::Unit& out = units[iout];
@@ -39,11 +73,18 @@ void READ_OUTPUT_STEPS(Model& m, rec::Units& units) {
     std::vector<int>& steps = m.outstep.vec();
     steps.clear();
     in.set_context("the output-step list");
+    ListWatch watch(in, "output-step list", m.c.nstep, "nstep");
     char flag = ' ';
+    long first_record = 0;     // the record of the list's first entry
+    long beyond_record = 0;    // the record of its first entry beyond nstep
+    int beyond = 0;            // entries beyond nstep
     do {
         int step = 0;
+        watch.next_record();
         in.read(kRecord, {flag, step});
+        if (first_record == 0) first_record = in.record_no();
         out.write(kRecord, {flag, step});
+        watch.number(step, "step");
         if (step < 0)
             bad_record(in, "output-step list",
                        "output step " + std::to_string(step) +
@@ -53,14 +94,17 @@ void READ_OUTPUT_STEPS(Model& m, rec::Units& units) {
         if (!steps.empty() && step <= steps.back())
             bad_record(in, "output-step list", "output step " + std::to_string(step) + " does not follow " +
                         std::to_string(steps.back()) + "; the output steps must be in ascending order");
+        if (step > m.c.nstep && beyond++ == 0) beyond_record = in.record_no();
         steps.push_back(step);
     } while (flag != 'E');
+    watch.end();
+    warn_unreachable_output_steps(in, m.c.nstep, steps, first_record, beyond_record, beyond);
 }
 
 void PREPARE_MODEL(Model& m, RunState& rs, LoadTables& loads, DeformationSystem& sys, rec::Units& units) {
     READ_MODEL(m, units);
     m.allocate_step_tables();
-    check_solver_parameters(m.ctl);
+    check_solver_parameters(m.ctl, m.places.solver);
     check_analysis_conditions(m);
     NUMBER_EQUATIONS(m, units);
     check_free_nodes_are_held(m);

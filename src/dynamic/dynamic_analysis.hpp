@@ -62,6 +62,28 @@ inline constexpr double kTimeStepFloor = 1e-12;
 // Jacobian threshold of jacob, also applied to det F of a step's increment
 // (the density rho0 / det F has no sound value below it).
 inline constexpr double kTurnedOverDet = 1e-20;
+// Cut steps allowed to a run per step that "End time" / "Time change"
+// plans. A step cut by ten covers a tenth of its time, so a run whose steps
+// are cut once on average takes about ten times its planned steps; a run
+// past this bound is crawling, its steps a small fraction of the planned
+// one at every try, and would not reach "End time" in any reasonable time.
+inline constexpr long kCutsPerPlannedStep = 100;
+// However long the run: this many consecutive steps, every one of them cut,
+// that together advance the time by no more than kCutStreak /
+// kCutsPerPlannedStep = 10 "Time change"s stop the run at once: its pace is
+// a hundredth of the planned one or less, the pace at which the bound above
+// would stop it only near "End time".
+inline constexpr int kCutStreak = 1000;
+
+// What made the last cut of the time step: the displacement increment of a
+// node at "Allow dis max value", or an element that turns over in the trial
+// geometry or under the increment of the step.
+struct CutCause {
+    int node = 0;        // node whose increment reached the limit (0: none)
+    int element = 0;     // element turned over (0: none)
+    bool trial = false;  // the element turned over in the trial geometry
+    double dtime = 0.0;  // the time step that was cut
+};
 
 struct DynamicState {
     // ---- per equation (neq) ----
@@ -102,6 +124,11 @@ struct DynamicState {
     int icut = 0;     // cut flag: 1 when a routine reduced the time step
     int ihist = 0;    // 1 once the history files are open
     int nstepa = 0;   // nstep after the last accepted step
+    long cuts = 0;    // cut steps repeated in this run
+    CutCause last_cut;  // what made the last cut
+    int last_cut_step = 0;          // the step of the last cut
+    int streak_step = 0;            // first step of the current run of cut steps
+    double streak_time = 0.0;       // the time at its start
     double time = 0.0;       // elapsed time
     double dtime = 0.0;      // "Time change" in force (reduced by cuts)
     double kasoku = 0.0;     // "Kasoku coefficient" in force (halved by swings and diverging passes)
@@ -119,7 +146,7 @@ struct DynamicState {
 
     stepout::HistoryFiles history;  // per-node and per-element histories
     DynamicWater* water = nullptr;  // the seepage state and system (ground water only)
-    std::unique_ptr<rec::Unit> cdat;  // "c.dat" (ground water), created at its first record
+    rec::Unit* cdat = nullptr;      // "c.dat" (ground water), a stream created at its first record
     QuadScatter scatter;            // element slots on the deformation pattern
     bool mass_current = false;      // sys.am holds M of the geometry and densities in force
     bool sz_warned = false;         // the "High order" fixed-point warning was given
@@ -137,9 +164,21 @@ struct DynamicState {
 void RUN_DYNAMIC_ANALYSIS(const Model& m, RunState& rs, DeformationSystem& sys, LoadTables& loads, rec::Units& units,
                           DynamicWater* water = nullptr, DynamicTimes* times = nullptr);
 
+// A cut step is about to be repeated: counts it, and stops the run (status
+// 1, a message naming the step, the time, the cause of the cuts and the
+// likely input) once the run has cut more than kCutsPerPlannedStep times
+// per planned step, or once kCutStreak consecutive steps have all been cut
+// and together advanced the time by no more than 10 "Time change"s.
+void CHECK_CUT_BOUND(const Model& m, DynamicState& st, rec::Units& units);
+
 // Rejections of model input that the dynamic analysis cannot run, made
 // before the elastic analysis.
 void check_dynamic_input(const Model& m);
+
+// The values of an iteration line (" *STEP": "up" and "diff.(%)") before
+// it is printed: a value that is not finite stops the run (status 1)
+// instead of printing "NaN".
+void check_step_line(const DynamicState& st);
 
 // True when the current step is a listed output step: istep = rs.outstep(kout),
 // with kout inside the list (a position past the list lists nothing).
@@ -195,9 +234,9 @@ void ASSEMBLE_SEISMIC_FORCE(const Model& m, const DeformationSystem& sys, const 
 
 // ---- velocity boundaries (force kinds 3 and 4) ---------------------------------------
 
-// True for the force kinds 3 and 4. Their prescribed equations are those
-// with a nonzero vpres: velocities constant over a step.
-bool velocity_boundary(const Controls& ctl);
+// The force kinds 3 and 4 (Controls::prescribed_velocities). Their
+// prescribed equations are those with a nonzero vpres: velocities constant
+// over a step.
 
 // Step start: at the prescribed equations at = 0, vt = vel = vpres and
 // accel = 0.

@@ -4,6 +4,7 @@
 #include "dynamic/dynamic_water.hpp"
 
 #include <cmath>
+#include <stdexcept>
 
 #include "core/angles.hpp"
 #include "core/phase_timer.hpp"
@@ -30,6 +31,7 @@ void ADVANCE_DYNAMIC_SEEPAGE(const Model& m, RunState& rs, const LoadTables& loa
     RUN_SEEPAGE_FLOW(m, rs, st.xyt, w.state, w.sys, pass, units);
     st.ese = w.state.ese;
     st.eph = w.state.eph;
+    if (!st.cdat) st.cdat = &units.open_stream("c.dat");
     UPDATE_UNSATURATED_STRENGTH(m, rs, st);
     if (m.ctl.iseep[5] == 1) SET_LINE_NODE_FORCES(m, loads, w.state, st);
 }
@@ -37,7 +39,7 @@ void ADVANCE_DYNAMIC_SEEPAGE(const Model& m, RunState& rs, const LoadTables& loa
 void UPDATE_UNSATURATED_STRENGTH(const Model& m, const RunState& rs, DynamicState& st) {
     static const rec::Layout kStep("('nstep=',I5)");
     const int nem = m.c.nem;
-    if (!st.cdat) st.cdat = rec::open_stream("c.dat");
+    if (!st.cdat) throw std::logic_error("UPDATE_UNSATURATED_STRENGTH without \"c.dat\"");
     rec::Unit& cdat = *st.cdat;
     cdat.write(kStep, {st.istep});
     const bool listed = listed_step(rs, st) && st.nonl1 == 1;

@@ -49,8 +49,8 @@ void ADVANCE_DYNAMIC_SEEPAGE(const Model& m, RunState& rs, const LoadTables& loa
 // 1); st.csuc the cohesion with suction; st.ekw its Drucker-Prager k with
 // the friction angle phi0; st.ekpw the k of the plastic potential from the
 // cohesion c' and the dilatancy angle phid0 where the two angles differ (0
-// elsewhere). "c.dat" (its own stream, created at the first call) gets the
-// record "nstep=" with the step at every call and, at a listed step in the
+// elsewhere). "c.dat" (st.cdat, the stream ADVANCE_DYNAMIC_SEEPAGE creates
+// at its first call) gets the record "nstep=" with the step at every call and, at a listed step in the
 // first outer pass, one record per element (number, Se, 9.8 h, cohesion,
 // friction angle in degrees).
 void UPDATE_UNSATURATED_STRENGTH(const Model& m, const RunState& rs, DynamicState& st);

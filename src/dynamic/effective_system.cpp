@@ -1,6 +1,5 @@
 // The Wilson-theta system of one inner iteration: its right-hand side and
 // its matrix, formed from the rigid-plastic matrix K just assembled.
-#include <cstdlib>
 
 #include "dynamic/dynamic_analysis.hpp"
 
@@ -14,7 +13,7 @@ void FORM_DYNAMIC_RHS(const Model& m, const RunState& rs, const DeformationSyste
     // holds their prescribed values. Every other kind takes all its loads,
     // the body force and the earthquake force (the force kinds 5 and 6, whose
     // loads the step-load build leaves at zero, act by gravity).
-    const bool vb = velocity_boundary(m.ctl);
+    const bool vb = m.ctl.prescribed_velocities();
     FArray1<double> F(n, 0.0), p(n, 0.0), q;
     for (int j = 1; j <= n; ++j)
         F(j) = vb ? rs.load2(j) + rs.bodyf(j) - st.seisf(j) : rs.load1(j) + rs.load2(j) + rs.bodyf(j) - st.seisf(j);
@@ -31,7 +30,7 @@ void FORM_EFFECTIVE_MATRIX(const Controls& ctl, DeformationSystem& sys, double d
     const long nnz = sys.nnz;
     double* ad = sys.ad.data();
     const double* am = sys.am.data();
-    if (velocity_boundary(ctl)) {
+    if (ctl.prescribed_velocities()) {
         // K is kept for the reaction of the loading magnitude, the effective
         // matrix as well.
         sys.adk = sys.ad;

@@ -153,11 +153,11 @@ void jacobtf(double dinv[2][2], double& det, const double x[4], const double y[4
 }
 
 void APPLY_FALSE_UPDATE(const Model& m, RunState& rs, DynamicState& st, rec::Units& units) {
-    const auto& icon = m.ctl.icon;
+    const Controls& ctl = m.ctl;
     const int neq = m.c.neq, npm = m.c.npm, nem = m.c.nem;
     const double th = m.p.wtheta;
-    const bool finite = icon[1] == 5;
-    const int soften = finite ? (icon[14] == 1 ? 1 : icon[14] == -1 ? -1 : 0) : 0;
+    const bool finite = ctl.finite_deformation();
+    const int soften = finite && ctl.strain_softening() ? (ctl.softening_at_zero_strain() ? -1 : 1) : 0;
     rec::Unit& out = units[iout];
 
     FArray1<double> dut(2L * npm, 0.0);
@@ -223,6 +223,7 @@ void APPLY_FALSE_UPDATE(const Model& m, RunState& rs, DynamicState& st, rec::Uni
         // update.prof", which holds only what followed the last inversion of
         // the run, and the time step is cut by ten.
         report_inversion(st, inverted, t, units);
+        st.last_cut = CutCause{0, inverted, true, dt};
         rec::Unit& prof = false_update_unit(units);
         prof.rewind();
         profile_block(m, rs, prof, st.time - dt);

@@ -2,7 +2,6 @@
 // coordinate passes and inner nonlinear iterations, the repeat of a cut step
 // and the acceptance of a closed one.
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 #include "core/phase_timer.hpp"
@@ -25,6 +24,7 @@ using rec::Layout;
 
 void write_step_line(rec::Unit& u, const DynamicState& st) {
     static const Layout L("(\" *STEP\",I8,\" Non-L1\",I4,\" Non-L2\",I7,\" up\",E15.7,1X,\" diff.(%)\",1P,E12.5)");
+    check_step_line(st);
     u.write(L, {st.istep, st.nonl1, st.nonl2, st.up, st.diff});
 }
 
@@ -44,11 +44,11 @@ void set_up(const Model& m, RunState& rs, DeformationSystem& sys, const LoadTabl
 
     // The step files of the run and the initial configuration.
     rec::Unit& avs = units.open(stepout::kAvsUnit, stepout::kAvsFile, rec::Status::Unknown);
-    units.open(stepout::kProfileUnit, stepout::kProfileFile, rec::Status::Unknown);
     units.open(stepout::kWaterLineUnit, stepout::kWaterLineFile, rec::Status::Unknown);
     stepout::write_avs_header(avs, npm, nem);
     stepout::write_avs_initial_block(avs, std::span<const double>(rs.xy.data(), 2 * static_cast<std::size_t>(npm)),
                                      npm, nem, m.ie);
+    stepout::start_step_files(units, stepout::kProfileFile);
 
     st.istep = 1;
     st.kout = 1;
@@ -60,7 +60,7 @@ void set_up(const Model& m, RunState& rs, DeformationSystem& sys, const LoadTabl
     st.outstept = rs.outstep.vec();
     st.time = 0.0;
     rs.vel.fill(0.0);  // the analysis starts from rest
-    if (m.ctl.icon[6] == 1) {
+    if (m.ctl.ground_water()) {
         if (!water) throw RunStop("internal error: a dynamic analysis with ground water without its seepage input", 3);
         st.water = water;
         SAVE_SEEPAGE_STEP_START(rs, st);
@@ -69,10 +69,10 @@ void set_up(const Model& m, RunState& rs, DeformationSystem& sys, const LoadTabl
     for (int e = 1; e <= nem; ++e) st.rho0(e) = m.ganma(m.ie(e, 5)) / 9.8;
     // Strain softening: every element starts from the strengths of the law
     // at zero strain, before the first assembly reads them.
-    if (std::abs(m.ctl.icon[14]) == 1) set_up_strain_softening(m, rs);
+    if (m.ctl.strain_softening()) set_up_strain_softening(m, rs);
 
     // F(t) of the first step: the node values of Load 1 as read.
-    if (m.ctl.icon[4] != 0)
+    if (m.ctl.has_loads())
         for (int i = 1; i <= loads.ldnode.size1(); ++i) {
             const int n = loads.ldnode(i, 3);
             if (n == 0) continue;
@@ -84,10 +84,10 @@ void set_up(const Model& m, RunState& rs, DeformationSystem& sys, const LoadTabl
     set_rigid_plastic_solve_context(m, sys);
 
     // Earthquake input: the coefficient histories, read once.
-    if (m.ctl.icon[12] == 1) READ_SEISMIC_TABLES(m, st, units);
+    if (m.ctl.earthquake()) READ_SEISMIC_TABLES(m, st, units);
     // Velocity boundaries: the loading magnitude is per unit length of the
     // loaded line.
-    if (velocity_boundary(m.ctl)) check_loaded_line(loads, rs.xy);
+    if (m.ctl.prescribed_velocities()) check_loaded_line(loads, rs.xy);
 }
 
 // Forces and mass of an outer pass, on the trial geometry.
@@ -96,21 +96,21 @@ void pass_forces(const Model& m, RunState& rs, DeformationSystem& sys, const Loa
     rec::Unit& out = units[iout];
     CALC_BODY_FORCE(m, rs, st.ev, st.ese, out, st.istep, st.nonl1, st.kout);
     // The pore-water pressures of the seepage step load the skeleton.
-    if (m.ctl.icon[3] == 1 && m.ctl.icon[6] == 1)
+    if (m.ctl.gravity() && m.ctl.ground_water())
         CALC_WATER_BODY_FORCE(m, rs, st.eph, rs.vel, st.factor, out, st.nonl1, st.kout, st.istep);
     BUILD_FORCE_CONDITION(m, rs, loads, st, out);
     // The prescribed accelerations of the velocity boundaries are 0.
-    if (velocity_boundary(m.ctl)) CLEAR_PRESCRIBED_LOADS(m, rs, loads);
+    if (m.ctl.prescribed_velocities()) CLEAR_PRESCRIBED_LOADS(m, rs, loads);
     st.seisf.fill(0.0);
     // The mass matrix changes with the trial geometry and densities; in the
     // infinitesimal analysis neither moves, so one matrix serves every pass.
     if (!st.mass_current) {
         ASSEMBLE_MASS_MATRIX(m, rs.xy, st.rho, sys, sys.am, st.scatter, out);
-        st.mass_current = m.ctl.icon[1] == -5;
+        st.mass_current = m.ctl.infinitesimal_deformation();
     }
     // The earthquake force is that same consistent mass times the
     // coefficients of the step.
-    if (m.ctl.icon[12] == 1) ASSEMBLE_SEISMIC_FORCE(m, sys, sys.am, st, units);
+    if (m.ctl.earthquake()) ASSEMBLE_SEISMIC_FORCE(m, sys, sys.am, st, units);
 }
 
 // One inner iteration up to the change measure: assemble, form, solve.
@@ -129,7 +129,7 @@ void solve_iteration(const Model& m, RunState& rs, DeformationSystem& sys, const
         FORM_DYNAMIC_RHS(m, rs, sys, st, st.accel);
         FORM_EFFECTIVE_MATRIX(m.ctl, sys, st.dtime, m.p.wtheta);
     }
-    const bool vb = velocity_boundary(m.ctl);
+    const bool vb = m.ctl.prescribed_velocities();
     if (neq > 0) {
         const sparse::SolveTimer<DynamicTimes> timer(st.times, sys.solver);
         // The velocity boundaries solve for the free equations only.
@@ -165,7 +165,7 @@ bool lower_weights(const Model& m, DynamicState& st, rec::Units& units, bool div
     st.halvings = w.halvings;
     const std::string where = "step " + std::to_string(st.istep) + ", Non-L1 " + std::to_string(st.nonl1) +
                               ", Non-L2 " + std::to_string(st.nonl2);
-    write_weights_halved(units, where, w, velocity_boundary(m.ctl), diverges);
+    write_weights_halved(units, where, w, m.ctl.prescribed_velocities(), diverges);
     return true;
 }
 
@@ -254,7 +254,7 @@ void warn_iteration_cap(DynamicState& st, rec::Units& units) {
 void start_step(const Model& m, RunState& rs, DeformationSystem& sys, const LoadTables& loads, DynamicState& st,
                 rec::Units& units) {
     sys.context.stage = "dynamic analysis, step " + std::to_string(st.istep);
-    if (velocity_boundary(m.ctl)) SET_PRESCRIBED_MOTION(m, rs, loads, st);
+    if (m.ctl.prescribed_velocities()) SET_PRESCRIBED_MOTION(m, rs, loads, st);
     st.factor = 1.0;
     st.nonl1 = 1;
     st.icut = 0;
@@ -298,7 +298,7 @@ enum class Inner { Go, Done, Restart, Cut };
 // divergence halves them and starts the inner loop again from the pass
 // start, or at the lowest weight cuts the step; no progress stops the run.
 Inner inner_done(const Model& m, RunState& rs, DynamicState& st, rec::Units& units) {
-    const bool vb = velocity_boundary(m.ctl);
+    const bool vb = m.ctl.prescribed_velocities();
     double up = 0.0, field = 0.0;
     if (st.nonl2 != 1) relative_change(st.accel, st.acco, up, field);
     if (st.nonl2 == 1) {
@@ -382,7 +382,7 @@ bool pass_converged(const Model& m, DynamicState& st, rec::Units& units) {
     if (st.nonl1 == 1) {
         out.write(kConvergence);
         st.up = st.diff = 0.0;
-    } else if (velocity_boundary(m.ctl)) {
+    } else if (m.ctl.prescribed_velocities()) {
         st.up = st.factor;
         st.diff = factor_change(st.factor_pass, st.factor);
     } else {
@@ -477,6 +477,7 @@ void RUN_DYNAMIC_ANALYSIS(const Model& m, RunState& rs, DeformationSystem& sys, 
         }
         if (st.icut == 1) {
             prepare_repeat(rs, st, units[iout]);
+            CHECK_CUT_BOUND(m, st, units);
             continue;
         }
         accept_step(m, rs, st);

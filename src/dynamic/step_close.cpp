@@ -117,16 +117,14 @@ struct StepClose {
     rec::Unit* power = nullptr;
 };
 
-bool softening(const Model& m) { return std::abs(m.ctl.icon[14]) == 1; }
-
 // The history files of the listed nodes and elements, opened at the first
 // step.
-void open_histories(const Model& m, DynamicState& st) {
+void open_histories(const Model& m, DynamicState& st, rec::Units& units) {
     if (st.istep != 1 || st.ihist != 0) return;
     const std::span<const int> none;
-    st.history.open(std::span<const int>(m.outnode.data(), static_cast<std::size_t>(m.outnode.size())),
+    st.history.open(units, std::span<const int>(m.outnode.data(), static_cast<std::size_t>(m.outnode.size())),
                     std::span<const int>(m.outelem.data(), static_cast<std::size_t>(m.outelem.size())),
-                    m.ctl.icon[14] != 0
+                    m.ctl.strength_down()
                         ? std::span<const int>(m.outsd.data(), static_cast<std::size_t>(m.outsd.size()))
                         : none);
     st.ihist = 1;
@@ -143,8 +141,9 @@ bool end_of_step_motion_with_cuts(const Model& m, RunState& rs, DynamicState& st
         end_of_step_motion(st, aw, m.p.wtheta, st.dtime, st.accel, rs.vel, c.du);
         scatter_to_dofs(m, c.du, c.udof);
         const int n = node_at_limit(m, c.du, m.p.dismax);
-        const int e = n == 0 && m.ctl.icon[1] == 5 ? element_turned_over(m, st.xyt, c.udof, units[iout]) : 0;
+        const int e = n == 0 && m.ctl.finite_deformation() ? element_turned_over(m, st.xyt, c.udof, units[iout]) : 0;
         if (n == 0 && e == 0) return cut;
+        st.last_cut = CutCause{n, e, false, st.dtime};
         st.dtime = st.dtime * 0.1;
         st.icut = 1;
         cut = true;
@@ -170,8 +169,8 @@ void accumulate_motion(const Model& m, const RunState& rs, DynamicState& st, Ste
 // increment and weakens the yield function with it (both analyses).
 void commit_increment(const Model& m, RunState& rs, DynamicState& st, StepClose& c, rec::Unit& out) {
     const int nem = m.c.nem;
-    const bool finite = m.ctl.icon[1] == 5;
-    const int soften = softening(m);
+    const bool finite = m.ctl.finite_deformation();
+    const int soften = m.ctl.strain_softening();
     c.sv.assign(static_cast<std::size_t>(soften && nem > 0 ? nem : 0), stepout::SofteningValues{});
     if (!finite && !soften) return;
     for (int e = 1; e <= nem; ++e) {
@@ -190,7 +189,7 @@ void commit_increment(const Model& m, RunState& rs, DynamicState& st, StepClose&
 // displacement.
 void move_configuration(const Model& m, DynamicState& st, StepClose& c) {
     const int npm = m.c.npm;
-    const bool finite = m.ctl.icon[1] == 5;
+    const bool finite = m.ctl.finite_deformation();
     c.shown.assign(2 * static_cast<std::size_t>(npm), 0.0);
     for (int i = 1; i <= 2 * npm; ++i) {
         if (finite) st.xyt(i) += c.udof(i);
@@ -207,18 +206,18 @@ void move_configuration(const Model& m, DynamicState& st, StepClose& c) {
 // Yield-function value of element e at the stress state cs with the
 // strengths in force.
 double yield_value(const Model& m, const RunState& rs, const DynamicState& st, int e, const CentreStress& cs) {
-    const auto& icon = m.ctl.icon;
+    const Controls& ctl = m.ctl;
     const int mat = m.ie(e, 5);
     double af = 0.0, kf = 0.0;
-    if (icon[14] == 0) {
+    if (!ctl.strength_down()) {
         af = m.phi(mat);
-        kf = icon[6] == 0 ? m.chi(mat) : icon[6] == 1 ? st.ekw(e) : 0.0;
-    } else if (softening(m)) {
+        kf = ctl.dry() ? m.chi(mat) : ctl.ground_water() ? st.ekw(e) : 0.0;
+    } else if (ctl.strain_softening()) {
         af = rs.alhf(e);
         kf = rs.gkei(e);
     }
-    if (icon[2] == 1) return std::sqrt(cs.j2) + af * cs.i1 - kf;
-    if (icon[2] == 2) return af * cs.i1 - kf + std::pow(cs.j2, m.p.hon);
+    if (ctl.drucker_prager()) return std::sqrt(cs.j2) + af * cs.i1 - kf;
+    if (ctl.high_order()) return af * cs.i1 - kf + std::pow(cs.j2, m.p.hon);
     return 0.0;
 }
 
@@ -226,9 +225,9 @@ double yield_value(const Model& m, const RunState& rs, const DynamicState& st, i
 // end-of-step velocities, J2 relaxed into sj2, the plastic potential moved
 // through the stress point (non-associated flow rule).
 void close_elements(const Model& m, RunState& rs, DynamicState& st, StepClose& c, rec::Units& units) {
-    const auto& icon = m.ctl.icon;
+    const Controls& ctl = m.ctl;
     const int nem = m.c.nem;
-    const int soften = softening(m);
+    const int soften = ctl.strain_softening();
     rec::Unit& out = units[iout];
     c.ce.assign(static_cast<std::size_t>(nem > 0 ? nem : 0), CloseElement{});
     const PlasticInputs in = st.plastic(m, rs);
@@ -247,15 +246,18 @@ void close_elements(const Model& m, RunState& rs, DynamicState& st, StepClose& c
         GATHER_NODE_DOFS(ud, c.vdof, m.ie, e);
         element_rows(B, 3, ud, cs.eps);
         for (int r = 0; r < 3; ++r) cs.sig[r] = D[r][0] * cs.eps[0] + D[r][1] * cs.eps[1] + D[r][2] * cs.eps[2];
-        const double a = icon[2] == 2 ? m.phid(mat) : icon[14] == 0 ? m.phid(mat) : soften ? rs.alhf(e) : 0.0;
-        cs.sz = out_of_plane_stress(icon[2], cs.sig[0], cs.sig[1], a, m.p.hon, m.p.nlconv, capped);
+        const double a = ctl.high_order()          ? m.phid(mat)
+                         : !ctl.strength_down() ? m.phid(mat)
+                         : soften               ? rs.alhf(e)
+                                                : 0.0;
+        cs.sz = out_of_plane_stress(ctl.icon[2], cs.sig[0], cs.sig[1], a, m.p.hon, m.p.nlconv, capped);
         cs.j2 = stress_j2(cs.sig, cs.sz, cs.i1);
         ce.f = yield_value(m, rs, st, e, cs);
         rs.sj2(e) = (1.0 - w) * cs.j2 + w * st.sj2o(e);
-        if (icon[15] == 1) {
-            if (icon[14] == 0 && icon[6] == 0)
+        if (ctl.non_associated()) {
+            if (!ctl.strength_down() && ctl.dry())
                 rs.ekpsi(e) = potential_through_stress_point(m.chi(mat), m.phi(mat), m.phid(mat), cs.i1);
-            else if (icon[14] == 0 && icon[6] == 1)
+            else if (!ctl.strength_down() && ctl.ground_water())
                 st.ekpw(e) = potential_through_stress_point(st.ekw(e), m.phi(mat), m.phid(mat), cs.i1);
             else if (soften)
                 rs.gkd(e) = potential_through_stress_point(rs.gkei(e), rs.alhf(e), rs.alhd(e), cs.i1);
@@ -274,11 +276,11 @@ void close_loads_and_water(const Model& m, RunState& rs, DeformationSystem& sys,
                            DynamicState& st, StepClose& c, rec::Units& units) {
     for (int n = 1; n <= m.c.npm; ++n)
         for (int d = 1; d <= 2; ++d) st.ldtab2(n, d) = st.ldtab1(n, d);
-    if (velocity_boundary(m.ctl)) {
+    if (m.ctl.prescribed_velocities()) {
         ASSEMBLE_BOUNDARY_SYSTEM(m, rs, sys, st, units[iout]);
         c.magnitude = CALC_LOADING_MAGNITUDE(m, rs, sys, loads, st.xyt, st.accel, rs.vel);
     }
-    if (m.ctl.icon[6] == 1) CLOSE_DYNAMIC_WATER(m, rs, st, st.xyt, listed_step(rs, st), c.wv, units);
+    if (m.ctl.ground_water()) CLOSE_DYNAMIC_WATER(m, rs, st, st.xyt, listed_step(rs, st), c.wv, units);
 }
 
 // The history columns of element e at the end of the step.
@@ -324,8 +326,8 @@ void write_histories(const Model& m, const RunState& rs, DynamicState& st, const
         if (head) st.history.write_element_header(k);
         st.history.write_element_row(k, e, time, element_history(c, e));
     }
-    if (m.ctl.icon[14] == 0) return;
-    const bool soften = softening(m);
+    if (!m.ctl.strength_down()) return;
+    const bool soften = m.ctl.strain_softening();
     for (int k = 1; k <= m.c.nosd; ++k) {
         const int e = m.outsd(k);
         if (head) st.history.write_strength_down_header(k);
@@ -371,7 +373,7 @@ void write_listed_step(const Model& m, const RunState& rs, const LoadTables& loa
 void write_step_files(const Model& m, const RunState& rs, const DynamicState& st, const StepClose& c,
                       rec::Units& units) {
     const int npm = m.c.npm, nem = m.c.nem;
-    const bool water = m.ctl.icon[6] == 1;
+    const bool water = m.ctl.ground_water();
     if (water)
         stepout::write_water_line_row(units[stepout::kWaterLineUnit], st.istep, st.dtime, st.time,
                                       water_level_of_step(st.water->state, st.istep));
@@ -403,7 +405,7 @@ void WRITE_DYNAMIC_STEP(const Model& m, RunState& rs, DeformationSystem& sys, co
     StepClose c;
     c.avs_count = &stepout::avs_count_unit(units);
     c.power = &stepout::power_unit(units);
-    open_histories(m, st);
+    open_histories(m, st, units);
     c.du.resize(neq, 0.0);
     c.vdof.resize(2L * npm, 0.0);
     c.udof.resize(2L * npm, 0.0);

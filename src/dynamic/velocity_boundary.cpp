@@ -12,8 +12,6 @@
 
 namespace geo {
 
-bool velocity_boundary(const Controls& ctl) { return ctl.icon[4] == 3 || ctl.icon[4] == 4; }
-
 void SET_PRESCRIBED_MOTION(const Model& m, RunState& rs, const LoadTables& loads, DynamicState& st) {
     for (int i = 1; i <= m.c.neq; ++i)
         if (loads.vpres(i) != 0.0) {

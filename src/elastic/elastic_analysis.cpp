@@ -1,7 +1,5 @@
 // Driver of the elastic analysis: assembly, prescribed velocities, the solve,
 // the listing and the hand-over of vel and sj2.
-#include <cstdlib>
-
 #include "core/phase_timer.hpp"
 #include "elastic/elastic.hpp"
 
@@ -10,32 +8,31 @@ namespace geo {
 void RUN_ELASTIC_ANALYSIS(const Model& m, RunState& rs, DeformationSystem& sys, const LoadTables& loads,
                           rec::Units& units, ElasticTimes* times) {
     static const rec::Layout kText("(A)");
-    const auto& icon = m.ctl.icon;
+    const Controls& ctl = m.ctl;
     const int neq = m.c.neq;
     rec::Unit& out = units[iout];
     FArray1<double> u;
 
     // Initial velocity input: nothing is assembled or solved.
-    if (icon[11] != 1) {
+    if (!ctl.initial_velocity_input()) {
         u.resize(neq, 0.0);
         rs.vel.fill(0.0);
         rs.sj2.fill(0.0);
         units.console().write(kText, {"VARNOK Start"});
 
-        const int k4 = std::abs(icon[4]);
-        const bool prescribed = (k4 == 3 || k4 == 4);
+        const bool prescribed = ctl.prescribed_motion();
         PhaseTimer assembly(times, &ElasticTimes::assembly);
         sys.ad = FArray1<double>();
         sys.ad.resize(sys.nnz, 0.0);
 
-        if (icon[8] == 1) {
+        if (ctl.beam_only()) {
             ASSEMBLE_BEAM_STIFFNESS(m, sys);
         } else {
             ASSEMBLE_CONTINUUM_STIFFNESS(m, sys, out);
-            if (icon[8] != 0) ASSEMBLE_BEAM_STIFFNESS(m, sys);
+            if (ctl.beams()) ASSEMBLE_BEAM_STIFFNESS(m, sys);
         }
-        if (icon[7] == 1) ADD_PENALTY_TIES(m, sys);
-        if (icon[5] != 0) ASSEMBLE_JOINT_STIFFNESS(m, sys);
+        if (ctl.edge_resistance()) ADD_PENALTY_TIES(m, sys);
+        if (ctl.discontinuous_lines()) ASSEMBLE_JOINT_STIFFNESS(m, sys);
 
         assembly.stop();
         PhaseTimer solve(times, &ElasticTimes::solve);
@@ -71,15 +68,15 @@ void RUN_ELASTIC_ANALYSIS(const Model& m, RunState& rs, DeformationSystem& sys, 
 
         solve.stop();
         PhaseTimer listing(times, &ElasticTimes::listing);
-        if (icon[8] == 1) {
+        if (ctl.beam_only()) {
             WRITE_BEAM_RESULTS(m, u, out);
         } else {
             WRITE_ELASTIC_RESULTS(m, u, out);
-            if (icon[8] != 0) WRITE_BEAM_RESULTS(m, u, out);
+            if (ctl.beams()) WRITE_BEAM_RESULTS(m, u, out);
         }
         units.console().write(kText, {"VARNOK End"});
         listing.stop();
-        if (icon[1] == 1) return;
+        if (ctl.elastic_only()) return;
     }
 
     PhaseTimer handover(times, &ElasticTimes::handover);

@@ -1,7 +1,6 @@
 // The initial velocity field of the rigid-plastic analyses: the elastic
 // displacement field scaled to an external power just below one, or a field
 // read from "initial-vel.dat" (a converged velocity list of an earlier run).
-#include <cstdlib>
 #include <string>
 
 #include "core/stop.hpp"
@@ -43,8 +42,7 @@ void SET_INITIAL_VELOCITY(const Model& m, RunState& rs, const FArray1<double>& v
     static const rec::Layout kBeamNode("(3X,I5,3(2X,E20.13))");
 
     const int neq = m.c.neq, ntdof = m.c.ntdof, nbnode = m.c.nbnode;
-    const int mode = m.ctl.icon[11];
-    if (mode == 0) {
+    if (m.ctl.elastic_start()) {
         double sum = 0.0;
         for (int k = 1; k <= neq; ++k) sum += (vpres(k) + rs.load2(k) + rs.bodyf(k)) * u(k);
         const double s = 1.001 * sum;
@@ -53,14 +51,13 @@ void SET_INITIAL_VELOCITY(const Model& m, RunState& rs, const FArray1<double>& v
         // it, and a dynamic run starts from rest and takes only the element
         // J2 of it, which is 0 for an unloaded model (an earthquake-driven
         // model has no static load): both go on with a field of zeros.
-        const int kind = std::abs(m.ctl.icon[1]);
-        if (s == 0.0 && (kind == 3 || kind == 4))
+        if (s == 0.0 && m.ctl.static_analysis())
             input_error("2dyouso.dat: the loads of the model do no work on the elastic displacements "
                         "(external power 0.0), so the initial velocity field cannot be scaled; give the "
                         "model a load (load lists, gravity or beam loads) or read the initial velocities "
                         "from \"initial-vel.dat\" (icon(11) = 1)");
         for (int k = 1; k <= neq; ++k) rs.vel(k) = s == 0.0 ? 0.0 : u(k) / s;
-    } else if (mode == 1) {
+    } else if (m.ctl.initial_velocity_input()) {
         read_initial_velocity(m, rs, units);
     }
 
@@ -75,7 +72,7 @@ void SET_INITIAL_VELOCITY(const Model& m, RunState& rs, const FArray1<double>& v
     rec::write_table(out, nullptr, ntdof / 2, [&](long n, std::string& r, std::string&) {
         rec::format_records(r, kNode, {n, t(2 * n - 1), t(2 * n)});
     });
-    if (m.ctl.icon[8] != 0) {
+    if (m.ctl.beams()) {
         out.write(kBeam);
         for (int j = 1; j <= nbnode; ++j)
             out.write(kBeamNode, {j, t(ntdof + 3 * j - 2), t(ntdof + 3 * j - 1), t(ntdof + 3 * j)});

@@ -31,8 +31,6 @@ public:
         }
     }
 
-    std::size_t pos() const { return i_; }
-
 private:
     bool at_end() const { return i_ >= s_.size(); }
     void skip_sep() {
@@ -206,8 +204,16 @@ Layout::Layout(std::string_view text) : text_(text) {
     std::vector<Item> nested = p.parse_list(false);
     std::size_t k = 0;
     flatten(nested, k, nested.size(), items_, 0, revert_);
-    for (const Item& it : items_)
-        if (it.is_data()) has_data_ = true;
+    int field = 0;
+    for (Item& it : items_)
+        if (it.is_data()) {
+            has_data_ = true;
+            it.field = field++;
+        }
+}
+
+Layout::Layout(std::string_view text, std::initializer_list<const char*> names) : Layout(text) {
+    names_.assign(names.begin(), names.end());
 }
 
 }  // namespace geo::rec

@@ -8,14 +8,21 @@ namespace geo::rec {
 
 namespace {
 
-void stars(std::string& out, int w) { out.append(static_cast<std::size_t>(w), '*'); }
-
-void right(std::string& out, const char* s, std::size_t n, int w) {
-    if (static_cast<int>(n) > w) { stars(out, w); return; }
-    out.append(static_cast<std::size_t>(w) - n, ' ');
-    out.append(s, n);
+bool stars(std::string& out, int w) {
+    out.append(static_cast<std::size_t>(w), '*');
+    return false;
 }
 
+// Right-aligned in w columns; false (asterisks) when it does not fit.
+bool right(std::string& out, const char* s, std::size_t n, int w) {
+    if (static_cast<int>(n) > w) return stars(out, w);
+    out.append(static_cast<std::size_t>(w) - n, ' ');
+    out.append(s, n);
+    return true;
+}
+
+// "NaN" or "Infinity" (as far as the width allows) for a value that is not
+// finite; false for a finite value, which the caller formats.
 bool special(std::string& out, double v, int w) {
     if (std::isnan(v)) {
         if (w < 3) stars(out, w); else right(out, "NaN", 3, w);
@@ -31,7 +38,7 @@ bool special(std::string& out, double v, int w) {
 
 }  // namespace
 
-void format_int(std::string& out, long long v, int w, int m) {
+bool format_int(std::string& out, long long v, int w, int m) {
     char buf[48];
     char* p = buf + sizeof buf;
     unsigned long long a = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
@@ -42,16 +49,16 @@ void format_int(std::string& out, long long v, int w, int m) {
     if (m > 0 && m <= 30) while (nd < m) { *--p = '0'; ++nd; }
     if (v < 0) *--p = '-';
     std::size_t n = static_cast<std::size_t>(buf + sizeof buf - p);
-    if (w == 0) { out.append(p, n); return; }
-    right(out, p, n, w);
+    if (w == 0) { out.append(p, n); return true; }
+    return right(out, p, n, w);
 }
 
-void format_fixed(std::string& out, double v, int w, int d, int scale) {
-    if (special(out, v, w)) return;
+bool format_fixed(std::string& out, double v, int w, int d, int scale) {
+    if (special(out, v, w)) return false;
     if (scale != 0) v *= std::pow(10.0, scale);
     char buf[400];
     auto r = std::to_chars(buf, buf + sizeof buf - 2, v, std::chars_format::fixed, d);
-    if (r.ec != std::errc()) { stars(out, w); return; }
+    if (r.ec != std::errc()) return stars(out, w);
     char* end = r.ptr;
     if (d == 0) *end++ = '.';
     char* s = buf;
@@ -61,17 +68,17 @@ void format_fixed(std::string& out, double v, int w, int d, int scale) {
         if (s[0] == '0' && n > 1 && s[1] == '.') { ++s; --n; }
         else if (s[0] == '-' && n > 2 && s[1] == '0' && s[2] == '.') { s[1] = '-'; ++s; --n; }
     }
-    right(out, s, n, w);
+    return right(out, s, n, w);
 }
 
-void format_exp(std::string& out, double v, int w, int d, int scale) {
-    if (special(out, v, w)) return;
+bool format_exp(std::string& out, double v, int w, int d, int scale) {
+    if (special(out, v, w)) return false;
     // Significant digits: d with no scale factor (0.ddd), d+1 with 1P (d.ddd).
     int sig = scale > 0 ? d + 1 : d;
     if (sig < 1) sig = 1;
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific, sig - 1);
-    if (r.ec != std::errc()) { stars(out, w); return; }
+    if (r.ec != std::errc()) return stars(out, w);
     *r.ptr = '\0';  // to_chars does not terminate; the exponent is parsed below
     const char* p = buf;
     bool neg = false;
@@ -118,8 +125,7 @@ void format_exp(std::string& out, double v, int w, int d, int scale) {
         ex[en++] = static_cast<char>('0' + (ae / 10) % 10);
         ex[en++] = static_cast<char>('0' + ae % 10);
     } else {
-        stars(out, w);
-        return;
+        return stars(out, w);
     }
     char res[160];
     int rn = 0;
@@ -132,7 +138,7 @@ void format_exp(std::string& out, double v, int w, int d, int scale) {
     rn += msn;
     std::memcpy(res + rn, ex, static_cast<std::size_t>(en));
     rn += en;
-    right(out, res, static_cast<std::size_t>(rn), w);
+    return right(out, res, static_cast<std::size_t>(rn), w);
 }
 
 }  // namespace geo::rec

@@ -4,7 +4,8 @@
 // the blocks of a group are formatted at the same time by the threads of the
 // machine, each into its own text, and the texts are then handed to the
 // unit in row order. The bytes written are those of writing the rows one by
-// one, whatever the number of threads.
+// one, whatever the number of threads; so are the values reported for not
+// showing in their fields (each block keeps its field notes).
 #pragma once
 #include <algorithm>
 #include <exception>
@@ -27,11 +28,13 @@ void write_table(Unit& a, Unit* b, long n, RowFn&& row) {
     const long nthreads = std::max(1, omp_get_max_threads());
     const long group = kBlock * 4 * nthreads;  // rows formatted before they are written
     std::vector<std::string> ta, tb;
+    std::vector<std::vector<FieldNote>> notes;
     for (long g0 = 1; g0 <= n; g0 += group) {
         const long g1 = std::min(n, g0 + group - 1);
         const long nb = (g1 - g0) / kBlock + 1;
         ta.resize(static_cast<std::size_t>(nb));
         tb.resize(static_cast<std::size_t>(nb));
+        notes.assign(static_cast<std::size_t>(nb), {});
         std::exception_ptr error;
         // A table of one block is formatted on the calling thread: waking a
         // team for it costs more than it saves, and its idle threads would
@@ -42,6 +45,7 @@ void write_table(Unit& a, Unit* b, long n, RowFn&& row) {
             std::string& y = tb[static_cast<std::size_t>(k)];
             x.clear();
             y.clear();
+            const CaptureFieldNotes capture(notes[static_cast<std::size_t>(k)]);
             try {
                 const long r1 = std::min(g1, g0 + (k + 1) * kBlock - 1);
                 for (long i = g0 + k * kBlock; i <= r1; ++i) row(i, x, y);
@@ -52,8 +56,9 @@ void write_table(Unit& a, Unit* b, long n, RowFn&& row) {
         }
         if (error) std::rethrow_exception(error);
         for (long k = 0; k < nb; ++k) {
-            a.put_formatted(ta[static_cast<std::size_t>(k)]);
-            if (b) b->put_formatted(tb[static_cast<std::size_t>(k)]);
+            const auto i = static_cast<std::size_t>(k);
+            a.put_formatted(ta[i], notes[i]);
+            if (b) b->put_formatted(tb[i], notes[i]);
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "io/units.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -24,10 +25,6 @@ public:
     bool done() const { return a_ >= args_.size(); }
     const Arg& arg() const { return args_[a_]; }
     bool is_text() const { return arg().kind == Arg::Str; }
-    bool is_int() const {
-        auto k = arg().kind;
-        return k == Arg::Int || k == Arg::IntSpan;
-    }
     long long as_int() const {
         const Arg& x = arg();
         switch (x.kind) {
@@ -89,6 +86,30 @@ struct Line {
     }
 };
 
+// A file that cannot be created (a folder that cannot be written, a name
+// that is a folder): with the system's reason.
+[[noreturn]] void cannot_create(const std::string& name, int n, int err) {
+    throw RunStop("cannot create \"" + name + "\" (unit " + std::to_string(n) + "): " + std::strerror(err), 2);
+}
+
+// The text of a value that did not show as a number, for a message.
+std::string value_text(double v) {
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9g", v);
+    return buf;
+}
+
+// "I5", "F15.5", "E30.15": a numeric field as the layout gives it.
+std::string field_descriptor(const Item& it) {
+    switch (it.kind) {
+    case Item::I: return "I" + std::to_string(it.w);
+    case Item::F: return "F" + std::to_string(it.w) + "." + std::to_string(it.d);
+    default: return "E" + std::to_string(it.w) + "." + std::to_string(it.d);
+    }
+}
+
 thread_local std::string t_line;
 thread_local std::string t_field;
 
@@ -116,12 +137,10 @@ std::string printable(std::string_view text) {
 Unit::Unit(int number, std::string name) : number_(number), name_(std::move(name)) {}
 
 Unit::~Unit() {
-    // A stream's owner flushes it and hears of a failed write; here, during
-    // unwinding, a second failure cannot be reported.
-    try {
-        flush();
-    } catch (const RunStop&) {
-    }
+    // The end of a run closes every unit before this (Units::close_all or
+    // close_after_stop); a unit that still holds records here cannot report
+    // a failure any more.
+    drain();
     if (out_ && own_out_) std::fclose(out_);
 }
 
@@ -141,7 +160,14 @@ bool Unit::open_read(const std::string& path) {
     ipos_ = 0;
     recno_ = 0;
     reading_ = true;
+    cr_only_ = ibuf_.find('\n') == std::string::npos && ibuf_.find('\r') != std::string::npos;
     return true;
+}
+
+std::string Unit::line_end_note() const {
+    if (!cr_only_) return {};
+    return "; the file ends its lines with a carriage return (CR) alone, as old Mac editors did, so the program "
+           "reads it as one record: save it with LF or CR LF line ends";
 }
 
 bool Unit::open_write(const std::string& path, bool truncate) {
@@ -160,21 +186,32 @@ void Unit::attach(std::FILE* f) {
 void Unit::put_record(std::string_view rec) {
     put_text(rec);
     obuf_.push_back('\n');
+    ++records_;
     after_put();
 }
 
 void Unit::put_formatted(std::string_view records) {
     put_text(records);
+    records_ += static_cast<long>(std::count(records.begin(), records.end(), '\n'));
     after_put();
 }
 
+void Unit::put_formatted(const std::string& records, const std::vector<FieldNote>& notes) {
+    for (const FieldNote& n : notes)
+        if (n.target == &records) note_field(n, records_ + n.record + 1);
+    put_formatted(std::string_view(records));
+}
+
 void Unit::put_text(std::string_view text) {
+    // A unit whose file refused a write takes no more records: the file
+    // stays as it was at the failure.
+    if (!failure_.empty()) raise_failure();
+    if (closed_) throw RunStop("internal error: a record written to \"" + name_ + "\" after its file was closed", 3);
     if (append_on_flush_ == 0 && !out_) {
         // A unit opened "unknown" keeps its old contents until written; the
         // first record replaces them, as a sequential file does.
         if (!open_write(name_, true))
-            throw RunStop("cannot write \"" + name_ + "\" (unit " + std::to_string(number_) + "): " +
-                          std::strerror(errno), 2);
+            cannot_create(name_, number_, errno);
     }
     obuf_.append(text);
 }
@@ -187,22 +224,54 @@ void Unit::after_put() {
     if ((!own_out_ && held_ == 0) || obuf_.size() >= kFlushSize) flush();
 }
 
-void Unit::flush() {
+bool Unit::fail(int err) noexcept {
+    try {
+        const std::string reason = std::strerror(err != 0 ? err : EIO);
+        if (number_ < 0) failure_ = "cannot write to the console (standard output): " + reason;
+        else if (number_ == 0) failure_ = "cannot write \"" + name_ + "\": " + reason;
+        else failure_ = "cannot write \"" + name_ + "\" (unit " + std::to_string(number_) + "): " + reason;
+    } catch (...) {
+        failure_ = "cannot write a file";
+    }
+    obuf_.clear();
+    obuf_.shrink_to_fit();
+    return false;
+}
+
+void Unit::raise_failure() {
+    failure_reported_ = true;
+    throw RunStop(failure_, 1);
+}
+
+bool Unit::drain() noexcept {
+    if (!failure_.empty()) return false;
     if (append_on_flush_ != 0) {
-        if (obuf_.empty()) return;
+        // A stream: the records are appended, and the file closed again.
+        if (obuf_.empty()) return true;
+        errno = 0;
         std::FILE* f = std::fopen(name_.c_str(), "ab");
-        const bool ok = f && std::fwrite(obuf_.data(), 1, obuf_.size(), f) == obuf_.size();
+        if (!f) return fail(errno);
+        const bool ok = std::fwrite(obuf_.data(), 1, obuf_.size(), f) == obuf_.size();
         const int err = errno;
-        if (f && std::fclose(f) != 0 && ok) throw RunStop("cannot write \"" + name_ + "\": " + std::strerror(errno), 2);
+        const bool closed = std::fclose(f) == 0;
+        if (!ok) return fail(err);
+        if (!closed) return fail(errno);
         obuf_.clear();
-        if (!ok) throw RunStop("cannot write \"" + name_ + "\": " + std::strerror(err), 2);
-        return;
+        return true;
     }
-    if (out_ && !obuf_.empty()) {
-        std::fwrite(obuf_.data(), 1, obuf_.size(), out_);
+    if (!out_) return true;
+    errno = 0;
+    if (!obuf_.empty()) {
+        const bool ok = std::fwrite(obuf_.data(), 1, obuf_.size(), out_) == obuf_.size();
+        if (!ok) return fail(errno);
         obuf_.clear();
     }
-    if (out_) std::fflush(out_);
+    if (std::fflush(out_) != 0) return fail(errno);
+    return true;
+}
+
+void Unit::flush() {
+    if (!drain()) raise_failure();
 }
 
 void Unit::checkpoint() {
@@ -213,12 +282,66 @@ void Unit::checkpoint() {
 void Unit::rewind() {
     if (out_ && own_out_) {
         flush();
-        std::fclose(out_);
+        errno = 0;
+        const bool closed = std::fclose(out_) == 0;
         out_ = nullptr;  // the next record starts the file anew
+        if (!closed) {
+            fail(errno);
+            raise_failure();
+        }
         return;
     }
     ipos_ = 0;
     recno_ = 0;
+}
+
+bool Unit::close_quietly() noexcept {
+    if (closed_) return failure_.empty();
+    bool ok = drain();
+    if (out_ && own_out_) {
+        errno = 0;
+        const bool closed = std::fclose(out_) == 0;
+        out_ = nullptr;
+        if (!closed && ok) ok = fail(errno);
+    }
+    closed_ = true;
+    return ok;
+}
+
+void Unit::close() {
+    if (!close_quietly()) raise_failure();
+}
+
+void Unit::note_field(const FieldNote& note, long record) {
+    if (number_ < 0) return;  // the console is progress, not a result file
+    // One field: the same descriptor of the same layout and the same
+    // quantity (two layouts of the same text may name different ones).
+    // Found without building a string: a table may hold a million values
+    // that do not fit.
+    const std::string& layout = note.layout->text();
+    const std::ptrdiff_t item = note.item - note.layout->items().data();
+    const char* name = note.layout->field_name(note.item->field);
+    for (FieldCount& f : fields_)
+        if (f.item == item && f.finite == note.finite && (f.name == name || (f.name && name && !std::strcmp(f.name, name))) &&
+            f.layout == layout) {
+            f.count += note.count;
+            return;
+        }
+    const Item& it = *note.item;
+    const std::string value = note.integer ? std::to_string(note.ivalue) : value_text(note.rvalue);
+    const std::string what = name ? std::string(name) : std::string("value");
+    const std::string cols = std::to_string(note.col + 1) + "-" + std::to_string(note.col + static_cast<std::size_t>(it.w));
+    const std::string desc = field_descriptor(it);
+    std::string msg = "\"" + name_ + "\", record " + std::to_string(record) + ", columns " + cols + ": the " + what;
+    if (note.finite)
+        msg = "warning: " + msg + (name ? ", " + value + "," : " " + value) + " is too wide for its field " +
+              desc + " and is written as asterisks";
+    else
+        msg += " is not a finite number and is written as \"" + value + "\" in its field " + desc;
+    if (!name) msg += " (record layout " + layout + ")";
+    msg += "; later values of this field that do not show are counted, not listed";
+    std::fprintf(stderr, "%s\n", printable(msg).c_str());
+    fields_.push_back({layout, item, name, note.finite, what + " (columns " + cols + ")", note.count});
 }
 
 void Unit::write(const Layout& layout, std::initializer_list<Arg> args) {
@@ -227,21 +350,41 @@ void Unit::write(const Layout& layout, std::initializer_list<Arg> args) {
 
 namespace {
 
+// A value of item `it` at column `col` that did not show: an integer of an
+// I field, else a real.
+FieldNote field_note(const Layout& layout, const Item& it, std::size_t col, long long iv, double rv) {
+    FieldNote n;
+    n.layout = &layout;
+    n.item = &it;
+    n.col = col;
+    n.integer = it.kind == Item::I;
+    n.ivalue = iv;
+    n.rvalue = rv;
+    n.finite = n.integer || std::isfinite(rv);
+    n.count = 1;
+    return n;
+}
+
 // Walks a layout over the values of one write and hands every finished
-// record to `sink`.
-template <class Sink>
-void emit_records(const Layout& layout, std::span<const Arg> args, Sink&& put_record) {
+// record to `put_record`, and every value that does not show as a number in
+// its field (asterisks, "NaN", "Infinity") to `note` (a FieldNote of one
+// value in the current record, without its record and target).
+template <class Sink, class Note>
+void emit_records(const Layout& layout, std::span<const Arg> args, Sink&& put_record, Note&& note) {
     const auto& items = layout.items();
     ValueCursor v(args);
     Line line(t_line);
     int scale = 0;
     std::size_t k = 0;
+    auto end_record = [&] {
+        put_record(line.s);
+        line.s.clear();
+        line.col = 0;
+    };
     while (true) {
         if (k == items.size()) {
-            put_record(line.s);
+            end_record();
             if (v.done() || !layout.has_data()) return;
-            line.s.clear();
-            line.col = 0;
             k = static_cast<std::size_t>(layout.reversion_point());
             continue;
         }
@@ -255,6 +398,7 @@ void emit_records(const Layout& layout, std::span<const Arg> args, Sink&& put_re
                 if (v.done()) { put_record(line.s); return; }
                 std::string& f = t_field;
                 f.clear();
+                bool shown = true;
                 if (it.kind == Item::A) {
                     std::string_view t = v.is_text() ? v.text() : std::string_view();
                     if (it.w == 0) f.assign(t);
@@ -262,11 +406,13 @@ void emit_records(const Layout& layout, std::span<const Arg> args, Sink&& put_re
                     else { f.assign(static_cast<std::size_t>(it.w) - t.size(), ' '); f.append(t); }
                 } else if (it.kind == Item::I) {
                     if (v.is_real()) throw std::logic_error("real value for I field in " + layout.text());
-                    format_int(f, v.as_int(), it.w, it.d);
-                } else if (it.kind == Item::F) {
-                    format_fixed(f, v.as_real(), it.w, it.d, scale);
+                    shown = format_int(f, v.as_int(), it.w, it.d);
+                    if (!shown) note(field_note(layout, it, line.col, v.as_int(), 0.0));
                 } else {
-                    format_exp(f, v.as_real(), it.w, it.d, scale);
+                    const double x = v.as_real();
+                    shown = it.kind == Item::F ? format_fixed(f, x, it.w, it.d, scale)
+                                               : format_exp(f, x, it.w, it.d, scale);
+                    if (!shown) note(field_note(layout, it, line.col, 0, x));
                 }
                 line.put(f);
                 v.next();
@@ -276,11 +422,7 @@ void emit_records(const Layout& layout, std::span<const Arg> args, Sink&& put_re
         case Item::TR: line.col += static_cast<std::size_t>(it.w); break;
         case Item::T: line.col = it.w > 0 ? static_cast<std::size_t>(it.w - 1) : 0; break;
         case Item::TL: line.col = line.col > static_cast<std::size_t>(it.w) ? line.col - static_cast<std::size_t>(it.w) : 0; break;
-        case Item::Slash:
-            put_record(line.s);
-            line.s.clear();
-            line.col = 0;
-            break;
+        case Item::Slash: end_record(); break;
         case Item::Text: line.put(it.text); break;
         case Item::P: scale = it.w; break;
         default: break;
@@ -289,17 +431,39 @@ void emit_records(const Layout& layout, std::span<const Arg> args, Sink&& put_re
     }
 }
 
+// The collection of the field notes of format_records on this thread
+// (CaptureFieldNotes); null: not collected.
+thread_local std::vector<FieldNote>* t_notes = nullptr;
+
 }  // namespace
 
+CaptureFieldNotes::CaptureFieldNotes(std::vector<FieldNote>& into) : previous_(t_notes) { t_notes = &into; }
+CaptureFieldNotes::~CaptureFieldNotes() { t_notes = previous_; }
+
 void Unit::write(const Layout& layout, std::span<const Arg> args) {
-    emit_records(layout, args, [this](std::string_view rec) { put_record(rec); });
+    emit_records(
+        layout, args, [this](std::string_view rec) { put_record(rec); },
+        [this](const FieldNote& n) { note_field(n, records_ + 1); });
 }
 
 void format_records(std::string& out, const Layout& layout, std::initializer_list<Arg> args) {
-    emit_records(layout, std::span<const Arg>(args.begin(), args.size()), [&out](std::string_view rec) {
-        out.append(rec);
-        out.push_back('\n');
-    });
+    emit_records(
+        layout, std::span<const Arg>(args.begin(), args.size()),
+        [&out](std::string_view rec) {
+            out.append(rec);
+            out.push_back('\n');
+        },
+        [&out](FieldNote&& note) {
+            if (!t_notes) return;
+            for (FieldNote& n : *t_notes)
+                if (n.target == &out && n.layout == note.layout && n.item == note.item && n.finite == note.finite) {
+                    ++n.count;
+                    return;
+                }
+            note.record = static_cast<long>(std::count(out.begin(), out.end(), '\n'));
+            note.target = &out;
+            t_notes->push_back(std::move(note));
+        });
 }
 
 void Unit::list(std::initializer_list<Arg> args) {
@@ -364,7 +528,7 @@ std::string_view Unit::next_record(const Layout& layout) {
         std::string msg = "\"" + name_ + "\": unexpected end of file after record " + std::to_string(recno_);
         if (!context_.empty()) msg += " while reading " + context_;
         msg += " (expected a record of layout " + layout.text() + ")";
-        input_error(msg);
+        input_error(msg + note_for(recno_ + 1) + line_end_note());
     }
     return take_record();
 }
@@ -375,19 +539,14 @@ namespace {
 // used (a value that overflows to infinity).
 [[noreturn]] void bad_field(const Unit& u, std::size_t c0, int w, std::string_view field, const Item& it,
                             const Layout& layout, const std::string& context, const char* why = nullptr) {
-    std::string desc;
-    switch (it.kind) {
-    case Item::I: desc = "I" + std::to_string(it.w); break;
-    case Item::F: desc = "F" + std::to_string(it.w) + "." + std::to_string(it.d); break;
-    default: desc = "E" + std::to_string(it.w) + "." + std::to_string(it.d); break;
-    }
+    const std::string desc = field_descriptor(it);
     std::string msg = "\"" + u.name() + "\", record " + std::to_string(u.record_no()) + ", columns " +
                       std::to_string(c0 + 1) + "-" + std::to_string(c0 + static_cast<std::size_t>(w)) + ": \"" +
                       printable(field) + "\" is not a valid number for " + desc + " (record layout " +
                       layout.text() + ")";
     if (!context.empty()) msg += " while reading " + context;
     if (why) msg += std::string(": ") + why;
-    input_error(msg);
+    input_error(msg + u.note_for(u.record_no()) + u.line_end_note());
 }
 
 // A tab in the columns of a fixed-column record: the fields are taken by
@@ -399,7 +558,7 @@ namespace {
                       layout.text() + ")";
     if (!context.empty()) msg += " while reading " + context;
     input_error(msg + ": the fields are read by column, so the tab would shift the fields after it; "
-                      "write blanks instead");
+                      "write blanks instead" + u.note_for(u.record_no()));
 }
 
 // Integer field: blanks ignored, all blank = 0.
@@ -423,7 +582,9 @@ bool parse_int(std::string_view f, long long& out) {
 // last d digits are decimals; the exponent may be written E, D, or as a
 // bare sign after the digits. A scale factor kP divides a value written
 // without an exponent by 10^k, as the layout that wrote it multiplied it.
-bool parse_real(std::string_view f, int d, int scale, double& out) {
+// `implied`, when given, tells whether the missing point changed the value:
+// d > 0 and a digit other than 0.
+bool parse_real(std::string_view f, int d, int scale, double& out, bool* implied = nullptr) {
     char buf[96];
     int n = 0;
     bool point = false, digits = false, expo = false;
@@ -454,6 +615,9 @@ bool parse_real(std::string_view f, int d, int scale, double& out) {
         return false;
     }
     if (expo && !exp_digits) return false;
+    if (implied)
+        *implied = !point && d > 0 &&
+                   std::string_view(mant, static_cast<std::size_t>(mn)).find_first_of("123456789") != std::string_view::npos;
     long e10 = exp_neg ? -exp_val : exp_val;
     if (!point) e10 -= d;
     if (!expo) e10 -= scale;
@@ -496,7 +660,7 @@ struct ReadCursor {
 // What a message about a bad field names: the file, the layout, what was
 // being read.
 struct FieldSource {
-    const Unit& unit;
+    Unit& unit;
     const Layout& layout;
     const std::string& context;
 };
@@ -525,6 +689,29 @@ void store_text(const Ref& x, std::string_view field, int w, const Layout& layou
     }
 }
 
+// A real written without a decimal point in a field with decimals takes its
+// last d digits as decimals: "20000" in an F15.5 field reads as 0.2. Stored
+// files may rely on that, so the value stands; but a user who forgot the
+// point would get a model a hundred thousand times too soft without a word,
+// so the first such field of each kind of record and its columns is
+// reported on standard error.
+void warn_implied_decimals(const ReadCursor& c, const Item& it, std::string_view field, int w, double v,
+                           const FieldSource& src) {
+    const std::string columns = std::to_string(c.col + 1) + "-" + std::to_string(c.col + static_cast<std::size_t>(w));
+    if (!src.unit.first_report(src.context + "|" + src.layout.text() + "|" + columns)) return;
+    std::string record = "record " + std::to_string(src.unit.record_no());
+    if (!src.context.empty()) record += " (" + src.context + ")";
+    char read[32], meant[32];
+    std::snprintf(read, sizeof read, "%.6g", v);
+    std::snprintf(meant, sizeof meant, "%.6g", v * std::pow(10.0, it.d));
+    std::fprintf(stderr,
+                 "warning: \"%s\", %s, columns %s: \"%s\" has no decimal point, so the %s field takes its last %d "
+                 "digits as decimals and reads %s (with a decimal point it would read %s); reported once for "
+                 "these columns of this kind of record\n",
+                 printable(src.unit.name()).c_str(), record.c_str(), columns.c_str(), printable(field).c_str(),
+                 field_descriptor(it).c_str(), it.d, read, meant);
+}
+
 // A number field into an integer: an F or E field is cut to its whole part.
 void store_int(const ReadCursor& c, const Item& it, std::string_view field, int w, int scale,
                const FieldSource& src) {
@@ -532,8 +719,10 @@ void store_int(const ReadCursor& c, const Item& it, std::string_view field, int 
     bool ok = it.kind == Item::I ? parse_int(field, v) : false;
     if (!ok && it.kind != Item::I) {
         double dv = 0;
-        ok = parse_real(field, it.d, scale, dv) && std::abs(dv) < 9.3e18;
+        bool implied = false;
+        ok = parse_real(field, it.d, scale, dv, &implied) && std::abs(dv) < 9.3e18;
         if (ok) v = static_cast<long long>(dv);
+        if (ok && implied) warn_implied_decimals(c, it, field, w, dv, src);
     }
     if (!ok || v > 2147483647LL || v < -2147483648LL) bad_field(src.unit, c.col, w, field, it, src.layout, src.context);
     const int iv = static_cast<int>(v);
@@ -546,18 +735,19 @@ void store_int(const ReadCursor& c, const Item& it, std::string_view field, int 
 void store_real(const ReadCursor& c, const Item& it, std::string_view field, int w, int scale,
                 const FieldSource& src) {
     double dv = 0;
-    bool ok;
+    bool ok, implied = false;
     if (it.kind == Item::I) {
         long long iv = 0;
         ok = parse_int(field, iv);
         dv = static_cast<double>(iv);
     } else {
-        ok = parse_real(field, it.d, scale, dv);
+        ok = parse_real(field, it.d, scale, dv, &implied);
     }
     if (!ok) bad_field(src.unit, c.col, w, field, it, src.layout, src.context);
     if (!std::isfinite(dv))
         bad_field(src.unit, c.col, w, field, it, src.layout, src.context,
                   "the value is too large for a double-precision number (it would be infinite)");
+    if (implied) warn_implied_decimals(c, it, field, w, dv, src);
     const Ref& x = c.ref();
     if (x.kind == Ref::Real) *static_cast<double*>(x.p) = dv;
     else static_cast<double*>(x.p)[c.e] = dv;
@@ -636,11 +826,26 @@ void Unit::read(const Layout& layout, std::initializer_list<Ref> refs) {
 
 Units::Units() : console_(std::make_unique<Unit>(-1, "console")) { console_->attach(stdout); }
 
-Units::~Units() { flush_all(); }
+Units::~Units() { close_after_stop(); }
+
+template <class Fn>
+void Units::each(Fn&& fn) {
+    for (auto& [n, u] : units_) fn(*u);
+    for (auto& u : streams_) fn(*u);
+    fn(*console_);
+}
 
 Unit& Units::open(int n, const std::string& name, Status status) {
     auto& slot = units_[n];
+    std::vector<Unit::FieldCount> fields;
+    if (slot) {
+        // A unit opened again (the water-level table of every seepage pass):
+        // the file it had is written out and closed first, checked.
+        slot->close();
+        fields = std::move(slot->fields_);
+    }
     slot = std::make_unique<Unit>(n, name);
+    slot->fields_ = std::move(fields);
     namespace fs = std::filesystem;
     std::error_code ec;
     switch (status) {
@@ -663,14 +868,16 @@ Unit& Units::open(int n, const std::string& name, Status status) {
             // Readable as it stands (loaded on the first read); writing starts it anew.
             slot->lazy_read_ = true;
         } else if (!slot->open_write(name, true)) {
+            const int err = errno;
             units_.erase(n);
-            throw RunStop("cannot create \"" + name + "\" (unit " + std::to_string(n) + ")", 2);
+            cannot_create(name, n, err);
         }
         break;
     case Status::Replace:
         if (!slot->open_write(name, true)) {
+            const int err = errno;
             units_.erase(n);
-            throw RunStop("cannot create \"" + name + "\" (unit " + std::to_string(n) + ")", 2);
+            cannot_create(name, n, err);
         }
         break;
     }
@@ -689,23 +896,79 @@ Unit& Units::operator[](int n) {
     auto it = units_.find(n);
     if (it != units_.end()) return *it->second;
     auto& slot = units_[n];
-    slot = std::make_unique<Unit>(n, "fort." + std::to_string(n));
+    slot = std::make_unique<Unit>(n, default_name(n));
     return *slot;
 }
 
 void Units::flush_all() {
-    for (auto& [n, u] : units_) u->flush();
-    console_->flush();
+    each([](Unit& u) { u.flush(); });
 }
 
-std::unique_ptr<Unit> open_stream(const std::string& name) {
+void Units::close_all() {
+    // Everything is written out before anything is closed, so that a stop
+    // for a failed write can still end the listing with its message.
+    flush_all();
+    Unit* first = nullptr;
+    each([&first](Unit& u) {
+        if (!u.close_quietly() && !first) first = &u;
+    });
+    if (first) first->raise_failure();
+}
+
+std::vector<std::string> Units::close_after_stop() noexcept {
+    std::vector<std::string> failures;
+    each([&failures](Unit& u) {
+        u.close_quietly();
+        if (u.failed() && !u.failure_reported_) {
+            u.failure_reported_ = true;
+            try {
+                failures.push_back(u.failure_);
+            } catch (...) {
+            }
+        }
+    });
+    return failures;
+}
+
+std::string Units::non_finite_summary() const {
+    long values = 0;
+    std::string fields;
+    int listed = 0, more = 0;
+    auto add = [&](const Unit& u) {
+        for (const Unit::FieldCount& f : u.fields_) {
+            if (f.finite) continue;
+            values += f.count;
+            if (listed == 8) {
+                ++more;
+                continue;
+            }
+            fields += std::string(listed++ ? "; " : "") + "\"" + u.name() + "\" " + f.what + ": " +
+                      std::to_string(f.count) + (f.count == 1 ? " value" : " values");
+        }
+    };
+    for (const auto& [n, u] : units_) add(*u);
+    for (const auto& u : streams_) add(*u);
+    if (values == 0) return {};
+    if (more) fields += "; and " + std::to_string(more) + " more fields";
+    return "the run wrote " + std::to_string(values) + (values == 1 ? " value" : " values") +
+           " that are not finite numbers (\"NaN\", \"Infinity\") into its result files: " + fields +
+           "; these results are lost (a load, strength, modulus or coordinate of the model is likely too large "
+           "for the arithmetic)";
+}
+
+Unit& Units::open_stream(const std::string& name) {
     constexpr std::size_t kStreamFlushSize = 16 * 1024;
+    errno = 0;
     std::FILE* f = std::fopen(name.c_str(), "wb");
     if (!f) throw RunStop("cannot create \"" + name + "\": " + std::strerror(errno), 2);
-    std::fclose(f);
     auto u = std::make_unique<Unit>(0, name);
     u->append_on_flush(kStreamFlushSize);
-    return u;
+    if (std::fclose(f) != 0) {
+        u->fail(errno);
+        u->raise_failure();
+    }
+    streams_.push_back(std::move(u));
+    return *streams_.back();
 }
 
 }  // namespace geo::rec

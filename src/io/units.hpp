@@ -1,14 +1,35 @@
 // Files by unit number, as the program's files are known. A unit is opened
 // with a status ("old" must exist, "unknown" creates or reuses, "replace"
 // truncates); a unit written without being opened goes to "fort.N".
-// Output is buffered; nothing is closed before the end of the run, and
-// Units::flush_all() (called by the main program on every stop) writes out
-// whatever is pending.
+// Output is buffered; nothing is closed before the end of the run, when
+// Units::close_all() writes out and closes every file.
+//
+// Every write, flush and close is checked. The first one the system refuses
+// (a full disk, a file-size limit) stops the run (RunStop, status 1) with a
+// message naming the file and the system's reason; the unit keeps that
+// failure, takes no more records, and is not written again. The stop path
+// (Units::close_after_stop) then writes out and closes every other file
+// without throwing and returns the failures of files that had not been
+// reported yet, so that a failing flush during the stop neither loops nor
+// hides the first error. The console (standard output) is checked the same
+// way: its lines (progress, iteration lines, step listings) are part of a
+// run's output, so a console that cannot be written stops the run too.
+//
+// A value that does not show as a number in its field of a file is reported
+// on standard error once per file and field, naming the record and the
+// quantity (the layout's name for it, else the field and the layout), and
+// counted after that; the run goes on. A field of asterisks (a value too
+// wide for its width) is a warning: the value is often an input echoed in a
+// narrow field (a "Time change" of 3600 s) or a coordinate beyond the width
+// of a visualisation file, and the run's other results stand. "NaN" or
+// "Infinity" means lost results: Units::non_finite_summary() tells the main
+// program to end the run with status 1.
 #pragma once
 #include <cstdio>
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -61,6 +82,35 @@ struct Ref {
     Ref(std::span<double> v) : kind(RealSpan), p(v.data()), n(v.size()) {}
 };
 
+// A value that did not show as a number in its field (asterisks, "NaN",
+// "Infinity"): handed to the unit at once by Unit::write; collected per
+// field while records are formatted beforehand (format_records, on any
+// thread) and handed over with the text (Unit::put_formatted).
+struct FieldNote {
+    const Layout* layout = nullptr;
+    std::size_t col = 0;                  // first column of the field, 0-based
+    const Item* item = nullptr;
+    bool finite = true;                   // false: "NaN" or "Infinity"
+    bool integer = false;                 // the first such value: an integer
+    long long ivalue = 0;                 //   its integer value
+    double rvalue = 0.0;                  //   or its real value
+    long record = 0;                      // its record within the text, 0-based
+    long count = 0;                       // values of the field that did not show
+    const std::string* target = nullptr;  // the text the records went into
+};
+
+// While it lives, the field notes of format_records on the calling thread
+// are collected into `into` (io/table.hpp: one collection per block).
+class CaptureFieldNotes {
+public:
+    explicit CaptureFieldNotes(std::vector<FieldNote>& into);
+    ~CaptureFieldNotes();
+    CaptureFieldNotes(const CaptureFieldNotes&) = delete;
+    CaptureFieldNotes& operator=(const CaptureFieldNotes&) = delete;
+private:
+    std::vector<FieldNote>* previous_;
+};
+
 class Unit {
 public:
     Unit(int number, std::string name);
@@ -78,8 +128,13 @@ public:
     // (" " + 11 columns), reals as 1P,E25.16-like free fields, text as is.
     void list(std::initializer_list<Arg> args);
     // Appends records formatted beforehand (format_records), each ending
-    // with a line end, as if written one by one.
+    // with a line end, as if written one by one; `notes` are the field notes
+    // collected while they were formatted (those whose target is `records`
+    // belong to them).
     void put_formatted(std::string_view records);
+    void put_formatted(const std::string& records, const std::vector<FieldNote>& notes);
+    // Writes the pending records to the file. A write the system refuses
+    // stops the run (status 1), now or at any later write of this unit.
     void flush();
     // A safe point of a long analysis (an iteration line, a step close):
     // the unit's records go to its file, and a stop requested by SIGINT or
@@ -88,11 +143,18 @@ public:
     void checkpoint();
     void rewind();
     // While held (see HoldFlush), records of a console-like unit collect in
-    // its buffer instead of being flushed one by one.
+    // its buffer instead of being flushed one by one. The release writes
+    // them without throwing: a failure stays with the unit and stops the
+    // run at its next write or flush.
     void hold() { ++held_; }
     void release() {
-        if (held_ > 0 && --held_ == 0) flush();
+        if (held_ > 0 && --held_ == 0) drain();
     }
+    // Writes out and closes the file (the console is only written out); a
+    // failure stops the run. Nothing is written to the unit afterwards.
+    void close();
+    // Whether a write or close of this unit has failed.
+    bool failed() const { return !failure_.empty(); }
 
     // ---- reading ----
     // Reads one record (more when the layout has "/" or reverts) into refs.
@@ -103,6 +165,33 @@ public:
     long unread_records() const;
     // What is being read, for the end-of-file message ("the strength-down table").
     void set_context(std::string what) { context_ = std::move(what); }
+    // For a message about the input: a note that the file ends its lines
+    // with a carriage return alone (and so reads as one record), else empty.
+    std::string line_end_note() const;
+    // True the first time `key` is given: a remark about the unit's records
+    // that would repeat for every record of a list is made once.
+    bool first_report(const std::string& key) { return reported_.insert(key).second; }
+    // A remark for the messages about records `first` on (up to a last
+    // record that close_note sets): a reader that sees the records of a
+    // list stop looking like that list leaves one, so that the message of
+    // an error that follows says that the list's end may be missing.
+    void set_note(std::string text, long first) {
+        note_ = std::move(text);
+        note_first_ = first;
+        note_last_ = 0;
+    }
+    void close_note(long last) {
+        if (!note_.empty() && note_last_ == 0) note_last_ = last;
+    }
+    // The remark that covers `record` stays open until the next close_note.
+    void extend_note(long record) {
+        if (!note_for(record).empty()) note_last_ = 0;
+    }
+    // "; " and the remark when `record` lies within its records, else "".
+    std::string note_for(long record) const {
+        const bool within = !note_.empty() && record >= note_first_ && (note_last_ == 0 || record <= note_last_);
+        return within ? "; " + note_ : std::string();
+    }
 
     // Internal: the opening machinery.
     bool open_read(const std::string& path);
@@ -116,23 +205,53 @@ private:
     void put_record(std::string_view rec);
     void put_text(std::string_view text);
     void after_put();
+    // The pending records to the file; false when the system refuses them
+    // (the failure is kept in failure_ and the records are dropped).
+    bool drain() noexcept;
+    // Writes out and closes without throwing; false on failure.
+    bool close_quietly() noexcept;
+    bool fail(int err) noexcept;
+    [[noreturn]] void raise_failure();
+    // A value of a field that did not show as a number, in record `record`
+    // (1-based) of the file: reported on standard error the first time per
+    // field, counted after that.
+    void note_field(const FieldNote& note, long record);
     std::string_view next_record(const Layout& layout);
     std::string_view take_record();
     int number_;
     std::string name_;
     std::string context_;
+    std::set<std::string> reported_;
+    std::string note_;
+    long note_first_ = 0, note_last_ = 0;  // 0: open to the end
     // output side
     std::FILE* out_ = nullptr;
     bool own_out_ = false;
     std::size_t append_on_flush_ = 0;  // 0: the file stays open
     int held_ = 0;
     std::string obuf_;
+    long records_ = 0;         // records put so far (the record number of a message)
+    std::string failure_;      // the message of the first failed write or close
+    bool failure_reported_ = false;  // failure_ has gone out (thrown or returned to the stop path)
+    bool closed_ = false;
+    // A field of a layout (one descriptor: "10I5" is one field of ten
+    // values of one kind) with values that did not show.
+    struct FieldCount {
+        std::string layout;
+        std::ptrdiff_t item;  // the descriptor's index in the layout
+        const char* name;     // the layout's name of the quantity, or null
+        bool finite;
+        std::string what;     // the quantity and its first columns, for the summary
+        long count;
+    };
+    std::vector<FieldCount> fields_;
     // input side
     std::string ibuf_;
     std::size_t ipos_ = 0;
     long recno_ = 0;
     bool reading_ = false;
     bool lazy_read_ = false;
+    bool cr_only_ = false;  // line ends of carriage returns alone
     void load_if_needed();
     friend class Units;
 };
@@ -165,6 +284,7 @@ enum class Status { Old, Unknown, Replace };
 class Units {
 public:
     Units();
+    // Writes out and closes whatever is still open, without throwing.
     ~Units();
     // Opens `name` on unit `n`. Status Old stops the run with a clear message
     // when the file does not exist.
@@ -175,21 +295,38 @@ public:
     Unit& connect(int n, const std::string& name, Status status);
     // The unit `n`; opened on "fort.n" for writing when it was never opened.
     Unit& operator[](int n);
+    // The file of a unit written without being opened: "fort.n".
+    static std::string default_name(int n) { return "fort." + std::to_string(n); }
     // Whether unit `n` has been opened or written.
     bool is_open(int n) const;
     Unit& console() { return *console_; }
+    // An output file without a unit number, created empty (status
+    // "replace"): the history files, one per listed node or element, of
+    // which a run may have thousands, and "c.dat". The stream keeps no file
+    // descriptor between flushes: it buffers up to 16 KiB of records and
+    // appends them to the file, so the number of streams is not bounded by
+    // the process's open-file limit. It lives, like every unit, until the
+    // end of the run.
+    Unit& open_stream(const std::string& name);
+    // Writes out every unit; the first failure stops the run (status 1).
     void flush_all();
+    // The end of a normal run: every unit written out and closed; the first
+    // failure stops the run (status 1).
+    void close_all();
+    // The stop path: every unit written out and closed as far as the
+    // system lets it, without throwing; returns the messages of the files
+    // that failed and had not been reported.
+    std::vector<std::string> close_after_stop() noexcept;
+    // Empty when every value written to a file was a finite number; else a
+    // message that names the files and fields with "NaN" or "Infinity" and
+    // how many values each lost.
+    std::string non_finite_summary() const;
 private:
+    template <class Fn>
+    void each(Fn&& fn);
     std::map<int, std::unique_ptr<Unit>> units_;
+    std::vector<std::unique_ptr<Unit>> streams_;
     std::unique_ptr<Unit> console_;
 };
-
-// An output file outside the unit registry, created empty (status
-// "replace"): the history files, one per listed node or element, of which a
-// run may have thousands. The stream keeps no file descriptor between
-// flushes: it buffers up to 16 KiB of records and appends them to the file,
-// so the number of streams is not bounded by the process's open-file limit.
-// The owner flushes it (its destructor does).
-std::unique_ptr<Unit> open_stream(const std::string& name);
 
 }  // namespace geo::rec

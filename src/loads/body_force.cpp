@@ -17,10 +17,9 @@ void CALC_BODY_FORCE(const Model& m, RunState& rs, const FArray1<double>& ev, co
     static const rec::Layout rule("(3X,A)");
     static const rec::Layout row("(I5,2E15.5)");
 
-    const auto& icon = m.ctl.icon;
     rs.bodyf.fill(0.0);
 
-    if (icon[3] != 0) {
+    if (m.ctl.body_weight()) {
         const GaussRule& g = gauss_two_point();
         // Shape functions at the four points, xi outer, eta inner.
         double N[2][2][4];
@@ -28,7 +27,7 @@ void CALC_BODY_FORCE(const Model& m, RunState& rs, const FArray1<double>& ev, co
             for (int j = 0; j < 2; ++j)
                 for (int k = 0; k < 4; ++k) N[i][j][k] = CALC_SHAPE_Q4(4, k + 1, g.xi[i], g.xi[j]);
         const double cs = std::cos(m.p.incl);
-        const bool water = icon[6] == 1;
+        const bool water = m.ctl.ground_water();
         for (int e = 1; e <= m.c.nem; ++e) {
             double x[4], y[4], dinv[2][2], det = 0.0;
             GET_ELEMENT_COORDS(x, y, rs.xy, m.ie, e);
@@ -49,7 +48,7 @@ void CALC_BODY_FORCE(const Model& m, RunState& rs, const FArray1<double>& ev, co
 
     if (selector != 1) return;
     if (kout < 1 || kout > rs.outstep.size() || istep != rs.outstep(kout)) return;
-    if (icon[3] != 1) {
+    if (!m.ctl.gravity()) {
         out.write(no_head);
         out.write(no_rule);
         return;

@@ -11,6 +11,7 @@
 #include <vector>
 #include "core/stop.hpp"
 #include "model/input_checks.hpp"
+#include "model/list_watch.hpp"
 #include "elements/line.hpp"
 #include "elements/quad.hpp"
 #include "loads/loads.hpp"
@@ -50,6 +51,18 @@ void write_node_rows(rec::Unit& o, const FArray2<int>& table, const FArray1<doub
 
 // ---- boundary loads ----
 
+// Where the header gives a load group its room: "nseg1 (record 1, columns
+// 21-25)" for Load 1, the same for nseg2 of Load 2.
+struct Room {
+    const char* name;
+    const char* where;
+};
+
+Room room_of(const std::string& group) {
+    if (group == "Load 1") return {"nseg1", "record 1, columns 21-25"};
+    return {"nseg2", "record 1, columns 26-30"};
+}
+
 // The segments of a load group as read: rows 1..count of `ends` hold the two
 // nodes of each.
 struct Segments {
@@ -72,15 +85,18 @@ Segments read_load_segments(const Model& m, rec::Unit& in, rec::Unit& o, int nse
     o.write(head_seg);
     o.write(rule, {std::string(40, '-')});
     in.set_context("the " + name + " segment list");
+    const Room room = room_of(name);
+    ListWatch watch(in, name + " segment list", nseg, room.name);
     char flag = ' ';
     do {
         int a = 0, b = 0;
         flag = ' ';
+        watch.next_record();
         in.read(seg_in, {flag, a, b});
         o.write(seg_echo, {flag, a, b});
         if (s.count >= nseg)
-            bad_record(in, name + " segment list has more than " + std::to_string(nseg) +
-                               " segments, the capacity given in the header");
+            bad_record(in, "the " + name + " segment list has more than " + room.name + " = " + std::to_string(nseg) +
+                               " segments, the room the header gives it (" + room.where + ")");
         check_load_node(in, m.c.npm, name, a, "segment");
         check_load_node(in, m.c.npm, name, b, "segment");
         if (kind == 1) {
@@ -97,6 +113,7 @@ Segments read_load_segments(const Model& m, rec::Unit& in, rec::Unit& o, int nse
         s.ends(s.count, 1) = a;
         s.ends(s.count, 2) = b;
     } while (flag != 'E');
+    watch.end();
     return s;
 }
 
@@ -113,18 +130,24 @@ FArray2<double> read_load_node_values(const Model& m, rec::Unit& in, rec::Unit& 
     o.write(head_val);
     o.write(rule, {std::string(41, '-')});
     in.set_context("the " + name + " node-value list");
+    const Room room = room_of(name);
+    ListWatch watch(in, name + " node-value list", nseg + 1L, std::string(room.name) + " + 1");
     char flag = ' ';
     int nrec = 0;
     do {
         int n = 0;
         double x = 0.0, y = 0.0;
         flag = ' ';
+        watch.next_record();
         in.read(val_in, {flag, n, x, y});
         o.write(val_echo, {flag, n, x, y});
         if (nrec >= nseg + 1 || nrec >= table.size1())
-            bad_record(in, name + " node-value list has more than " + std::to_string(nseg + 1) +
-                               " records, one more than the segment capacity given in the header");
+            bad_record(in, "the " + name + " node-value list has more than " + room.name + " + 1 = " +
+                               std::to_string(nseg + 1) + " records, one more than the segments the header gives " +
+                               name + " (" + room.name + ", " + room.where + ")");
         check_load_node(in, m.c.npm, name, n, "node-value record");
+        check_magnitude(in, name + " node-value list", "the x value", x, "7-21");
+        check_magnitude(in, name + " node-value list", "the y value", y, "22-36");
         ++nrec;
         v(n, 1) = x;
         v(n, 2) = y;
@@ -132,6 +155,7 @@ FArray2<double> read_load_node_values(const Model& m, rec::Unit& in, rec::Unit& 
         table(nrec, 2) = y != 0.0 ? nld(2 * n) : 0;
         table(nrec, 3) = n;
     } while (flag != 'E');
+    watch.end();
     return v;
 }
 
@@ -203,8 +227,9 @@ void select_material_elements(const Model& m, const rec::Unit& in, int sel, FArr
     for (int e = 1; e <= m.c.nem; ++e) {
         if (m.ie(e, 5) != sel) continue;
         if (k >= nseg1)
-            bad_record(in, "body-force material " + std::to_string(sel) + " has more than " +
-                               std::to_string(nseg1) + " elements, the capacity nseg1 given in the header");
+            bad_record(in, "body-force material " + std::to_string(sel) + " has more than nseg1 = " +
+                               std::to_string(nseg1) + " elements, the room the header gives the loaded elements "
+                               "(record 1, columns 21-25)");
         L(++k) = e;
     }
     if (k == 0)
@@ -234,8 +259,9 @@ void tabulate_loaded_nodes(const Model& m, LoadTables& lt, const rec::Unit& in, 
         }
     }
     if (nmarked > lt.ldnode.size1())
-        bad_record(in, "the body-force elements have " + std::to_string(nmarked) + " nodes, more than " +
-                           std::to_string(lt.ldnode.size1()) + " (nseg1 + 1)");
+        bad_record(in, "the body-force elements have " + std::to_string(nmarked) + " nodes, more than nseg1 + 1 = " +
+                           std::to_string(lt.ldnode.size1()) + ", the loaded nodes the header gives room for (nseg1, "
+                           "record 1, columns 21-25)");
 
     int row = 0;
     for (int n = 1; n <= npm; ++n) {
@@ -397,6 +423,8 @@ void READ_BODY_FORCE_LOAD(Model& m, LoadTables& lt, rec::Units& units) {
     int sel = 0;
     double bx = 0.0, by = 0.0;
     in.read(rec_in, {sel, bx, by});
+    check_magnitude(in, "body-force record", "the body force bx", bx, "7-21");
+    check_magnitude(in, "body-force record", "the body force by", by, "22-36");
     if (sel == 0) read_listed_elements(m, in, L);
     else select_material_elements(m, in, sel, L);
 
@@ -413,7 +441,7 @@ void READ_LOADS(Model& m, LoadTables& lt, rec::Units& units) {
 
     const Counts& c = m.c;
     const int kind4 = m.ctl.icon[4];
-    const bool dynamic = std::abs(m.ctl.icon[1]) == 5;
+    const bool dynamic = m.ctl.dynamic();
 
     lt.vpres.resize(c.neq);
     lt.ldnode.resize(c.nseg1 + 1, 3);
@@ -450,7 +478,7 @@ void READ_BEAM_LOADS(Model& m, LoadTables& lt, rec::Units& units) {
 
     const Counts& c = m.c;
     lt.blnode.resize(c.nbload + 1, 2);
-    if (m.ctl.icon[9] == 0) return;
+    if (!m.ctl.beam_loads()) return;
 
     rec::Unit& in = units[inp];
     rec::Unit& o = units[iout];
@@ -468,16 +496,22 @@ void READ_BEAM_LOADS(Model& m, LoadTables& lt, rec::Units& units) {
     } while (flag != 'E');
 
     in.set_context("the beam-load node list");
+    ListWatch watch(in, "beam-load node list", lt.blnode.size1(), "nbload + 1");
     int k = 0;
     do {
         int n = 0;
         double fx = 0.0, fy = 0.0, mom = 0.0;
         flag = ' ';
+        watch.next_record();
         in.read(node_rec, {flag, n, fx, fy, mom});
         o.write(node_rec, {flag, n, fx, fy, mom});
+        check_magnitude(in, "beam-load node list", "the force Fx", fx, "7-21");
+        check_magnitude(in, "beam-load node list", "the force Fy", fy, "22-36");
+        check_magnitude(in, "beam-load node list", "the moment M", mom, "37-51");
         if (k >= lt.blnode.size1())
-            bad_record(in, "beam-load node list has more than " + std::to_string(lt.blnode.size1()) +
-                               " records, one more than nbload given in the header");
+            bad_record(in, "the beam-load node list has more than nbload + 1 = " + std::to_string(lt.blnode.size1()) +
+                               " records, one more than the beam loads the header gives room for (nbload, record "
+                               "4, columns 21-25)");
         if (n <= c.npm || n > c.npm + c.nbnode)
             bad_record(in, "beam-load node " + std::to_string(n) + " is not a beam node (" +
                                std::to_string(c.npm + 1) + ".." + std::to_string(c.npm + c.nbnode) + ")");
@@ -488,13 +522,14 @@ void READ_BEAM_LOADS(Model& m, LoadTables& lt, rec::Units& units) {
         if (const int eq = m.nld(d - 1); eq != 0) b(eq) = fy;
         if (const int eq = m.nld(d); eq != 0) b(eq) = mom;
     } while (flag != 'E');
+    watch.end();
 
     for (int i = c.nfdof + 1; i <= c.neq; ++i) m.load1(i) += b(i);
     lt.vpres = m.load1;
 
     o.write(force_head);
     o.write(rule, {std::string(17, '-')});
-    o.write(label, {std::abs(m.ctl.icon[1]) == 5 ? "Load 1" : "Increase"});
+    o.write(label, {m.ctl.dynamic() ? "Load 1" : "Increase"});
     o.write(axes);
     for (int r = 1; r <= c.nbload; ++r) {
         const int n = lt.blnode(r, 2);

@@ -34,7 +34,7 @@ void CALC_PLASTIC_D_DRUCKER_PRAGER(const PlasticInputs& in, int e, double ebar, 
                                    double D[3][3]) {
     const Model& m = in.m;
     const RunState& rs = in.rs;
-    const auto& icon = m.ctl.icon;
+    const Controls& ctl = m.ctl;
     const int mat = m.ie(e, 5);
     const double F = strength_divisor(m.ctl, in.factor);
     // Strength source: without strength down alpha is always that of the
@@ -43,20 +43,20 @@ void CALC_PLASTIC_D_DRUCKER_PRAGER(const PlasticInputs& in, int e, double ebar, 
     // non-associated rule. With strength down the pair comes from the
     // per-element arrays of the yield function or of the potential.
     double alpha = 0.0, k = 0.0;
-    if (icon[14] == 0) {
+    if (!ctl.strength_down()) {
         alpha = m.phid(mat);
         const bool same = m.phi(mat) == m.phid(mat);
-        if (icon[15] == 0) {
-            if (icon[6] == 0) k = m.chi(mat);
-            else if (icon[6] == 1) k = in.ekw(e);
-        } else if (icon[15] == 1) {
-            if (icon[6] == 0) k = same ? m.chi(mat) : rs.ekpsi(e);
-            else if (icon[6] == 1) k = same ? in.ekw(e) : in.ekpw(e);
+        if (ctl.associated()) {
+            if (ctl.dry()) k = m.chi(mat);
+            else if (ctl.ground_water()) k = in.ekw(e);
+        } else if (ctl.non_associated()) {
+            if (ctl.dry()) k = same ? m.chi(mat) : rs.ekpsi(e);
+            else if (ctl.ground_water()) k = same ? in.ekw(e) : in.ekpw(e);
         }
-    } else if (icon[15] == 0) {
+    } else if (ctl.associated()) {
         alpha = rs.alhf(e);
         k = rs.gkei(e);
-    } else if (icon[15] == 1) {
+    } else if (ctl.non_associated()) {
         alpha = rs.alhd(e);
         k = rs.gkd(e);
     }
@@ -103,9 +103,8 @@ namespace {
 
 void plastic_d_of_rate(const PlasticInputs& in, int e, double ebar, const double eps[3], int mode,
                        double D[3][3]) {
-    const int yield = in.m.ctl.icon[2];
-    if (yield == 1) CALC_PLASTIC_D_DRUCKER_PRAGER(in, e, ebar, eps, mode, D);
-    else if (yield == 2) CALC_PLASTIC_D_HIGH_ORDER(in, e, ebar, eps, mode, D);
+    if (in.m.ctl.drucker_prager()) CALC_PLASTIC_D_DRUCKER_PRAGER(in, e, ebar, eps, mode, D);
+    else if (in.m.ctl.high_order()) CALC_PLASTIC_D_HIGH_ORDER(in, e, ebar, eps, mode, D);
 }
 
 }  // namespace

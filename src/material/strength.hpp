@@ -5,7 +5,6 @@
 // (icon(8) = 2). Every other analysis uses the strengths as they are.
 #pragma once
 #include <cmath>
-#include <cstdlib>
 
 #include "model/model.hpp"
 
@@ -13,12 +12,12 @@ namespace geo {
 
 // The strength divisor: the factor in slope stability, else 1.
 inline double strength_divisor(const Controls& ctl, double factor) {
-    return (ctl.icon[1] == 4 || ctl.icon[1] == -4) ? factor : 1.0;
+    return ctl.slope_stability() ? factor : 1.0;
 }
 
 // The divisor of the beam strengths "ny" and "my".
 inline double beam_strength_divisor(const Controls& ctl, double factor) {
-    return (std::abs(ctl.icon[1]) == 4 && ctl.icon[8] != 2) ? factor : 1.0;
+    return (ctl.slope_stability() && !ctl.beam_strength_constant()) ? factor : 1.0;
 }
 
 // A friction angle (radians) under the divisor F.

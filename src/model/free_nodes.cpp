@@ -9,7 +9,7 @@ namespace geo {
 
 void check_free_nodes_are_held(const Model& m) {
     const Counts& c = m.c;
-    const auto& icon = m.ctl.icon;
+    const Controls& ctl = m.ctl;
     const int npm = c.npm;
     const long ndof = 2L * npm + 3L * c.nbnode;
     std::vector<char> held(static_cast<std::size_t>(ndof > 0 ? ndof : 0) + 1, 0);
@@ -18,14 +18,14 @@ void check_free_nodes_are_held(const Model& m) {
     };
     // The total degrees of freedom each kind of element couples, as the
     // equation numbering maps them.
-    if (icon[8] != 1)
+    if (!ctl.beam_only())
         for (int e = 1; e <= c.nem; ++e)
             for (int k = 1; k <= 4; ++k) {
                 const long n = m.ie(e, k);
                 hold(2 * n - 1);
                 hold(2 * n);
             }
-    if (icon[8] != 0)
+    if (ctl.beams())
         for (int b = 1; b <= c.nbeam; ++b)
             for (int i = 2; i <= 3; ++i) {
                 const long q = 2L * npm + 3L * (m.lbeam(b, i) - npm);
@@ -36,7 +36,7 @@ void check_free_nodes_are_held(const Model& m) {
     // Joint and edge-resistance nodes: x and y; on a beam node when the beams
     // are coupled to the continuum (icon(8) = 2).
     auto hold_xy = [&](long n) {
-        if (icon[8] == 2 && n > npm) {
+        if (ctl.beam_strength_constant() && n > npm) {
             const long q = 2L * npm + 3L * (n - npm);
             hold(q - 2);
             hold(q - 1);
@@ -45,10 +45,10 @@ void check_free_nodes_are_held(const Model& m) {
             hold(2 * n);
         }
     };
-    if (icon[5] == 1)
+    if (ctl.joints())
         for (int k = 1; k <= c.ndm; ++k)
             for (int j = 1; j <= 4; ++j) hold_xy(m.ldis(k, j));
-    if (icon[7] == 1)
+    if (ctl.edge_resistance())
         for (int k = 1; k <= c.njm; ++k)
             for (int j = 1; j <= 2; ++j) hold_xy(m.ljnt(k, j));
 

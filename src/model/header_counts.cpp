@@ -139,7 +139,7 @@ void check_counts_for_conditions(Counts& c, const Controls& ctl) {
         int& v = c.*u.field.count;
         if (v >= 0) continue;
         if (u.used) bad_count(c, u.field, std::string(u.what) + ", so its count cannot be negative");
-        v = 0;  // a list the model does not have: treated as empty
+        bad_count(c, u.field, "a count cannot be negative (write 0 for a list the model does not have)");
     }
 }
 

@@ -14,10 +14,10 @@ namespace geo {
 void check_header_counts(const Counts& c);
 
 // With the analysis conditions known: rejects a negative count of a list the
-// model reads, continuum counts in a beam-only model and a step count whose
-// per-step tables would not fit in memory; a negative count of a list the
-// model does not have is treated as 0 and set to 0 here, so no later routine
-// sees it.
+// model reads (saying why the model reads it), continuum counts in a
+// beam-only model and a step count whose per-step tables would not fit in
+// memory; a negative count of a list the model does not have means nothing
+// either and is rejected too (0 is the count of an absent list).
 void check_counts_for_conditions(Counts& c, const Controls& ctl);
 
 }  // namespace geo

@@ -5,16 +5,19 @@
 #pragma once
 #include "core/farray.hpp"
 #include "io/units.hpp"
+#include "model/input_checks.hpp"
+#include "model/list_watch.hpp"
 
 namespace geo {
 
 // Reads the list under the heading `title` (`context` names it in the end-
-// of-file message). `note(n, records)` vets the record just read (node n,
-// the list's `records`-th record) and notes it; it stops the run on a bad
-// record, before the coordinates are stored.
+// of-file message, `list` in the others), with `watch` following it; a
+// coordinate beyond kMaxInputMagnitude is refused. `note(n, records)` vets
+// the record just read (node n, the list's `records`-th record) and notes
+// it; it stops the run on a bad record, before the coordinates are stored.
 template <class Note>
-void read_node_locations(rec::Unit& in, rec::Unit& out, const char* title, const char* context,
-                         FArray1<double>& xy, Note note) {
+void read_node_locations(rec::Unit& in, rec::Unit& out, const char* title, const char* context, const char* list,
+                         FArray1<double>& xy, ListWatch& watch, Note note) {
     static const rec::Layout Lhead("(/,3X,A/3X,'-------------')");
     static const rec::Layout Lnd("(A1,I5,2F15.5)");
     static const rec::Layout Lndo("(1X,A1,I5,2(3X,E12.5))");
@@ -25,12 +28,17 @@ void read_node_locations(rec::Unit& in, rec::Unit& out, const char* title, const
     do {
         int n = 0;
         double x = 0, y = 0;
+        watch.next_record();
         in.read(Lnd, {flag, n, x, y});
         out.write(Lndo, {flag, n, x, y});
+        watch.number(n, "node");
         note(n, ++records);
+        check_magnitude(in, list, "the x coordinate", x, "7-21");
+        check_magnitude(in, list, "the y coordinate", y, "22-36");
         xy(2L * n - 1) = x;
         xy(2L * n) = y;
     } while (flag != 'E');
+    watch.end();
 }
 
 }  // namespace geo

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 #include "core/stop.hpp"
+#include "model/input_checks.hpp"
 
 namespace geo {
 
@@ -111,12 +112,12 @@ void check_equation_counts(const Model& m) {
     const auto& icon = m.ctl.icon;
     for (int w : {5, 7})
         if (icon[w] != 0 && icon[w] != 1)
-            input_error("2dyouso.dat: analysis condition icon(" + std::to_string(w) + ") is " +
-                        std::to_string(icon[w]) + "; it must be 0 or 1");
+            bad_condition(m, w, w == 5 ? "discontinuous line" : "edge resistance force", "it must be 0 or 1");
     if (m.c.nbbm > 3 * m.c.nbnode)
-        input_error("2dyouso.dat: the header gives " + std::to_string(m.c.nbbm) +
-                    " constrained beam degrees of freedom (nbbm), more than the " + std::to_string(3 * m.c.nbnode) +
-                    " the beam nodes own");
+        bad_model_record(4, "header counts",
+                         "nbbm (columns 11-15) is " + std::to_string(m.c.nbbm) +
+                             ", more constrained beam degrees of freedom than the " + std::to_string(3 * m.c.nbnode) +
+                             " the beam nodes own (3 nbnode)");
 }
 
 // 1-3. Node constraints in ascending order; the free node degrees of freedom,
@@ -196,7 +197,7 @@ void number_beam_equations(Model& m) {
 void number_pair_nodes(const Model& m, const FArray2<int>& table, int count, int nodes, FArray3<int>& out,
                        const char* what) {
     const int npm = m.c.npm;
-    const bool on_beam = m.ctl.icon[8] == 2;
+    const bool on_beam = m.ctl.beam_strength_constant();
     const long nmax = static_cast<long>(npm) + m.c.nbnode;
     for (int k = 1; k <= count; ++k) {
         for (int cn = 1; cn <= nodes; ++cn) {
@@ -214,11 +215,12 @@ void number_pair_nodes(const Model& m, const FArray2<int>& table, int count, int
 void write_equation_maps(const Model& m, rec::Unit& out) {
     static const rec::Layout Lnld("(/,3X,\"location of condensed nodes (nld)\")");
     static const rec::Layout Lnlr("(/,3X,\"location of total nodes (nlr)\")");
-    static const rec::Layout Ltab("(3X,10I5)");
+    static const rec::Layout Ltab_nld("(3X,10I5)", {"equation number of a degree of freedom (nld)"});
+    static const rec::Layout Ltab_nlr("(3X,10I5)", {"degree of freedom of an equation (nlr)"});
     out.write(Lnld);
-    out.write(Ltab, {std::span<const int>(m.nld.data(), m.nld.size())});
+    out.write(Ltab_nld, {std::span<const int>(m.nld.data(), m.nld.size())});
     out.write(Lnlr);
-    out.write(Ltab, {std::span<const int>(m.nlr.data(), m.nlr.size())});
+    out.write(Ltab_nlr, {std::span<const int>(m.nlr.data(), m.nlr.size())});
 }
 
 }  // namespace
@@ -227,12 +229,12 @@ void NUMBER_EQUATIONS(Model& m, rec::Units& units) {
     check_equation_counts(m);
     number_node_equations(m);
     number_quadrilaterals(m);
-    if (m.ctl.icon[8] != 0) number_beam_equations(m);
-    if (m.ctl.icon[5] == 1) {
+    if (m.ctl.beams()) number_beam_equations(m);
+    if (m.ctl.joints()) {
         m.lmd.fill(0);
         number_pair_nodes(m, m.ldis, m.c.ndm, 4, m.lmd, "joint element");
     }
-    if (m.ctl.icon[7] == 1) number_pair_nodes(m, m.ljnt, m.c.njm, 2, m.lmj, "edge-resistance pair");
+    if (m.ctl.edge_resistance()) number_pair_nodes(m, m.ljnt, m.c.njm, 2, m.lmj, "edge-resistance pair");
     write_equation_maps(m, units[iout]);
 }
 

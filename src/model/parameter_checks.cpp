@@ -1,6 +1,5 @@
 #include "model/parameter_checks.hpp"
 
-#include <cstdlib>
 #include <initializer_list>
 #include <limits>
 #include <string>
@@ -10,21 +9,6 @@
 namespace geo {
 
 namespace {
-
-bool rigid_plastic(const Controls& ctl) {
-    const int k = std::abs(ctl.icon[1]);
-    return k == 3 || k == 4 || k == 5;
-}
-
-bool static_analysis(const Controls& ctl) {
-    const int k = std::abs(ctl.icon[1]);
-    return k == 3 || k == 4;
-}
-
-bool velocity_boundary(const Controls& ctl) {
-    const int k = std::abs(ctl.icon[4]);
-    return k == 3 || k == 4;
-}
 
 // A word of the analysis conditions and the values it may take where the
 // run reads it.
@@ -40,7 +24,7 @@ struct Word {
 
 void check_condition_words(const rec::Unit& in, const Controls& ctl) {
     const auto& icon = ctl.icon;
-    const bool rp = rigid_plastic(ctl), continuum = icon[8] != 1;
+    const bool rp = ctl.rigid_plastic(), continuum = icon[8] != 1;
     const Word words[] = {
         {2, "yield function", {1, 2}, "1 (Drucker-Prager) or 2 (High order)", rp && continuum},
         {3, "gravity", {0, 1}, "0 (No) or 1 (Yes)", true},
@@ -53,7 +37,7 @@ void check_condition_words(const rec::Unit& in, const Controls& ctl) {
         {12, "earthquake", {0, 1}, "0 (No) or 1 (Yes)", ctl.dynamic()},
         // 1 and -1 have their own message (strain softening belongs to the
         // dynamic analysis).
-        {14, "strength down", {0, 1, -1, 2}, "0 (No) or 2 (Linear) in a static analysis", static_analysis(ctl)},
+        {14, "strength down", {0, 1, -1, 2}, "0 (No) or 2 (Linear) in a static analysis", ctl.static_analysis()},
         {15, "non-associated flow rule", {0, 1}, "0 (No) or 1 (Yes)", rp && continuum},
     };
     for (const Word& w : words) {
@@ -73,7 +57,7 @@ void check_condition_words(const rec::Unit& in, const Controls& ctl) {
 void check_main_parameters(const rec::Unit& in, const Model& m) {
     const Controls& ctl = m.ctl;
     const Params& p = m.p;
-    const bool rp = rigid_plastic(ctl);
+    const bool rp = ctl.rigid_plastic();
     auto weight = [&](double v, const char* name, const char* cols, const char* what) {
         if (v > 0.0 && v <= 1.0) return;
         bad_record(in, "MAIN PARAMETER",
@@ -88,13 +72,13 @@ void check_main_parameters(const rec::Unit& in, const Model& m) {
         weight(p.kasoku, "Kasoku coefficient", "1-10",
                "the weight of the new heads in the coefficients of every Picard iteration of the seepage "
                "analysis");
-    if (static_analysis(ctl) || (ctl.dynamic() && velocity_boundary(ctl)))
+    if (ctl.static_analysis() || (ctl.dynamic() && ctl.prescribed_motion()))
         weight(p.sfrate, "Safety factor rate", "21-30",
                "the weight of the new load factor, safety factor or loading magnitude in its relaxation");
     // The static analyses need the penalty (it normalises the external power
     // and holds the plastic volume change); the dynamic one may go without
     // it, the mass keeps its matrix regular.
-    if (static_analysis(ctl) && !(p.penalty > 0.0))
+    if (ctl.static_analysis() && !(p.penalty > 0.0))
         bad_record(in, "MAIN PARAMETER",
                    "\"Penalty\" (columns 41-50) is " + value_text(p.penalty) +
                        "; it must be above 0 in a static analysis (the penalty on the external power and on "
@@ -104,6 +88,13 @@ void check_main_parameters(const rec::Unit& in, const Model& m) {
                    "\"Penalty\" (columns 41-50) is " + value_text(p.penalty) +
                        "; it must be 0 or above in the dynamic analysis (the penalty on the plastic volume "
                        "change)");
+    // Gravity acts along the slope's normal, scaled by cos(inclination): at
+    // 90 degrees and beyond the ground would weigh nothing or pull upwards.
+    if (ctl.gravity() && !(p.incl > -90.0 && p.incl < 90.0))
+        bad_record(in, "MAIN PARAMETER",
+                   "\"Inclination\" (columns 61-70) is " + value_text(p.incl) +
+                       "; with gravity (icon(3) = 1) it must lie in -90 < angle < 90 degrees (the body force is "
+                       "the unit weight times cos(inclination))");
     if ((rp || ctl.reads_seepage_input()) && !(p.nlconv > 0.0))
         bad_record(in, "MAIN PARAMETER",
                    "\"Non-linear converge\" (columns 51-60) is " + value_text(p.nlconv) +
@@ -113,8 +104,11 @@ void check_main_parameters(const rec::Unit& in, const Model& m) {
 
 void check_deformation_parameters(const rec::Unit& in, const Model& m) {
     const Params& p = m.p;
-    const int kind = m.ctl.icon[1];
-    const bool stepping = kind == -3 || kind == -4 || kind == 5 || kind == -5;
+    const bool stepping = m.ctl.deformation_steps() || m.ctl.dynamic();
+    if (stepping && !(p.etime >= 0.0))
+        bad_record(in, "Deformation information",
+                   "\"End time\" (columns 11-20) is " + value_text(p.etime) +
+                       "; it must be 0 or above (the time the steps of the analysis run to)");
     // A non-positive "Time change" has its own message in the analysis's
     // checks. The steps are counted in 32-bit integers.
     if (!stepping || !(p.dtime > 0.0)) return;
@@ -130,7 +124,7 @@ void check_deformation_parameters(const rec::Unit& in, const Model& m) {
 void check_material_values(const rec::Unit& in, const Model& m, std::span<const long> mat_record,
                            std::span<const int> used_by) {
     const auto& icon = m.ctl.icon;
-    const bool strengths = rigid_plastic(m.ctl) && icon[2] == 1;
+    const bool strengths = m.ctl.rigid_plastic() && icon[2] == 1;
     const bool weights = icon[3] == 1 || m.ctl.dynamic();
     static const char* const kKind[4] = {"", "friction angle", "dilatancy angle", "cohesion"};
     // `v` of quantity q (1 angle, 2 potential angle, 3 cohesion).
@@ -173,7 +167,7 @@ void check_material_values(const rec::Unit& in, const Model& m, std::span<const 
 
 void check_joint_strength(const rec::Unit& in, const Model& m, long rec, int mat, double phifd_deg,
                           double phidd_deg, double chid, const std::string& user) {
-    if (!rigid_plastic(m.ctl)) return;
+    if (!m.ctl.rigid_plastic()) return;
     const std::string who = "joint material " + std::to_string(mat) + " (used by " + user + ")";
     auto angle = [&](double v, const char* name, const char* cols) {
         if (v >= 0.0 && v < 90.0) return;
@@ -189,7 +183,7 @@ void check_joint_strength(const rec::Unit& in, const Model& m, long rec, int mat
 }
 
 void check_edge_strength(const rec::Unit& in, const Model& m, long rec, int mat, double chi, const std::string& user) {
-    if (!rigid_plastic(m.ctl) || chi >= 0.0) return;
+    if (!m.ctl.rigid_plastic() || chi >= 0.0) return;
     bad_record_at(in, rec, "edge-resistance material list",
                   "edge-resistance material " + std::to_string(mat) + " (used by " + user + ") has the cohesion " +
                       value_text(chi) + " (columns 7-21); it must be 0 or above");

@@ -20,8 +20,8 @@ void check_condition_words(const rec::Unit& in, const Controls& ctl);
 // the convergence tolerance.
 void check_main_parameters(const rec::Unit& in, const Model& m);
 
-// After the "Deformation information" record: an "End time" that the steps
-// of "Time change" can reach.
+// After the "Deformation information" record, in the analyses that step:
+// an "End time" of 0 or above that the steps of "Time change" can reach.
 void check_deformation_parameters(const rec::Unit& in, const Model& m);
 
 // After the continuum lists, for the materials that elements use

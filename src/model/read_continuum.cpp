@@ -14,6 +14,7 @@
 #include "core/stop.hpp"
 #include "model/drucker_prager.hpp"
 #include "model/input_checks.hpp"
+#include "model/list_watch.hpp"
 #include "model/node_locations.hpp"
 #include "model/parameter_checks.hpp"
 #include "elements/quad.hpp"
@@ -66,13 +67,16 @@ MaterialRecords read_materials(Model& m, rec::Unit& in, rec::Unit& out) {
     std::vector<long> mat_record(kp.size(), 0);  // last record of each material, 0 = none
     static const rec::Layout Lmat("(A1,I5,2F15.5,2F10.5,F15.5,F10.5)");
     in.set_context("the material list");
+    ListWatch watch(in, kMatList, nmat, "nmat");
     char flag = ' ';
     long records = 0;
     do {
         int mm = 0;
         double e = 0, poi = 0, phr = 0, phdr = 0, cr = 0, ganma = 0;
+        watch.next_record();
         in.read(Lmat, {flag, mm, e, poi, phr, phdr, cr, ganma});
         out.write(Lmat, {flag, mm, e, poi, phr, phdr, cr, ganma});
+        watch.number(mm, "material");
         check_range(in, kMatList, "material number", mm, 1, nmat, "nmat");
         check_slot_list_length(in, kMatList, ++records, nmat, "nmat");
         mat_record[mm] = in.record_no();
@@ -112,6 +116,7 @@ MaterialRecords read_materials(Model& m, rec::Unit& in, rec::Unit& out) {
             m.chi(mm) = cr;
         }
     } while (flag != 'E');
+    watch.end();
     return {std::move(kp), std::move(kp_set), std::move(mat_record)};
 }
 
@@ -129,13 +134,16 @@ std::vector<long> read_elements(Model& m, rec::Unit& in, rec::Unit& out, const M
     out.write(Lelh2);
     in.set_context("the element list");
     std::vector<long> elem_record(static_cast<std::size_t>(nem > 0 ? nem : 0) + 1, 0);  // last record, 0 = none
+    ListWatch watch(in, kElemList, nem, "nem");
     char flag = ' ';
     long records = 0;
     do {
         int el = 0, n1 = 0, n2 = 0, n3 = 0, n4 = 0, mat = 0;
+        watch.next_record();
         in.read(Lel, {flag, el, n1, n2, n3, n4, mat});
         if (n4 == 0) n4 = n1;  // a triangle: the fourth corner repeats the first
         out.write(Lel, {flag, el, n1, n2, n3, n4, mat});
+        watch.number(el, "element");
         check_range(in, kElemList, "element number", el, 1, nem, "nem");
         check_slot_list_length(in, kElemList, ++records, nem, "nem");
         check_range(in, kElemList, "node 1", n1, 1, npm, "npm");
@@ -154,6 +162,7 @@ std::vector<long> read_elements(Model& m, rec::Unit& in, rec::Unit& out, const M
         // the material it names.
         m.ekpsi(el) = (kp_set[mat] && m.phi(mat) != m.phid(mat)) ? kp[mat] : 0.0;
     } while (flag != 'E');
+    watch.end();
     for (int el = 1; el <= nem; ++el)
         if (!elem_record[el])
             bad_record(in, kElemList,
@@ -195,7 +204,9 @@ void check_materials_in_use(const Model& m, const rec::Unit& in, const std::vect
 void read_nodes(Model& m, rec::Unit& in, rec::Unit& out) {
     const int npm = m.c.npm;
     std::vector<char> located(static_cast<std::size_t>(npm > 0 ? npm : 0) + 1, 0);
-    read_node_locations(in, out, "node location", "the node list", m.xy, [&](int n, long records) {
+    ListWatch watch(in, kNodeList, npm, "npm");
+    read_node_locations(in, out, "node location", "the node list", kNodeList, m.xy, watch,
+                        [&](int n, long records) {
         check_range(in, kNodeList, "node number", n, 1, npm, "npm");
         check_slot_list_length(in, kNodeList, records, npm, "npm");
         located[n] = 1;
@@ -219,12 +230,17 @@ void read_velocity_constraints(Model& m, rec::Unit& in, rec::Unit& out) {
     out.write(Lrule46);
     in.set_context("the velocity constraint list");
     std::vector<char> fixed(2 * static_cast<std::size_t>(npm > 0 ? npm : 0) + 1, 0);
+    ListWatch watch(in, kBcList);
     char flag = ' ';
     int j = 1;
     do {
         int n = 0, fx = 0, fy = 0;
+        watch.next_record();
         in.read(Lbc, {flag, n, fx, fy});
         out.write(Lbco, {flag, n, fx, fy});
+        watch.flags({fx, fy});
+        check_constraint_flag(in, kBcList, "x", fx, 7);
+        check_constraint_flag(in, kBcList, "y", fy, 12);
         if (fx != 1 && fy != 1) continue;  // a record that fixes nothing
         check_range(in, kBcList, "node number", n, 1, npm, "npm");
         for (int d = 0; d < 2; ++d) {
@@ -239,6 +255,7 @@ void read_velocity_constraints(Model& m, rec::Unit& in, rec::Unit& out) {
             ++j;
         }
     } while (flag != 'E');
+    watch.end();
     if (j - 1 != nbm) {
         static const rec::Layout Lnb("(/,3X,'(j-1) does not equal nb')");
         out.write(Lnb);
@@ -262,10 +279,17 @@ void read_continuum_block(Model& m, rec::Units& units) {
     const MaterialRecords mats = read_materials(m, in, out);
     const std::vector<long> elem_record = read_elements(m, in, out, mats);
     check_materials_in_use(m, in, mats.record, elem_record);
+    check_every_material_given(in, kMatList, mats.record, "nmat (record 1, columns 16-20)");
     read_nodes(m, in, out);
 
-    // Every element must be counterclockwise and not degenerate.
-    chjacob(out, m.ie, m.xy, m.c.nem);
+    // Every element must be counterclockwise and not degenerate. The check
+    // comes right after the node list: when that list ran on into the
+    // constraints, the nodes it moved fail here, and the message says so.
+    try {
+        chjacob(out, m.ie, m.xy, m.c.nem);
+    } catch (const RunStop& s) {
+        throw RunStop(s.what() + in.note_for(in.record_no()), s.status());
+    }
 
     read_velocity_constraints(m, in, out);
 }

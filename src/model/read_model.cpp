@@ -6,6 +6,7 @@
 #include "core/stop.hpp"
 #include "model/header_counts.hpp"
 #include "model/input_checks.hpp"
+#include "model/list_watch.hpp"
 #include "model/parameter_checks.hpp"
 #include "model/read_continuum.hpp"
 #include "model/read_structures.hpp"
@@ -104,7 +105,11 @@ void echo_parameters(const Model& m, rec::Unit& out) {
                               "3X,'Non-linear converge',1X,F10.6/"
                               "3X,'Inclination',8X,F10.5/"
                               "3X,'High order coe. n',5X,F5.3/"
-                              "3X,'Gauus point',7X,I5)");
+                              "3X,'Gauus point',7X,I5)",
+                              {"echo of \"Kasoku coefficient\"", "echo of \"Norm of strain rate\"",
+                               "echo of \"Safety factor rate\"", "echo of \"Norm of discon line\"", "echo of \"Penalty\"",
+                               "echo of \"Non-linear converge\"", "echo of \"Inclination\"",
+                               "echo of \"High order coe. n\"", "echo of \"Gauus point\""});
     out.write(kMain, {p.kasoku, p.normsr, p.sfrate, p.normdl, p.penalty, p.nlconv, p.incl, p.hon, p.ngauss});
 
     static const Layout kDef("(/,3X,'----Deformation information----'/"
@@ -113,7 +118,10 @@ void echo_parameters(const Model& m, rec::Unit& out) {
                              "3X,'Force dot',11X,F10.6/"
                              "3X,'Wilson-shita',10X,F5.3/"
                              "3X,'Coordinate converge',3X,F10.8/"
-                             "3X,'Allow dis max value',3X,E12.5)");
+                             "3X,'Allow dis max value',3X,E12.5)",
+                             {"echo of \"Time change\"", "echo of \"End time\"", "echo of \"Force dot\"",
+                              "echo of \"Wilson-shita\"", "echo of \"Coordinate converge\"",
+                              "echo of \"Allow dis max value\""});
     out.write(kDef, {p.dtime, p.etime, p.fdot, p.wtheta, p.cconv, p.dismax});
 
     static const Layout kSeg("(/,3X,'----Segmentation of element information----'/"
@@ -170,6 +178,7 @@ void read_conditions(Model& m, rec::Unit& in) {
     in.set_context("the analysis conditions");
     for (int r = 0; r < 3; ++r)
         in.read(kIcon, {std::span<int>(m.ctl.icon.data() + 1 + 10 * r, 10)});
+    m.places.conditions = in.record_no() - 2;
     // The force kinds the load input knows; any other value would read no
     // load at all in a static analysis.
     bool known_kind = false;
@@ -188,6 +197,7 @@ void read_parameters(Model& m, rec::Unit& in) {
     static const Layout kMain("(8F10.0,I5)");
     in.set_context("the MAIN PARAMETER record");
     in.read(kMain, {p.kasoku, p.normsr, p.sfrate, p.normdl, p.penalty, p.nlconv, p.incl, p.hon, p.ngauss});
+    m.places.main = in.record_no();
     if (p.ngauss < 1 || p.ngauss > 3)
         bad_record(in, "MAIN PARAMETER", "\"Gauus point\" (columns 81-85) is " + std::to_string(p.ngauss) +
                     "; it must be 1, 2 or 3 Gauss points per direction");
@@ -196,6 +206,7 @@ void read_parameters(Model& m, rec::Unit& in) {
     static const Layout kDef("(6F10.0)");
     in.set_context("the Deformation information record");
     in.read(kDef, {p.dtime, p.etime, p.fdot, p.wtheta, p.cconv, p.dismax});
+    m.places.deformation = in.record_no();
     check_deformation_parameters(in, m);
 
     static const Layout kSeg("(F10.0,I10)");
@@ -208,12 +219,14 @@ void read_parameters(Model& m, rec::Unit& in) {
 void read_strength_down(Model& m, rec::Unit& in, rec::Unit& out, rec::Unit& console) {
     static const Layout kSd("(A1,I5,I3,4F20.10)");
     in.set_context("the strength-down table");
+    ListWatch watch(in, "strength-down table", 3L * m.c.nmat, "3 nmat");
     char flag = ' ';
     int mat = 0;
     long records = 0;
     do {
         int kind = 0;
         double a = 0, b = 0, cc = 0, res = 0;
+        watch.next_record();
         in.read(kSd, {flag, mat, kind, a, b, cc, res});
         if (mat < 1 || mat > m.c.nmat || kind < 1 || kind > 3)
             bad_record(in, "strength-down table", "record for material " + std::to_string(mat) + ", kind " +
@@ -225,6 +238,7 @@ void read_strength_down(Model& m, rec::Unit& in, rec::Unit& out, rec::Unit& cons
         m.sd_c(mat, kind) = cc;
         m.sd_res(mat, kind) = res;
     } while (flag != 'E');
+    watch.end();
     if (mat != m.c.nmat) {
         static const Layout kWarn("('Strain soft parameter is not correct')");
         out.write(kWarn);
@@ -285,6 +299,7 @@ void read_conditions_and_parameters(Model& m, rec::Units& units) {
     static const Layout kIpar("(13I3)");
     in.set_context("the solver parameter record");
     in.read(kIpar, {std::span<int>(m.ctl.ipar.data() + 1, 13)});
+    m.places.solver = in.record_no();
 
     echo_model_information(m, out);
 }

@@ -12,6 +12,7 @@
 #include "core/angles.hpp"
 #include "core/stop.hpp"
 #include "model/input_checks.hpp"
+#include "model/list_watch.hpp"
 #include "model/node_locations.hpp"
 #include "model/parameter_checks.hpp"
 
@@ -72,9 +73,7 @@ void check_list_complete(const rec::Unit& in, const char* list, int k, int limit
 bool block_switched_on(const Model& m, int w, const char* what) {
     const int sw = m.ctl.icon[w];
     if (sw == 0) return false;
-    if (sw != 1)
-        input_error("2dyouso.dat (analysis conditions): icon(" + std::to_string(w) + ") (" + what + ") is " +
-                    std::to_string(sw) + "; it must be 0 or 1");
+    if (sw != 1) bad_condition(m, w, what, "it must be 0 or 1");
     return true;
 }
 
@@ -87,14 +86,17 @@ std::vector<long> read_beam_materials(Model& m, rec::Unit& in, rec::Unit& out) {
     static const rec::Layout Lmato("(1X,A1,I5,5(3X,E10.3))");
     in.set_context("the beam material list");
     std::vector<long> bmat_record(static_cast<std::size_t>(nbmat > 0 ? nbmat : 0) + 1, 0);  // 0 = no record
+    ListWatch watch(in, kBeamMatList, nbmat, "nbmat");
     char flag = ' ';
     long records = 0;
     do {
         int mb = 0;
         double e = 0, d = 0, ny = 0, my = 0, pl = 0;
+        watch.next_record();
         in.read(Lmat, {flag, mb, e, d, ny, my, pl});
         out.write(Lmatcol);
         out.write(Lmato, {flag, mb, e, d, ny, my, pl});
+        watch.number(mb, "beam material");
         check_range(in, kBeamMatList, "beam material number", mb, 1, nbmat, "nbmat");
         check_slot_list_length(in, kBeamMatList, ++records, nbmat, "nbmat");
         bmat_record[mb] = in.record_no();
@@ -109,6 +111,7 @@ std::vector<long> read_beam_materials(Model& m, rec::Unit& in, rec::Unit& out) {
         const double d2 = d * d;
         m.binert(mb) = 0.0490873852109375 * (d2 * d2);
     } while (flag != 'E');
+    watch.end();
     return bmat_record;
 }
 
@@ -123,12 +126,15 @@ std::vector<long> read_beams(Model& m, rec::Unit& in, rec::Unit& out) {
     out.write(Lbeamh);
     in.set_context("the beam list");
     std::vector<long> beam_record(static_cast<std::size_t>(nbeam > 0 ? nbeam : 0) + 1, 0);
+    ListWatch watch(in, kBeamList, nbeam, "nbeam");
     char flag = ' ';
     int k = 0;
     do {
         int no = 0, ni = 0, nj = 0, mat = 0;
+        watch.next_record();
         in.read(Lbeam, {flag, no, ni, nj, mat});
         out.write(Lbeamo, {flag, no, ni, nj, mat});
+        watch.number(no, "beam");
         check_count(in, kBeamList, ++k, nbeam, "beam", "nbeam");
         check_range(in, kBeamList, "beam node i", ni, first_bn, last_bn, "npm+1..npm+nbnode");
         check_range(in, kBeamList, "beam node j", nj, first_bn, last_bn, "npm+1..npm+nbnode");
@@ -139,6 +145,7 @@ std::vector<long> read_beams(Model& m, rec::Unit& in, rec::Unit& out) {
         m.lbeam(k, 4) = mat;
         beam_record[k] = in.record_no();
     } while (flag != 'E');
+    watch.end();
     check_list_complete(in, kBeamList, k, nbeam, "beams", "nbeam");
     return beam_record;
 }
@@ -173,7 +180,9 @@ void read_beam_nodes(Model& m, rec::Unit& in, rec::Unit& out) {
     const int npm = m.c.npm, nbnode = m.c.nbnode;
     const int first_bn = npm + 1, last_bn = npm + nbnode;
     std::vector<char> located(static_cast<std::size_t>(nbnode > 0 ? nbnode : 0) + 1, 0);
-    read_node_locations(in, out, "beam node location", "the beam node list", m.xy, [&](int n, long jn) {
+    ListWatch watch(in, kBeamNodeList, nbnode, "nbnode");
+    read_node_locations(in, out, "beam node location", "the beam node list", kBeamNodeList, m.xy, watch,
+                        [&](int n, long jn) {
         check_count(in, kBeamNodeList, jn, nbnode, "beam node", "nbnode");
         check_range(in, kBeamNodeList, "beam node number", n, first_bn, last_bn, "npm+1..npm+nbnode");
         m.bnode(jn) = n;
@@ -210,18 +219,24 @@ void read_beam_constraints(Model& m, rec::Unit& in, rec::Unit& out, rec::Unit& c
     out.write(Lbch1);
     out.write(Lrule46);
     in.set_context("the beam-node constraint list");
+    ListWatch watch(in, kBeamBcList, nbnode, "nbnode");
     char flag = ' ';
     int j = 1, i = 0;
     do {
         int n = 0, fx = 0, fy = 0, fr = 0;
+        watch.next_record();
         in.read(Lbc, {flag, n, fx, fy, fr});
         out.write(Lbco, {flag, n, fx, fy, fr});
+        watch.flags({fx, fy, fr});
         check_count(in, kBeamBcList, ++i, nbnode, "beam-node constraint", "nbnode");
         if (n != npm + i)
             bad_record(in, kBeamBcList,
                        "constraint record " + std::to_string(i) + " is for node " + std::to_string(n) +
                            "; expected node " + std::to_string(npm + i) +
                            " (one record per beam node, in ascending order)");
+        check_constraint_flag(in, kBeamBcList, "x", fx, 7);
+        check_constraint_flag(in, kBeamBcList, "y", fy, 12);
+        check_constraint_flag(in, kBeamBcList, "rotation", fr, 17);
         m.bcnode(i) = n;
         // Beam node n owns the total degrees of freedom 3n - npm - 2 .. 3n - npm.
         const int flags[3] = {fx, fy, fr};
@@ -231,6 +246,7 @@ void read_beam_constraints(Model& m, rec::Unit& in, rec::Unit& out, rec::Unit& c
             ++j;
         }
     } while (flag != 'E');
+    watch.end();
     if (j - 1 != nbbm) {
         static const rec::Layout Lnbbm("(/,3X,'(j-1) does not equal nbbm')");
         console.write(Lnbbm);
@@ -265,13 +281,16 @@ JointMaterials read_joint_materials(Model& m, rec::Unit& in, rec::Unit& out) {
     in.set_context("the discontinuous-line material list");
     std::vector<long> mat_record(den.size(), 0);
     std::vector<double> phifd_deg(den.size(), 0.0), phidd_deg(den.size(), 0.0);
+    ListWatch watch(in, kJointMatList, ndmat, "ndmat");
     char flag = ' ';
     long records = 0;
     do {
         int mm = 0;
         double phifd = 0, phidd = 0, chid = 0, dn = 0;
+        watch.next_record();
         in.read(Lmat, {flag, mm, phifd, phidd, chid, dn});
         out.write(Lmato, {flag, mm, phifd, phidd, chid, dn});
+        watch.number(mm, "material");
         check_range(in, kJointMatList, "material number", mm, 1, ndmat, "ndmat");
         check_slot_list_length(in, kJointMatList, ++records, ndmat, "ndmat");
         mat_record[mm] = in.record_no();
@@ -282,6 +301,7 @@ JointMaterials read_joint_materials(Model& m, rec::Unit& in, rec::Unit& out) {
         m.chid(mm) = chid;
         den[mm] = dn;
     } while (flag != 'E');
+    watch.end();
     return {std::move(den), std::move(mat_record), std::move(phifd_deg), std::move(phidd_deg)};
 }
 
@@ -324,6 +344,8 @@ void read_joint_elements(Model& m, rec::Unit& in, rec::Unit& out, rec::Unit& con
         m.ldis(k, 4) = u2;
         m.ldis(k, 5) = mat;
         m.ldis(k, 6) = pich;
+        m.places.joint_elements.resize(static_cast<std::size_t>(k) + 1, 0);
+        m.places.joint_elements[static_cast<std::size_t>(k)] = in.record_no();
         m.sndis(k) = ovb * mats.den[mat];
         m.sedis(k) = se;
         m.uwdis(k) = 9.8 * uw;
@@ -342,18 +364,22 @@ std::vector<long> read_edge_materials(Model& m, rec::Unit& in, rec::Unit& out) {
     static const rec::Layout Lmato("(1X,A1,I5,F15.5)");
     in.set_context("the edge-resistance material list");
     std::vector<long> mat_record(static_cast<std::size_t>(njmat > 0 ? njmat : 0) + 1, 0);
+    ListWatch watch(in, kEdgeMatList, njmat, "njmat");
     char flag = ' ';
     long records = 0;
     do {
         int mm = 0;
         double chi = 0;
+        watch.next_record();
         in.read(Lmat, {flag, mm, chi});
         out.write(Lmato, {flag, mm, chi});
+        watch.number(mm, "material");
         check_range(in, kEdgeMatList, "material number", mm, 1, njmat, "njmat");
         check_slot_list_length(in, kEdgeMatList, ++records, njmat, "njmat");
         mat_record[mm] = in.record_no();
         m.chij(mm) = chi;
     } while (flag != 'E');
+    watch.end();
     return mat_record;
 }
 
@@ -400,8 +426,10 @@ void read_beam_block(Model& m, rec::Units& units) {
     out.write(Lhead);
 
     const std::vector<long> bmat_record = read_beam_materials(m, in, out);
+    m.places.beam_materials = bmat_record;
     const std::vector<long> beam_record = read_beams(m, in, out);
     check_beam_materials(m, in, bmat_record, beam_record);
+    check_every_material_given(in, kBeamMatList, bmat_record, "nbmat (record 4, columns 16-20)");
     read_beam_nodes(m, in, out);
     check_beam_lengths(m, in, beam_record);
     read_beam_constraints(m, in, out, units.console());
@@ -419,6 +447,7 @@ void read_discontinuous_lines(Model& m, rec::Units& units) {
     m.sedis.fill(0.0);
     m.uwdis.fill(0.0);
     read_joint_elements(m, in, out, units.console(), mats);
+    check_every_material_given(in, kJointMatList, mats.record, "ndmat (record 2, columns 6-10)");
 }
 
 void read_edge_resistance(Model& m, rec::Units& units) {
@@ -430,6 +459,7 @@ void read_edge_resistance(Model& m, rec::Units& units) {
 
     const std::vector<long> mat_record = read_edge_materials(m, in, out);
     read_edge_pairs(m, in, out, units.console(), mat_record);
+    check_every_material_given(in, kEdgeMatList, mat_record, "njmat (record 3, columns 6-10)");
 }
 
 }  // namespace geo

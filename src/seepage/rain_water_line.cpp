@@ -19,7 +19,7 @@ void warn(rec::Units& units, const std::string& text) {
 }
 
 // Water level of step k; beyond the table the last level holds (one warning).
-double level_of_step(const Model& m, SeepageState& s, long k, rec::Units& units) {
+double level_of_step(SeepageState& s, long k, rec::Units& units) {
     const long n = s.wline.size();
     if (k >= 1 && k <= n) return s.wline(k);
     if (!s.warned_level) {
@@ -27,7 +27,6 @@ double level_of_step(const Model& m, SeepageState& s, long k, rec::Units& units)
         warn(units, "Warning: time step " + std::to_string(k) + " is past the water-level table (" +
                         std::to_string(n) + " levels); the last level holds from here on");
     }
-    (void)m;
     return n >= 1 ? s.wline(n) : 0.0;
 }
 
@@ -135,15 +134,15 @@ void UPDATE_WATER_LINE_HEADS(const Model& m, const FArray1<double>& xy, int nste
     if (pass.dtime != pass.dtime_in) {
         std::vector<double> old(static_cast<std::size_t>(std::max(nstep - 1, 0)), 0.0);
         for (int i = 1; i <= nstep - 1 && i <= s.wline.size(); ++i) old[i - 1] = s.wline(i);
-        const double w_prev = istep == 1 ? 0.0 : level_of_step(m, s, istep - 1, units);
-        const double w_cur = level_of_step(m, s, istep, units);
+        const double w_prev = istep == 1 ? 0.0 : level_of_step(s, istep - 1, units);
+        const double w_cur = level_of_step(s, istep, units);
         s.wline = FArray1<double>(nstep, 0.0);
         for (int i = 1; i < istep && i <= nstep; ++i) s.wline(i) = old[i - 1];
         if (istep >= 1 && istep <= nstep) s.wline(istep) = w_prev + ((w_cur - w_prev) / pass.dtime_in) * pass.dtime;
         for (int i = istep; i <= nstep - 1; ++i) s.wline(i + 1) = old[i - 1];
     }
 
-    const double w1 = level_of_step(m, s, istep, units), w2 = level_of_step(m, s, next, units);
+    const double w1 = level_of_step(s, istep, units), w2 = level_of_step(s, next, units);
     for (int i = 1; i <= npm; ++i) {
         if (hb(i, 2) == 0.0) continue;
         const double y = xy(2L * i);

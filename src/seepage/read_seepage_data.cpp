@@ -5,6 +5,7 @@
 
 #include "core/stop.hpp"
 #include "model/input_checks.hpp"
+#include "model/list_watch.hpp"
 #include "seepage/seepage.hpp"
 
 namespace geo {
@@ -74,11 +75,33 @@ void check_seepage_materials(const Model& m, const rec::Unit& in, const std::vec
 // A seepage step divides the capacity by the time step.
 void check_time_steps(const Model& m) {
     if (!(m.p.dtime > 0.0))
-        input_error("\"2dyouso.dat\" (Deformation information): \"Time change\" is " + num(m.p.dtime) +
-                    "; the seepage analysis needs a positive time step");
+        bad_model_record(m.places.deformation, "Deformation information",
+                         "\"Time change\" (columns 1-10) is " + num(m.p.dtime) +
+                             "; the seepage analysis needs a positive time step");
     if (m.c.nstep < 1)
-        input_error("\"2dyouso.dat\" (header): nstep = " + std::to_string(m.c.nstep) +
-                    "; the seepage analysis needs at least one time step");
+        bad_model_record(5, "header counts",
+                         "nstep (columns 6-15) is " + std::to_string(m.c.nstep) +
+                             "; the seepage analysis needs at least one time step");
+}
+
+// Each option is a switch: 1 on, 0 off (option 3: 1 initial heads from
+// "inial_ph.dat", 0 from the water-line record). Any other value would read
+// no list and no initial heads and leave the next records to the wrong
+// reader. Option 5 turns boundary heads into forces of the dynamic
+// analysis and is read by nothing else.
+void check_seepage_options(const Model& m, const rec::Unit& in) {
+    for (int k = 1; k <= 6; ++k) {
+        if (k == 5 && !m.ctl.dynamic()) continue;
+        const int v = m.ctl.iseep[static_cast<std::size_t>(k)];
+        if (v == 0 || v == 1) continue;
+        const int col = 5 * (k - 1) + 1;
+        bad_record(in, "seepage options",
+                   "iseep(" + std::to_string(k) + ") (\"" + kOptions[k - 1].title + "\", columns " +
+                       std::to_string(col) + "-" + std::to_string(col + 4) + ") is " + std::to_string(v) +
+                       (k == 3 ? "; it must be 1 (initial pressure heads from \"inial_ph.dat\") or 0 (from the "
+                                 "water-line record)"
+                               : "; it must be 0 (Do not consider) or 1 (Consider)"));
+    }
 }
 
 // The options iseep(1..10), the first six echoed with their titles.
@@ -87,6 +110,7 @@ void read_options(Model& m, rec::Unit& in, rec::Unit& out) {
     static const Layout kIseep("(10I5)");
     in.set_context("the seepage options (iseep)");
     in.read(kIseep, {std::span<int>(iseep.data() + 1, 10)});
+    m.places.seepage_options = in.record_no();
     static const Layout kEmpty("()");
     static const Layout kOption("(3X,I1,'. ',A)");
     static const Layout kOptionText("(8X,A)");
@@ -96,6 +120,7 @@ void read_options(Model& m, rec::Unit& in, rec::Unit& out) {
         if (iseep[k] == 1) out.write(kOptionText, {kOptions[k - 1].on});
         else if (iseep[k] == 0) out.write(kOptionText, {kOptions[k - 1].off});
     }
+    check_seepage_options(m, in);
 }
 
 void read_omega(Model& m, rec::Unit& in, rec::Unit& out) {
@@ -121,12 +146,15 @@ void read_seepage_materials(Model& m, rec::Unit& in, rec::Unit& out) {
     out.write(kMatHead);
     in.set_context("the seepage material list");
     std::vector<long> mat_record(static_cast<std::size_t>(nmat > 0 ? nmat : 0) + 1, 0);
+    ListWatch watch(in, kMatList, nmat, "nmat");
     char flag = ' ';
     do {
         int mm = 0;
         double v[7] = {};
+        watch.next_record();
         in.read(kMat, {flag, mm, v[0], v[1], v[2], v[3], v[4], v[5], v[6]});
         out.write(kMatEcho, {flag, mm, v[0], v[1], v[2], v[3], v[4], v[5], v[6]});
+        watch.number(mm, "material");
         check_range(in, kMatList, "material number", mm, 1, nmat, "nmat");
         mat_record[mm] = in.record_no();
         m.ks(mm) = v[0];
@@ -137,6 +165,7 @@ void read_seepage_materials(Model& m, rec::Unit& in, rec::Unit& out) {
         m.Alf(mm) = v[5];
         m.n(mm) = v[6];
     } while (flag != 'E');
+    watch.end();
     check_seepage_materials(m, in, mat_record);
 }
 
@@ -168,9 +197,9 @@ void check_level_reference(const Model& m, const SeepageState& s) {
     bool ref = false;
     for (int i = 1; i <= m.c.npm && !ref; ++i) ref = s.hb(i, 2) != 0.0 && s.hb(i, 3) == 5.0;
     if (!ref)
-        input_error("\"2dyouso.dat\" (" + std::string(kBoundList) +
-                    "): \"Change pressure head\" (iseep(4) = 1) measures the water level from a "
-                    "prescribed node of kind 5, and the boundary list holds none");
+        bad_model_record(m.places.seepage_options, "seepage options",
+                         "\"Change pressure head\" (iseep(4), columns 16-20) is 1: it measures the water level from "
+                         "a prescribed node of kind 5, and the seepage boundary list holds none");
 }
 
 // Water levels, one a time step, from "time_ph.dat".
@@ -194,6 +223,11 @@ void read_initial_heads(Model& m, rec::Unit& in, rec::Unit& finit, rec::Unit& ou
         double c = 0.0;
         int mode = 0;
         in.read(kLine, {c, mode});
+        if (mode != 0 && mode != 1)
+            bad_record(in, "water-line record",
+                       "the mode (columns 16-21) is " + std::to_string(mode) +
+                           "; it must be 0 (the initial pressure head c at every node) or 1 (a water table at the "
+                           "elevation c: the head c - y)");
         if (mode == 0) {
             for (int i = 1; i <= npm; ++i) m.ph(i) = c;
         } else if (mode == 1) {
@@ -236,10 +270,12 @@ void read_rain_surface(Model& m, rec::Unit& in, rec::Unit& out, rec::Unit& conso
     static const Layout kEdge("(A1,2I5)");
     out.write(kRainHead);
     in.set_context("the rain-surface list");
+    ListWatch watch(in, kRainList, nbph, "nbph");
     char flag = ' ';
     int k = 0;
     do {
         int n1 = 0, n2 = 0;
+        watch.next_record();
         in.read(kEdge, {flag, n1, n2});
         out.write(kEdge, {flag, n1, n2});
         console.write(kEdge, {flag, n1, n2});
@@ -252,6 +288,7 @@ void read_rain_surface(Model& m, rec::Unit& in, rec::Unit& out, rec::Unit& conso
         m.rsnode(k, 1) = n1;
         m.rsnode(k, 2) = n2;
     } while (flag != 'E');
+    watch.end();
     if (k != nbph)
         bad_record(in, kRainList,
                    "the list ends after " + std::to_string(k) + " records, but the header gives nbph = " +

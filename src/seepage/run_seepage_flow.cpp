@@ -380,7 +380,7 @@ void end_step(PassRun& r) {
     CALC_ELEMENT_SE(m, w.hnew, w.hw, s.ese, s.eph, w.se_new, w.he_new);
     check_finite_seepage(m.c.nem, [&](int e) { return w.he_new(e); }, "element-centre pressure head", "element",
                          r.pass.istep, w.hnew);
-    if (m.ctl.icon[1] != 2)  // handed to the dynamic analysis
+    if (!m.ctl.seepage_flow())  // handed to the dynamic analysis
         check_finite_seepage(m.c.nem, [&](int e) { return s.eph(e); },
                              "element-centre pressure head at the Wilson point", "element", r.pass.istep, w.hnew);
 }
@@ -402,7 +402,7 @@ void write_listed_step(PassRun& r, double t) {
 void finish_pass(PassRun& r) {
     static const Layout kText("(A)");
     r.units.console().write(kText, {"Seepage Flow Finish"});
-    if (r.m.ctl.icon[1] != 5) return;
+    if (!r.m.ctl.finite_deformation()) return;
     static const Layout kHead("('NSTEP = ',I10,3X,'TIME = ',E15.7,3X,'STEP = ',I10)");
     static const Layout kLevel("(I10,E15.7)");
     const int nstep = r.rs.nstep;
@@ -416,7 +416,7 @@ void finish_pass(PassRun& r) {
 
 void RUN_SEEPAGE_FLOW(const Model& m, RunState& rs, const FArray1<double>& xy, SeepageState& s, SeepageSystem& sys,
                       SeepagePass& pass, rec::Units& units) {
-    const bool seepage_run = m.ctl.icon[1] == 2;
+    const bool seepage_run = m.ctl.seepage_flow();
     units.open(iu_wline, "Water line.d", rec::Status::Unknown);
     PassRun r{m, rs, xy, s, sys, pass, units, Work(m), 0.0, 1, {}};
     start_pass(r);

@@ -211,9 +211,6 @@ struct CompressedMatrix {
 // the solver, without this intermediate copy.)
 CompressedMatrix COMPRESS_DEFORMATION_CSR(DeformationSystem& sys, const Controls& ctl);
 
-// Compresses sys.aks with the columns of jasr. Frees sys.aks.
-CompressedMatrix COMPRESS_SEEPAGE_CSR(SeepageSystem& sys);
-
 // Solves the assembled deformation system: compresses sys.ad (and frees it),
 // runs analysis, factorization, solution and release on a cleared solver
 // handle and returns the solution in rhs(1..n'). On entry rhs(1..n') holds the
@@ -270,8 +267,10 @@ int SOLVE_SEEPAGE_SYSTEM(rec::Units& units, SeepageSystem& sys, const Controls& 
 
 // Checks the solver parameter record before the first solve: ipar(12) (number
 // of right-hand sides) must be 1, ipar(13) (matrix type) 2 or -2, and ipar(5)
-// must not ask for a user permutation (1). Stops the run with a clear message
-// naming "2dyouso.dat" and the parameter otherwise (status 2).
-void check_solver_parameters(const Controls& ctl);
+// must not ask for a user permutation (1); with the words as given (ipar(1)
+// not 0) the ordering ipar(2) must be one the solver has. Stops the run with
+// a clear message naming "2dyouso.dat", the record (`record`, the number of
+// the solver parameter record) and the parameter otherwise (status 2).
+void check_solver_parameters(const Controls& ctl, long record);
 
 }  // namespace geo

@@ -572,13 +572,6 @@ DirectSolver& DirectSolver::operator=(DirectSolver&&) noexcept = default;
 
 void DirectSolver::release() { s_.reset(); }
 
-bool DirectSolver::analysed_for(int n, const int* ia, const int* ja) const {
-    if (!s_ || !s_->analysed || n != s_->src_n) return false;
-    if (n == 0) return true;
-    if (!ia || !ja || !std::equal(s_->src_ptr.begin(), s_->src_ptr.end(), ia)) return false;
-    return std::equal(s_->src_col.begin(), s_->src_col.end(), ja);
-}
-
 int DirectSolver::kept_rows() const { return s_ ? s_->n : 0; }
 
 const std::vector<int>& DirectSolver::kept_row_index() const {
@@ -633,11 +626,6 @@ int DirectSolver::factorize(const SolverParams& par, const PatternMatrix& m, boo
     }
 }
 
-int DirectSolver::solve(const SolverParams& par, double* v) {
-    double* const vs[1] = {v};
-    return solve(par, vs);
-}
-
 int DirectSolver::solve(const SolverParams& par, std::span<double* const> vs) {
     if (!s_ || !s_->factored) return solver_input_inconsistent;
     State& s = *s_;
@@ -659,69 +647,6 @@ int DirectSolver::solve(const SolverParams& par, std::span<double* const> vs) {
     } catch (const std::bad_alloc&) {
         return solver_out_of_memory;
     }
-}
-
-int DirectSolver::run(int phase, const SolverParams& par, int n, const double* a,
-                      const int* ia, const int* ja, double* b, double* x) {
-    if (phase == -1) {
-        release();
-        return solver_ok;
-    }
-    if (par.nrhs != 1 || (par.mtype != 2 && par.mtype != -2) || n < 0) return solver_input_inconsistent;
-    SerialSection serial;
-
-    try {
-        if (phase == 11) {
-            release();
-            s_ = std::make_unique<State>();
-            State& s = *s_;
-            s.mtype = par.mtype;
-            const bool user_settings = par.iparm[1] != 0;
-            s.ordering = (user_settings && (par.iparm[2] == 2 || par.iparm[2] == 3)) ? CHOLMOD_METIS : CHOLMOD_AMD;
-            double t0 = now();
-            s.start();
-            // Every entry of the given pattern is kept (no values are read).
-            PatternMatrix m{n, ia, ja, nullptr, nullptr};
-            int rc = s.build(m);
-            if (rc == solver_ok && s.n != n) rc = solver_input_inconsistent;  // an empty row
-            if (rc == solver_ok) rc = s.analyse_all(nullptr, false);
-            times_.analysis = now() - t0;
-            ++times_.analyses;
-            return rc;
-        }
-
-        if (!s_ || !s_->analysed || s_->src_n != n) return solver_input_inconsistent;
-        State& s = *s_;
-
-        if (phase == 22) {
-            s.factored = false;
-            if (n == 0) { s.factored = true; return solver_ok; }
-            if (!a) return solver_input_inconsistent;
-            double t0 = now();
-            double* ax = static_cast<double*>(s.A->x);
-            for (long k = 0; k < s.nnz; ++k) ax[s.slot[k]] = a[k];
-            int rc = s.factorize_values();
-            times_.factorization = now() - t0;
-            return rc;
-        }
-
-        if (phase == 33) {
-            if (!s.factored) return solver_input_inconsistent;
-            if (n == 0) return solver_ok;
-            if (!b || !x) return solver_input_inconsistent;
-            double t0 = now();
-            std::vector<double> sol(static_cast<std::size_t>(n));
-            int rc = s.solve_refined(par, b, sol.data(), 1);
-            if (rc != solver_ok) return rc;
-            double* dest = (par.iparm[1] != 0 && par.iparm[6] == 1) ? b : x;
-            std::copy(sol.begin(), sol.end(), dest);
-            times_.solution = now() - t0;
-            return solver_ok;
-        }
-    } catch (const std::bad_alloc&) {
-        return solver_out_of_memory;
-    }
-    return solver_input_inconsistent;
 }
 
 }  // namespace geo::sparse

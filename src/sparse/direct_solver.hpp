@@ -120,20 +120,8 @@ public:
     DirectSolver(const DirectSolver&) = delete;
     DirectSolver& operator=(const DirectSolver&) = delete;
 
-    // Runs one phase on the matrix (n, ia, ja, a: upper triangle, 1-based
-    // compressed rows; a is read in phase 22 only, ia/ja in 11 and 22) and
-    // the vectors b, x of n doubles (phase 33 only). Returns an error code.
-    int run(int phase, const SolverParams& par, int n, const double* a,
-            const int* ia, const int* ja, double* b, double* x);
-
     // Clears the handle (the same as phase -1).
     void release();
-
-    // True when phase 11 has analysed exactly this pattern (same n, row
-    // pointers and column numbers) and the handle still holds it: phase 22
-    // may then follow directly, skipping the analysis. A kept analysis gives
-    // the same bits as a fresh one.
-    bool analysed_for(int n, const int* ia, const int* ja) const;
 
     // The pipelines' path: compresses m (see PatternMatrix) straight into the
     // factor's input form, analyses it (phase 11) unless reuse is set and the
@@ -143,11 +131,9 @@ public:
     // Returns an error code; phase tells which phase failed (11 or 22).
     int factorize(const SolverParams& par, const PatternMatrix& m, bool reuse, int& phase);
 
-    // Phase 33 in place on the n' values of v (the right-hand side of the
-    // kept rows on entry, their solution on return), refinement as par asks.
-    int solve(const SolverParams& par, double* v);
-    // The same for several right-hand sides through one pass over the factor
-    // per step (each vs[c] holds n' values; distinct arrays).
+    // Phase 33 in place on each of the right-hand sides vs[c] (n' values of
+    // the kept rows on entry, their solution on return; distinct arrays),
+    // through one pass over the factor per step, refinement as par asks.
     int solve(const SolverParams& par, std::span<double* const> vs);
 
     // After factorize: the number of kept rows n' and the pattern row of

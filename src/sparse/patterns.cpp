@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <string>
 #include "core/stop.hpp"
 
@@ -262,7 +261,7 @@ void MULTIPLY_DEFORMATION_MATRIX(const DeformationSystem& sys, const FArray1<dou
 int REDUCE_PRESCRIBED_DOFS(DeformationSystem& sys, const Controls& ctl,
                            const FArray1<double>& vpres, FArray1<double>& w) {
     const int neq = sys.neq;
-    const bool dynamic = std::abs(ctl.icon[1]) == 5;
+    const bool dynamic = ctl.dynamic();
     if (vpres.size() < neq || w.size() < neq || sys.ad.size() < sys.nnz)
         throw RunStop("REDUCE_PRESCRIBED_DOFS: vectors shorter than the equation count", 1);
     if (!dynamic)

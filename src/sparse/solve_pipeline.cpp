@@ -4,7 +4,6 @@
 // solution, release on a cleared handle) and return the solution in the
 // right-hand-side array.
 #include <algorithm>
-#include <cstdlib>
 #include <functional>
 #include <span>
 #include <string>
@@ -255,13 +254,8 @@ Unknowns deformation_unknowns(DeformationSystem& sys) {
 }  // namespace
 
 CompressedMatrix COMPRESS_DEFORMATION_CSR(DeformationSystem& sys, const Controls& ctl) {
-    const int k4 = std::abs(ctl.icon[4]);
-    const bool reduced = (k4 == 3 || k4 == 4);
+    const bool reduced = ctl.prescribed_motion();
     return compress(sys.iad, reduced ? sys.jadr : sys.jad, sys.neq, sys.ad);
-}
-
-CompressedMatrix COMPRESS_SEEPAGE_CSR(SeepageSystem& sys) {
-    return compress(sys.ias, sys.jasr, sys.npm, sys.aks);
 }
 
 void SOLVE_DEFORMATION_SYSTEM(rec::Units& units, DeformationSystem& sys,
@@ -273,8 +267,7 @@ void SOLVE_DEFORMATION_SYSTEM(rec::Units& units, DeformationSystem& sys, const C
                               FArray1<double>& rhs, std::span<FArray1<double>* const> more) {
     // The compression of COMPRESS_DEFORMATION_CSR, done by the solver
     // straight into the form it factorizes.
-    const int k4 = std::abs(ctl.icon[4]);
-    const bool reduced = (k4 == 3 || k4 == 4);
+    const bool reduced = ctl.prescribed_motion();
     solve_pattern(units, sys.solver, ctl, sys.iad, reduced ? sys.jadr : sys.jad, sys.neq, sys.ad,
                   deformation_unknowns(sys), sys.keep_analysis, rhs, more);
 }
@@ -306,16 +299,22 @@ int SOLVE_SEEPAGE_SYSTEM(rec::Units& units, SeepageSystem& sys, const Controls& 
     return c;
 }
 
-void check_solver_parameters(const Controls& ctl) {
+void check_solver_parameters(const Controls& ctl, long record) {
     const auto& ip = ctl.ipar;
-    auto bad = [](int k, int v, const std::string& why) {
-        input_error("2dyouso.dat: the Pardiso parameter record gives ipar(" + std::to_string(k) +
-                    ") = " + std::to_string(v) + "; " + why);
+    auto bad = [record](int k, int v, const std::string& why) {
+        input_error("\"2dyouso.dat\", record " + std::to_string(record) + " (solver parameters): ipar(" +
+                    std::to_string(k) + ") (columns " + std::to_string(3 * k - 2) + "-" + std::to_string(3 * k) +
+                    ") is " + std::to_string(v) + "; " + why);
     };
     if (ip[12] != 1) bad(12, ip[12], "the number of right-hand sides must be 1");
     if (ip[13] != 2 && ip[13] != -2)
         bad(13, ip[13], "the matrix type must be 2 (symmetric positive definite) or -2 (symmetric indefinite)");
     if (ip[5] == 1) bad(5, ip[5], "a user permutation (1) is not supported");
+    // The ordering is read only when the record's words are used (ipar(1)
+    // not 0); the refinement count ipar(7) may take any sign (below 0:
+    // residuals in extended precision).
+    if (ip[1] != 0 && ip[2] != 0 && ip[2] != 2 && ip[2] != 3)
+        bad(2, ip[2], "the fill-reducing ordering must be 0 (minimum degree), 2 or 3 (nested dissection)");
 }
 
 }  // namespace geo

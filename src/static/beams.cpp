@@ -76,7 +76,7 @@ void ASSEMBLE_PLASTIC_BEAM_STIFFNESS(const Model& m, const RunState& rs, const F
                                      DeformationSystem& sys) {
     const int nbeam = m.c.nbeam, neq = m.c.neq;
     const GaussRule& g = gauss_rule(m.p.ngauss);
-    const bool interval = m.ctl.icon[10] == 1;
+    const bool interval = m.ctl.beam_interval();
     for (int i = 1; i <= nbeam; ++i) {
         // Beams inserted at an interval "pl" count per unit width.
         const double p = interval ? 1.0 / m.bpl(m.lbeam(i, 4)) : 1.0;

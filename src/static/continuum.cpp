@@ -64,10 +64,10 @@ double linear_strength(const Model& m, int mat, int q, double i1) {
 
 void UPDATE_STATIC_ELEMENTS(const Model& m, RunState& rs, StaticState& st, const FArray1<double>& sol,
                             rec::Units& units) {
-    const auto& icon = m.ctl.icon;
+    const Controls& ctl = m.ctl;
     const int nem = m.c.nem, neq = m.c.neq, nosd = m.c.nosd;
     rec::Unit& out = units[iout];
-    const bool history = nosd != 0 && icon[14] == 2;
+    const bool history = nosd != 0 && ctl.linear_strength_down();
 
     if (st.it == 1 && history) {
         // One file per listed element: an element listed twice keeps one.
@@ -75,7 +75,7 @@ void UPDATE_STATIC_ELEMENTS(const Model& m, RunState& rs, StaticState& st, const
         std::set<int> seen;
         for (int k = 1; k <= nosd; ++k)
             st.history.push_back(seen.insert(m.outsd(k)).second
-                                     ? rec::open_stream(rec::history_file_name("file_strength down", m.outsd(k)))
+                                     ? &units.open_stream(rec::history_file_name("file_strength down", m.outsd(k)))
                                      : nullptr);
     }
 
@@ -95,7 +95,7 @@ void UPDATE_STATIC_ELEMENTS(const Model& m, RunState& rs, StaticState& st, const
         // value has the weight 1 - kasoku.
         rs.sj2(e) = (1.0 - w) * cs.j2 + w * st.sj2o(e);
         const int mat = m.ie(e, 5);
-        if (icon[14] == 2) {
+        if (ctl.linear_strength_down()) {
             const double phi = linear_strength(m, mat, 1, cs.i1) * kDegToRad;
             const double psi = linear_strength(m, mat, 2, cs.i1) * kDegToRad;
             const double c = linear_strength(m, mat, 3, cs.i1);
@@ -104,17 +104,19 @@ void UPDATE_STATIC_ELEMENTS(const Model& m, RunState& rs, StaticState& st, const
             rs.gkei(e) = f.k;
             rs.alhd(e) = p.alpha;
         }
-        if (icon[15] == 1) {
+        if (ctl.non_associated()) {
             // The plastic potential passes through the element's stress point
             // on the yield surface.
             rs.ekpsi(e) = potential_through_stress_point(m.chi(mat), m.phi(mat), m.phid(mat), cs.i1);
-            if (icon[6] == 1) st.ekpw(e) = potential_through_stress_point(st.ekw(e), m.phi(mat), m.phid(mat), cs.i1);
-            if (icon[14] != 0) rs.gkd(e) = potential_through_stress_point(rs.gkei(e), rs.alhf(e), rs.alhd(e), cs.i1);
+            if (ctl.ground_water())
+                st.ekpw(e) = potential_through_stress_point(st.ekw(e), m.phi(mat), m.phid(mat), cs.i1);
+            if (ctl.strength_down())
+                rs.gkd(e) = potential_through_stress_point(rs.gkei(e), rs.alhf(e), rs.alhd(e), cs.i1);
         }
     }
     if (capped) warn_sz_cap(st, units);
     // The "High order" matrix of the next iteration reads the relaxed J2.
-    if (icon[2] == 2)
+    if (ctl.high_order())
         require_finite(
             std::span<const double>(rs.sj2.data(), static_cast<std::size_t>(nem)),
             [](long i) { return "the J2 of element " + std::to_string(i + 1); },

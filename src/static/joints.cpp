@@ -73,9 +73,9 @@ void add_joint_matrix(DeformationSystem& sys, int neq, const int eq[8], const do
 // over its insertion interval pl (beam material with the joint's own
 // material number); otherwise 1, and 0 (no matrix) for any other pairing.
 double interval_factor(const Model& m, int k) {
-    const int icon10 = m.ctl.icon[10], pich = m.ldis(k, 6), mat = m.ldis(k, 5);
-    if (icon10 == 1 && pich == 1) return 3.14159265 * m.bd(mat) / m.bpl(mat);
-    if (icon10 == 0 || pich == 0) return 1.0;
+    const int pich = m.ldis(k, 6), mat = m.ldis(k, 5);
+    if (m.ctl.beam_interval() && pich == 1) return 3.14159265 * m.bd(mat) / m.bpl(mat);
+    if (m.ctl.continuous_beams() || pich == 0) return 1.0;
     return 0.0;
 }
 
@@ -84,7 +84,7 @@ double interval_factor(const Model& m, int k) {
 void ASSEMBLE_PLASTIC_JOINT_STIFFNESS(const Model& m, const RunState& rs, const FArray1<double>& vel, double factor,
                                       const FArray1<double>& cdis, DeformationSystem& sys) {
     const int ndm = m.c.ndm, neq = m.c.neq;
-    const bool water = m.ctl.icon[6] == 1;
+    const bool water = m.ctl.ground_water();
     if (water && cdis.size() < ndm)
         throw RunStop("internal error: the joint cohesion with suction is not set for every joint element", 3);
     const GaussRule& g = gauss_rule(m.p.ngauss);

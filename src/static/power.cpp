@@ -1,7 +1,6 @@
 // External power: its penalty normalisation, the factor estimate it yields,
 // and the loading magnitude under prescribed velocities.
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 #include "core/stop.hpp"
@@ -11,18 +10,17 @@ namespace geo {
 
 void ADD_POWER_PENALTY(const Model& m, const RunState& rs, PowerPenalty& pp) {
     const int neq = m.c.neq;
-    const int k1 = std::abs(m.ctl.icon[1]);
     pp.penalty = m.p.penalty;
     pp.l.resize(neq, 0.0);
     pp.g.resize(neq, 0.0);
     pp.g_zero = true;
-    if (k1 == 3) {
+    if (m.ctl.bearing_capacity()) {
         for (int i = 1; i <= neq; ++i) {
             pp.l(i) = rs.load1(i);
             pp.g(i) = rs.load2(i) + rs.bodyf(i);
             if (pp.g(i) != 0.0) pp.g_zero = false;
         }
-    } else if (k1 == 4) {
+    } else if (m.ctl.slope_stability()) {
         for (int i = 1; i <= neq; ++i) pp.l(i) = rs.load1(i) + rs.load2(i) + rs.bodyf(i);
     }
 }
@@ -61,10 +59,9 @@ double solve_with_power_penalty(rec::Units& units, DeformationSystem& sys, const
 
 double CALC_FACTOR_UPDATE(const Model& m, const RunState& rs, const FArray1<double>& u, double x) {
     const int neq = m.c.neq;
-    const int k1 = std::abs(m.ctl.icon[1]);
-    if (k1 != 3 && k1 != 4) return x;
+    if (!m.ctl.static_analysis()) return x;
     double s = 0.0;
-    if (k1 == 3)
+    if (m.ctl.bearing_capacity())
         for (int i = 1; i <= neq; ++i) s += rs.load1(i) * u(i);
     else
         for (int i = 1; i <= neq; ++i) s += (rs.load1(i) + rs.load2(i) + rs.bodyf(i)) * u(i);
@@ -113,7 +110,7 @@ double CALC_LOADING_MAGNITUDE(const Model& m, const RunState& rs, const Deformat
     const int neq = m.c.neq;
     FArray1<double> r, q;
     MULTIPLY_DEFORMATION_MATRIX(sys, u, neq, sys.adk, r);
-    const bool dynamic = std::abs(m.ctl.icon[1]) == 5;
+    const bool dynamic = m.ctl.dynamic();
     if (dynamic) MULTIPLY_DEFORMATION_MATRIX(sys, w, neq, sys.adm, q);
     double S = 0.0;
     for (int row = 1; row <= loads.ldnode.size1(); ++row)

@@ -42,7 +42,6 @@ struct StaticState {
     int it = 1;            // iteration counter (not reset between deformation steps)
     int step = 1;          // deformation step
     double time = 0.0;     // elapsed time of the deformation variants
-    double previous = 1.0; // the factor after the preceding iteration's update
     double diff = 0.0;     // relative change of the factor in percent
     // Relaxation weights in force: "Kasoku coefficient" for the velocities,
     // "Safety factor rate" for the factor, halved when the iteration swings.
@@ -54,16 +53,17 @@ struct StaticState {
     // Cohesion of every joint element with suction (ndm), read by the joint
     // matrices when icon(6) = 1; filled by the ground-water set-up.
     FArray1<double> cdis;
-    std::unique_ptr<rec::Unit> cdat;  // "c.dat" (static/water.hpp)
+    rec::Unit* cdat = nullptr;  // "c.dat" (static/water.hpp), a stream of the run's units
     // Full-length solution of the last solve (by equation).
     FArray1<double> u;
 
     QuadScatter scatter;   // element slots on the deformation pattern
     int zero_magnitude_run = 0;  // successive iterations with a zero loading magnitude
     bool sz_warned = false;      // the "High order" fixed-point warning was given
-    // Strength-down history files of the listed elements (one stream each,
-    // holding no file open between flushes).
-    std::vector<std::unique_ptr<rec::Unit>> history;
+    // Strength-down history files of the listed elements (one stream each
+    // of the run's units, holding no file open between flushes; null for a
+    // repeated entry).
+    std::vector<rec::Unit*> history;
     SettleTest settle{0.0};  // the settling rule of the iteration ("Non-linear converge")
     // The stages of the iteration (plain, accelerated, finish) and the
     // accelerated next iterate: the velocities by equation, then the factor.
@@ -170,5 +170,9 @@ void set_rigid_plastic_solve_context(const Model& m, DeformationSystem& sys);
 // Stops the run when the load factor, safety factor or loading magnitude of
 // iteration `it` is not finite.
 void check_factor(const Model& m, double factor, int it);
+// The values of an iteration line (" * it. no"), the factor and its change
+// in percent, before the line is printed: a value that is not finite stops
+// the run (status 1) instead of printing "NaN".
+void check_iteration_line(const Model& m, double factor, double change, int it);
 
 }  // namespace geo

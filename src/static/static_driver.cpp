@@ -20,16 +20,12 @@ namespace {
 
 using rec::Layout;
 
-bool velocity_controlled(const Controls& ctl) {
-    const int k4 = std::abs(ctl.icon[4]);
-    return k4 == 3 || k4 == 4;
-}
-
 void write_iteration_line(rec::Units& units, const Model& m, const StaticState& st) {
     static const Layout Lmag("(1X,\"* it. no\",I5,\" Loading magnitude\",1P,E15.7,1X,\" diff.(%)\",1P,E15.7)");
     static const Layout Lload("(1X,\"* it. no\",I5,\" Load factor\",1P,E15.7,1X,\" diff.(%)\",1P,E15.7)");
     static const Layout Lsafe("(1X,\"* it. no\",I5,\" Safety factor\",1P,E15.7,1X,\" diff.(%)\",1P,E15.7)");
-    const Layout& L = velocity_controlled(m.ctl) ? Lmag : (std::abs(m.ctl.icon[1]) == 3 ? Lload : Lsafe);
+    const Layout& L = m.ctl.prescribed_motion() ? Lmag : (m.ctl.bearing_capacity() ? Lload : Lsafe);
+    check_iteration_line(m, st.factor, st.diff, st.it);
     units[iout].write(L, {st.it, st.factor, st.diff});
     units.console().write(L, {st.it, st.factor, st.diff});
     units[iout].checkpoint();  // the listing on disk follows the iterations; a Ctrl-C stops here
@@ -55,7 +51,7 @@ void set_up_ground_water(const Model& m, RunState& rs, DeformationSystem& sys, S
     const int kout = 1;
     CALC_BODY_FORCE(m, rs, st.ev, st.sew, units[iout], 1, 1, kout);
     CALC_WATER_BODY_FORCE(m, rs, st.pw, rs.vel, st.factor, units[iout], 1, kout, 1);
-    if (std::abs(m.ctl.icon[1]) == 4) {
+    if (m.ctl.slope_stability()) {
         REBUILD_DEFORMATION_PATTERN(m, sys);
         release_solver(sys);
     }
@@ -66,7 +62,7 @@ void set_up_ground_water(const Model& m, RunState& rs, DeformationSystem& sys, S
 double solve_iteration(const Model& m, RunState& rs, DeformationSystem& sys, LoadTables& loads, StaticState& st,
                        rec::Units& units) {
     const int neq = m.c.neq;
-    if (velocity_controlled(m.ctl)) {
+    if (m.ctl.prescribed_motion()) {
         // The prescribed equations leave the system; their known velocities
         // move to the right-hand side (load1 holds -K(:,P) vpres(P)).
         const int np = REDUCE_PRESCRIBED_DOFS(sys, m.ctl, loads.vpres, rs.load1);
@@ -82,8 +78,7 @@ double solve_iteration(const Model& m, RunState& rs, DeformationSystem& sys, Loa
     ADD_POWER_PENALTY(m, rs, pp);
     // The multiplier of the normalised load, as the rank-one solve has it.
     const double x = solve_with_power_penalty(units, sys, m.ctl, pp, st.u);
-    const int k1 = std::abs(m.ctl.icon[1]);
-    return k1 == 3 || k1 == 4 ? x : 0.0;
+    return m.ctl.static_analysis() ? x : 0.0;
 }
 
 // A velocity-controlled model whose prescribed motion meets no resistance
@@ -118,8 +113,8 @@ void check_resistance(StaticState& st, bool none) {
 }
 
 std::string factor_name(const Model& m) {
-    if (velocity_controlled(m.ctl)) return "loading magnitude";
-    return std::abs(m.ctl.icon[1]) == 3 ? "load factor" : "safety factor";
+    if (m.ctl.prescribed_motion()) return "loading magnitude";
+    return m.ctl.bearing_capacity() ? "load factor" : "safety factor";
 }
 
 // The remedies of an iteration that does not settle, by what it did: one
@@ -133,7 +128,7 @@ std::string remedies(const Model& m, SettleTest::Pattern p, bool at_floor) {
             "or a finer or coarser mesh";
     else
         r = "try a larger \"Norm of strain rate\", a larger \"Non-linear converge\", or a finer or coarser mesh";
-    if (m.ctl.icon[14] == 2)
+    if (m.ctl.linear_strength_down())
         r += "; under \"Linear\" strength down the elements can switch between the pieces of the law from one "
              "iteration to the next";
     return r;
@@ -166,14 +161,13 @@ void write_final_value(rec::Units& units, const Model& m, double factor) {
     static const Layout Lfactor("(/,3X,\"Load factor\")");
     static const Layout Lsafety("(/,3X,\"Safety factor\")");
     static const Layout Lvalue("(F20.5)");
-    const Layout& head = velocity_controlled(m.ctl) ? Lload : (m.ctl.icon[1] == 3 ? Lfactor : Lsafety);
+    const bool load_factor = m.ctl.bearing_capacity() && !m.ctl.deformation_steps();
+    const Layout& head = m.ctl.prescribed_motion() ? Lload : (load_factor ? Lfactor : Lsafety);
     units.console().write(head);
     units[iout].write(head);
     units.console().write(Lvalue, {factor});
     units[iout].write(Lvalue, {factor});
 }
-
-bool deformation_variant(const Model& m) { return m.ctl.icon[1] == -3 || m.ctl.icon[1] == -4; }
 
 // An iteration whose state is the velocity field and the factor alone may be
 // accelerated: Drucker-Prager (the "High order" matrix reads the relaxed J2
@@ -183,9 +177,8 @@ bool deformation_variant(const Model& m) { return m.ctl.icon[1] == -3 || m.ctl.i
 // variants, whose mesh stands still while a step iterates. The others keep
 // the plain relaxed iteration.
 bool accelerable(const Model& m) {
-    const auto& icon = m.ctl.icon;
-    const int k1 = std::abs(icon[1]);
-    return (k1 == 3 || k1 == 4) && icon[2] == 1 && icon[14] == 0 && icon[15] == 0;
+    const Controls& c = m.ctl;
+    return c.static_analysis() && c.drucker_prager() && !c.strength_down() && c.associated();
 }
 
 // The state of the analysis and what the model's options add to it:
@@ -201,10 +194,10 @@ void set_up(const Model& m, RunState& rs, DeformationSystem& sys, const LoadTabl
     for (auto* v : {&st.ekw, &st.ekpw, &st.pw, &st.ev, &st.sew}) v->resize(nem, 0.0);
     st.step = 1;
     st.time = 0.0;
-    if (deformation_variant(m)) WRITE_STATIC_AVS_START(m, units);
-    if (m.ctl.icon[14] == 2) set_up_linear_strength_down(m, rs);
-    if (m.ctl.icon[6] == 1) set_up_ground_water(m, rs, sys, st, units);
-    if (velocity_controlled(m.ctl)) check_loaded_line(loads, rs.xy);
+    if (m.ctl.deformation_steps()) WRITE_STATIC_AVS_START(m, units);
+    if (m.ctl.linear_strength_down()) set_up_linear_strength_down(m, rs);
+    if (m.ctl.ground_water()) set_up_ground_water(m, rs, sys, st, units);
+    if (m.ctl.prescribed_motion()) check_loaded_line(loads, rs.xy);
 
     units.console().write(Ltext, {"Static Analysis Start"});
     st.factor = 1.0;
@@ -221,22 +214,22 @@ void set_up(const Model& m, RunState& rs, DeformationSystem& sys, const LoadTabl
 // The rigid-plastic matrix at the velocities of the previous iteration:
 // continuum (none in a beam-only model), joints, beams, edge resistance.
 void assemble_plastic_system(const Model& m, RunState& rs, DeformationSystem& sys, StaticState& st, rec::Unit& out) {
-    const auto& icon = m.ctl.icon;
+    const Controls& ctl = m.ctl;
     PhaseTimer timer(st.times, &StaticTimes::assembly);
     sys.context.stage = "static analysis, iteration " + std::to_string(st.it);
     sys.ad = FArray1<double>();
     sys.ad.resize(sys.nnz, 0.0);
-    if (icon[8] != 1) ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(st.plastic(m, rs), rs.vel, sys, st.scatter, out);
-    if (icon[5] == 1) ASSEMBLE_PLASTIC_JOINT_STIFFNESS(m, rs, rs.vel, st.factor, st.cdis, sys);
-    if (icon[8] != 0) ASSEMBLE_PLASTIC_BEAM_STIFFNESS(m, rs, rs.vel, st.factor, sys);
-    if (icon[7] == 1) ASSEMBLE_EDGE_RESISTANCE(m, rs.vel, st.factor, sys);
+    if (!ctl.beam_only()) ASSEMBLE_PLASTIC_CONTINUUM_STIFFNESS(st.plastic(m, rs), rs.vel, sys, st.scatter, out);
+    if (ctl.joints()) ASSEMBLE_PLASTIC_JOINT_STIFFNESS(m, rs, rs.vel, st.factor, st.cdis, sys);
+    if (ctl.beams()) ASSEMBLE_PLASTIC_BEAM_STIFFNESS(m, rs, rs.vel, st.factor, sys);
+    if (ctl.edge_resistance()) ASSEMBLE_EDGE_RESISTANCE(m, rs.vel, st.factor, sys);
 }
 
 // The factor relaxed towards the new estimate x with "Safety factor rate"
 // (the plain step of the factor).
 double relaxed_factor(const Model& m, const StaticState& st, double x) {
     const double a = st.weights.sfrate;
-    if (std::abs(m.ctl.icon[1]) == 3) return a * x + (1.0 - a) * st.factor;
+    if (m.ctl.bearing_capacity()) return a * x + (1.0 - a) * st.factor;
     return (a * x + 1.0 - a) * st.factor;
 }
 
@@ -269,7 +262,6 @@ double set_factor(const Model& m, StaticState& st, double before, double factor,
     check_factor(m, st.factor, st.it);
     const double change = st.it == 1 ? 0.0 : 100.0 * (st.factor - before) / std::abs(st.factor);
     st.diff = std::abs(change);
-    st.previous = st.factor;
     write_iteration_line(units, m, st);
     return change;
 }
@@ -386,10 +378,10 @@ bool settle_iteration(const Model& m, const RunState& rs, StaticState& st, doubl
 // the velocities: the accelerated iterate, or relaxed towards the new
 // solution with "Kasoku coefficient" (halfway in the first iteration).
 void next_iteration(const Model& m, RunState& rs, DeformationSystem& sys, StaticState& st, rec::Units& units) {
-    if (velocity_controlled(m.ctl)) sys.adk = FArray1<double>();
+    if (m.ctl.prescribed_motion()) sys.adk = FArray1<double>();
     {
         PhaseTimer timer(st.times, &StaticTimes::update);
-        if (m.ctl.icon[8] != 1) UPDATE_STATIC_ELEMENTS(m, rs, st, st.u, units);
+        if (!m.ctl.beam_only()) UPDATE_STATIC_ELEMENTS(m, rs, st, st.u, units);
     }
     for (int i = 1; i <= m.c.neq; ++i)
         rs.vel(i) = st.take_next ? st.next[static_cast<std::size_t>(i - 1)] : relaxed_velocity(st, rs, i);
@@ -406,7 +398,7 @@ bool next_deformation_step(const Model& m, RunState& rs, DeformationSystem& sys,
     st.settle.restart();
     st.settle.set_min_changes(1);
     st.acc.restart();
-    if (velocity_controlled(m.ctl)) sys.adk = FArray1<double>();
+    if (m.ctl.prescribed_motion()) sys.adk = FArray1<double>();
     return st.time <= m.p.etime;
 }
 
@@ -415,8 +407,8 @@ bool next_deformation_step(const Model& m, RunState& rs, DeformationSystem& sys,
 // rates of vel) and the final value.
 void write_converged_results(const Model& m, RunState& rs, DeformationSystem& sys, LoadTables& loads,
                              StaticState& st, rec::Units& units) {
-    if (m.ctl.icon[8] != 1) WRITE_STATIC_RESULTS(m, rs, st, sys, loads, units);
-    if (m.ctl.icon[8] != 0) WRITE_PLASTIC_BEAM_RESULTS(units[iout], m, rs, st.u, rs.vel, st.factor);
+    if (!m.ctl.beam_only()) WRITE_STATIC_RESULTS(m, rs, st, sys, loads, units);
+    if (m.ctl.beams()) WRITE_PLASTIC_BEAM_RESULTS(units[iout], m, rs, st.u, rs.vel, st.factor);
     write_final_value(units, m, st.factor);
 }
 
@@ -425,7 +417,7 @@ void write_converged_results(const Model& m, RunState& rs, DeformationSystem& sy
 double RUN_STATIC_ANALYSIS(const Model& m, RunState& rs, DeformationSystem& sys, LoadTables& loads, rec::Units& units,
                            StaticTimes* times) {
     static const Layout Ltext("(A)");
-    const bool vk = velocity_controlled(m.ctl);
+    const bool vk = m.ctl.prescribed_motion();
     StaticState st;
     if (times) *times = StaticTimes{};
     st.times = times;
@@ -447,7 +439,7 @@ double RUN_STATIC_ANALYSIS(const Model& m, RunState& rs, DeformationSystem& sys,
             next_iteration(m, rs, sys, st, units);
             continue;
         }
-        if (deformation_variant(m)) {
+        if (m.ctl.deformation_steps()) {
             if (next_deformation_step(m, rs, sys, loads, st, units)) continue;
             break;
         }

@@ -1,7 +1,6 @@
 // Tables shared by the static result listing and the deformation step.
 #include "static/static_listing.hpp"
 
-#include <cstdlib>
 #include <span>
 #include <string>
 
@@ -73,7 +72,7 @@ void write_state_listing(const Model& m, double factor, const FArray1<double>& u
     };
 
     out.write(kResult);
-    out.write(std::abs(m.ctl.icon[1]) == 3 ? kLoadFactor : kSafetyFactor);
+    out.write(m.ctl.bearing_capacity() ? kLoadFactor : kSafetyFactor);
     out.write(kFactor, {factor});
 
     both(kVelocityHead);

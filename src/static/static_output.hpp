@@ -38,7 +38,8 @@ void WRITE_STATIC_STEP(const Model& m, RunState& rs, StaticState& st, const Defo
                        const LoadTables& loads, rec::Units& units);
 
 // Set-up of a deformation variant: the AVS header and the initial block
-// (block 1, the mesh as read, m.xy) on unit 8.
+// (block 1, the mesh as read, m.xy) on unit 8, "AVS2.inp" counting it and
+// an empty node-profile file (unit 9), all before the first step.
 void WRITE_STATIC_AVS_START(const Model& m, rec::Units& units);
 
 }  // namespace geo

@@ -1,6 +1,5 @@
 // Result listing of a converged bearing capacity or slope stability analysis.
 #include <cmath>
-#include <cstdlib>
 
 #include "io/table.hpp"
 #include "static/static_listing.hpp"
@@ -12,22 +11,15 @@ namespace {
 
 using rec::Layout;
 
-bool velocity_controlled(const Controls& ctl) {
-    const int k4 = std::abs(ctl.icon[4]);
-    return k4 == 3 || k4 == 4;
-}
-
 // Value of the yield function at the element's stress point, with the
 // strengths undivided and the alpha of the yield function (phi).
 double yield_value(const Model& m, const StaticState& st, int e, double i1, double j2) {
     const int mat = m.ie(e, 5);
-    const int water = m.ctl.icon[6];
-    const double k = water == 1 ? st.ekw(e) : water == 0 ? m.chi(mat) : 0.0;
-    switch (m.ctl.icon[2]) {
-    case 1: return m.phi(mat) * i1 + std::sqrt(j2) - k;
-    case 2: return m.phi(mat) * i1 - k + std::pow(j2, m.p.hon);
-    default: return 0.0;
-    }
+    const Controls& ctl = m.ctl;
+    const double k = ctl.ground_water() ? st.ekw(e) : ctl.dry() ? m.chi(mat) : 0.0;
+    if (ctl.drucker_prager()) return m.phi(mat) * i1 + std::sqrt(j2) - k;
+    if (ctl.high_order()) return m.phi(mat) * i1 - k + std::pow(j2, m.p.hon);
+    return 0.0;
 }
 
 }  // namespace
@@ -46,10 +38,10 @@ void WRITE_STATIC_RESULTS(const Model& m, RunState& rs, StaticState& st, const D
     static const Layout kRestart("(1X,I5,1P,E30.20)");
 
     const int nem = m.c.nem, ntdof = m.c.ntdof;
-    const int water = m.ctl.icon[6];
+    const Controls& ctl = m.ctl;
     // Slope stability lists the k values divided by the safety factor as it
     // stood on entry (before a loading magnitude replaces it).
-    const double F = m.ctl.icon[1] == 4 ? st.factor : 1.0;
+    const double F = ctl.slope_stability() && !ctl.deformation_steps() ? st.factor : 1.0;
 
     FArray1<double> u;
     scatter_to_dofs(m, st.u, 1.0, u);
@@ -60,12 +52,12 @@ void WRITE_STATIC_RESULTS(const Model& m, RunState& rs, StaticState& st, const D
         const int mat = m.ie(e, 5);
         rs.sj2(e) = t(e).j2;
         f(e) = yield_value(m, st, e, t(e).i1, rs.sj2(e));
-        const double k = water == 1 ? st.ekw(e) : water == 0 ? m.chi(mat) : 0.0;
-        const double kp = water == 1 ? st.ekpw(e) : water == 0 ? rs.ekpsi(e) : 0.0;
+        const double k = ctl.ground_water() ? st.ekw(e) : ctl.dry() ? m.chi(mat) : 0.0;
+        const double kp = ctl.ground_water() ? st.ekpw(e) : ctl.dry() ? rs.ekpsi(e) : 0.0;
         gkei(e) = k / F;
         gkd(e) = kp / F;
     }
-    if (velocity_controlled(m.ctl)) st.factor = CALC_LOADING_MAGNITUDE(m, rs, sys, loads, rs.vel, st.u);
+    if (ctl.prescribed_motion()) st.factor = CALC_LOADING_MAGNITUDE(m, rs, sys, loads, rs.vel, st.u);
 
     write_state_listing(m, st.factor, u, t, units);
 

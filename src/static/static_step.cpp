@@ -23,6 +23,8 @@ void WRITE_STATIC_AVS_START(const Model& m, rec::Units& units) {
     stepout::write_avs_header(avs, npm, m.c.nem);
     stepout::write_avs_initial_block(avs, std::span<const double>(m.xy.data(), 2 * static_cast<std::size_t>(npm)),
                                      npm, m.c.nem, m.ie);
+    // The node profiles, like the AVS blocks, go to the unit's default file.
+    stepout::start_step_files(units, rec::Units::default_name(stepout::kProfileUnit));
 }
 
 void WRITE_STATIC_STEP(const Model& m, RunState& rs, StaticState& st, const DeformationSystem& sys,
@@ -52,8 +54,7 @@ void WRITE_STATIC_STEP(const Model& m, RunState& rs, StaticState& st, const Defo
     compute_centre_table(m, rs, st, u, units, t);
     for (int e = 1; e <= nem; ++e) rs.sj2(e) = t(e).j2;
 
-    const int k4 = std::abs(m.ctl.icon[4]);
-    if (k4 == 3 || k4 == 4) st.factor = CALC_LOADING_MAGNITUDE(m, rs, sys, loads, rs.vel, st.u);
+    if (m.ctl.prescribed_motion()) st.factor = CALC_LOADING_MAGNITUDE(m, rs, sys, loads, rs.vel, st.u);
 
     if (k == 1) stepout::write_power_header(power, stepout::PowerKind::StepFactor);
     stepout::write_power_factor_row(power, k, st.factor);

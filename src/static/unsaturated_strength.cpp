@@ -196,7 +196,7 @@ void READ_UNSATURATED_STRENGTH(const Model& m, StaticState& st, rec::Units& unit
     rec::Unit& in = units[inp];
     rec::Unit& out = units[iout];
 
-    st.cdat = rec::open_stream("c.dat");
+    st.cdat = &units.open_stream("c.dat");
     rec::Unit& cdat = *st.cdat;
     st.cdis.resize(m.c.ndm, 0.0);
 
@@ -208,7 +208,7 @@ void READ_UNSATURATED_STRENGTH(const Model& m, StaticState& st, rec::Units& unit
     // The last block of the model file this analysis reads.
     warn_unread_records(in);
 
-    if (m.ctl.icon[5] == 1) raise_joint_cohesions(m, st, out, cdat);
+    if (m.ctl.joints()) raise_joint_cohesions(m, st, out, cdat);
     cdat.flush();
 
     write_yield_constants(m, st, out);

@@ -49,7 +49,7 @@ void CALC_WATER_BODY_FORCE(const Model& m, RunState& rs, const FArray1<double>& 
     // B at each point of the fixed two-point rule. B takes its orientation
     // from the faster side of the velocity field `vel`, so a joint whose
     // sides move at equal speed receives nothing.
-    if (m.ctl.icon[5] == 1) {
+    if (m.ctl.joints()) {
         const double F = strength_divisor(m.ctl, factor);
         for (int k = 1; k <= m.c.ndm; ++k) {
             const double u = m.uwdis(k);

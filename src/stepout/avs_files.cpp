@@ -28,8 +28,9 @@ void check_elements(const FArray2<int>& ie, int nem) {
 // The geometry part of a block: "step", the number, the nodes and the elements.
 void write_geometry(rec::Unit& u, int number, std::span<const double> xy, int npm, int nem, const FArray2<int>& ie) {
     static const Layout kStep("(\"step\")");
-    static const Layout kNumber("(I10)");
-    static const Layout kNode("(I5,2(1X,F10.5))");
+    static const Layout kNumber("(I10)", {"block number"});
+    static const Layout kNode("(I5,2(1X,F10.5))", {"node number", "x coordinate of the node",
+                                                   "y coordinate of the node"});
     static const Layout kElement("(I5,5(1X,I5))");
     check_extent(xy, 2 * static_cast<std::size_t>(npm), "the coordinate table");
     check_elements(ie, nem);
@@ -46,7 +47,8 @@ void write_geometry(rec::Unit& u, int number, std::span<const double> xy, int np
 
 // The node values of a block, two per node.
 void write_node_values(rec::Unit& u, std::span<const double> values, int npm) {
-    static const Layout kNodeValue("(I5,1X,2(F10.5,1X))");
+    static const Layout kNodeValue("(I5,1X,2(F10.5,1X))", {"node number", "x displacement increment of the node",
+                                                           "y displacement increment of the node"});
     rec::write_table(u, nullptr, npm, [&](long n, std::string& out, std::string&) {
         const std::size_t i = 2 * static_cast<std::size_t>(n - 1);
         rec::format_records(out, kNodeValue, {n, values[i], values[i + 1]});
@@ -106,6 +108,11 @@ void write_avs_initial_block(rec::Unit& u, std::span<const double> xy, int npm, 
     rec::write_table(u, nullptr, nem, [&](long e, std::string& out, std::string&) {
         rec::format_records(out, kElementValue, {e, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0});
     });
+}
+
+void start_step_files(rec::Units& units, const std::string& profile_file) {
+    units.open(kProfileUnit, profile_file, rec::Status::Replace);
+    rewrite_avs_count(avs_count_unit(units), 1);
 }
 
 void rewrite_avs_count(rec::Unit& u, int blocks) {

@@ -26,12 +26,12 @@ using rec::Layout;
 // One stream per entry; an entry that repeats an earlier number of its list
 // gets none (its records would be the earlier entry's again, in the same
 // file).
-std::vector<std::unique_ptr<rec::Unit>> create(std::string_view prefix, std::span<const int> numbers) {
-    std::vector<std::unique_ptr<rec::Unit>> files;
+std::vector<rec::Unit*> create(rec::Units& units, std::string_view prefix, std::span<const int> numbers) {
+    std::vector<rec::Unit*> files;
     files.reserve(numbers.size());
     std::set<int> seen;
     for (int n : numbers)
-        files.push_back(seen.insert(n).second ? rec::open_stream(rec::history_file_name(prefix, n)) : nullptr);
+        files.push_back(seen.insert(n).second ? &units.open_stream(rec::history_file_name(prefix, n)) : nullptr);
     return files;
 }
 
@@ -44,19 +44,19 @@ void row_values(const rec::Unit& u, std::initializer_list<double> v) {
 
 }  // namespace
 
-void HistoryFiles::open(std::span<const int> nodes, std::span<const int> elements,
+void HistoryFiles::open(rec::Units& units, std::span<const int> nodes, std::span<const int> elements,
                         std::span<const int> strength_down) {
-    node_ = create("file_node", nodes);
-    element_ = create("file_element", elements);
-    sd_ = create("file_strength down", strength_down);
+    node_ = create(units, "file_node", nodes);
+    element_ = create(units, "file_element", elements);
+    sd_ = create(units, "file_strength down", strength_down);
     opened_ = true;
 }
 
-rec::Unit* HistoryFiles::at(std::vector<std::unique_ptr<rec::Unit>>& files, int k) {
+rec::Unit* HistoryFiles::at(std::vector<rec::Unit*>& files, int k) {
     if (k < 1 || static_cast<std::size_t>(k) > files.size())
         throw std::logic_error("history file " + std::to_string(k) + " of " + std::to_string(files.size()) +
                                " written before it was opened");
-    return files[static_cast<std::size_t>(k - 1)].get();
+    return files[static_cast<std::size_t>(k - 1)];
 }
 
 void HistoryFiles::write_node_header(int k) {

@@ -23,9 +23,10 @@ void row_values(const rec::Unit& u, std::initializer_list<double> v) {
 }  // namespace
 
 void write_profile_block(rec::Unit& u, double time, std::span<const double> xy, int npm) {
-    static const Layout kTime("(F30.5)");
+    static const Layout kTime("(F30.5)", {"time"});
     static const Layout kCount("(I5)");
-    static const Layout kNode("(I1,1X,F15.5,1X,F15.5)");
+    static const Layout kNode("(I1,1X,F15.5,1X,F15.5)", {"zero before the coordinates", "x coordinate of the node",
+                                                        "y coordinate of the node"});
     if (xy.size() < 2 * static_cast<std::size_t>(npm > 0 ? npm : 0))
         throw std::logic_error("profile block: the coordinate table holds " + std::to_string(xy.size()) +
                                " values, 2 npm = " + std::to_string(2 * npm) + " needed");
@@ -64,7 +65,7 @@ void write_power_header(rec::Unit& u, PowerKind kind) {
 }
 
 void write_power_factor_row(rec::Unit& u, int step, double factor) {
-    static const Layout kRow("(I10,E15.7)");
+    static const Layout kRow("(I10,E15.7)", {"step number", "factor"});
     row_values(u, {factor});
     u.write(kRow, {step, factor});
 }
@@ -82,7 +83,7 @@ void write_power_magnitude_row(rec::Unit& u, double time, double magnitude) {
 }
 
 void write_water_line_row(rec::Unit& u, int step, double dt, double time, double level) {
-    static const Layout kRow("(I5,3E30.15)");
+    static const Layout kRow("(I5,3E30.15)", {"step number", "step length", "time", "water level"});
     row_values(u, {dt, time, level});
     u.write(kRow, {step, dt, time, level});
 }

@@ -17,7 +17,8 @@
 //                                    go to its default file "fort.8"
 //   "AVS2.inp"              unit 10  every step writer, at every call
 //                                    (avs_count_unit)
-//   "Coordinates_xy.prof"   unit 9   the dynamic driver; static path "fort.9"
+//   "Coordinates_xy.prof"   unit 9   start_step_files (dynamic driver); static
+//                                    path "fort.9"
 //   "POWER.d"               unit 12  every step writer, at every call (power_unit)
 //   "False update.prof"     unit 20  the trial coordinate update
 //   "Water line and time.d" unit 21  the dynamic driver
@@ -123,6 +124,12 @@ void write_avs_initial_block(rec::Unit& u, std::span<const double> xy, int npm, 
 // list-directed integer, and "data_geom".
 void rewrite_avs_count(rec::Unit& u, int blocks);
 
+// The step files once the initial block is written, before the first step:
+// "AVS2.inp" counts that one block and the node-profile file (unit 9,
+// `profile_file`) starts empty, so that a run stopped before its first step
+// leaves the files of its initial configuration, not those of an earlier run.
+void start_step_files(rec::Units& units, const std::string& profile_file);
+
 // ---- node profiles (unit 9 "Coordinates_xy.prof", unit 20 "False update.prof")
 
 // One profile block: the time (F30.5), npm (I5), then per node the digit 0,
@@ -164,8 +171,9 @@ void write_water_line_row(rec::Unit& u, int step, double dt, double time, double
 // One file per entry of the output lists, named by the node or element
 // number (history_file_name: "file_node 012.dat"; numbers from 10000 on
 // keep all their digits, so no two entries share a file). Each file is its
-// own stream, created empty when the files are opened; no unit numbers are
-// involved, so the lists may be of any length.
+// own stream of the run's units (Units::open_stream), created empty when the
+// files are opened; no unit numbers are involved, so the lists may be of
+// any length.
 //
 // Node rows (I5, 2X, E15.7, 2(2X, 3E20.10)): node, time, then for x and y in
 // turn the end-of-step acceleration, velocity and total displacement (all
@@ -197,7 +205,8 @@ public:
     // of `nodes`, "file_element<e>.dat" for every entry of `elements` and
     // "file_strength down<e>.dat" for every entry of `strength_down` (pass an
     // empty list when icon(14) = 0).
-    void open(std::span<const int> nodes, std::span<const int> elements, std::span<const int> strength_down);
+    void open(rec::Units& units, std::span<const int> nodes, std::span<const int> elements,
+              std::span<const int> strength_down);
     bool is_open() const { return opened_; }
 
     // Header records (the dynamic step close writes them at step 1 when step
@@ -211,15 +220,15 @@ public:
     void write_strength_down_row(int k, int element, double time, const ElementHistoryValues& v,
                                  const SofteningValues& s);
 
-    // Writes out every pending record (also done on destruction).
+    // Writes out every pending record (the run's units also do at its end).
     void flush();
 
 private:
     // The stream of entry k; null for an entry that repeats an earlier
     // number of its list (its file is the earlier entry's: one file, one
     // record per step).
-    static rec::Unit* at(std::vector<std::unique_ptr<rec::Unit>>& files, int k);
-    std::vector<std::unique_ptr<rec::Unit>> node_, element_, sd_;
+    static rec::Unit* at(std::vector<rec::Unit*>& files, int k);
+    std::vector<rec::Unit*> node_, element_, sd_;
     bool opened_ = false;
 };
 
