@@ -17,14 +17,20 @@
 //   residual grows, and a factor step above kMaxFactorStep is not taken (a
 //   factor extrapolated through 0 would make the matrix singular). The
 //   stage ends when the plain residuals at the current iterate, measured by
-//   a solve and not extrapolated, are within kFinishEntry of the tolerance:
-//   the field's change (with the weight as read) and the plain step of the
-//   factor, and the accelerated factor step as well.
+//   a solve and not extrapolated, are well within the tolerance: the
+//   field's change within kFieldEntry of it, the plain step of the factor
+//   and the accelerated factor step within kFinishEntry.
 // - Finish: plain relaxed steps from the accelerated iterate, and the
 //   settling rule, started afresh, decides on them alone: what the plain
-//   iteration actually contracts, over at least kMinFinishChanges steps. A
+//   iteration actually contracts, over at least kMinFinishChanges steps,
+//   while the field's change stays within kFieldEntry of the tolerance. A
 //   finish that has not settled within kFinishSteps (or that swings, or
 //   stalls) goes back to acceleration, with the history it has gathered.
+//
+// The deformation variants start the stages afresh in every step; a
+// "no progress" of the accelerated and finish stages together (the residual
+// not below nine tenths of its best in SettleRule::kProgressWindow
+// iterations) ends the run as the plain rule's would.
 //
 // An accelerated stage whose residual has not halved in kStall iterations
 // has stalled: it takes a finish, whose plain steps show whether the plain

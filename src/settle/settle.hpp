@@ -14,26 +14,28 @@
 //   its pairs of steps show must have settled too), or the changes have
 //   come down to rounding noise (each of the last ones within a fraction of
 //   the tolerance scaled by the relaxation weight, which scales every
-//   step); with a factor, the step of
-//   the velocity field, taken with the relaxation weight as read, must be
-//   within the tolerance too (halving the weights does not loosen it);
+//   step); with a factor, the step of the velocity field, taken with the
+//   relaxation weight as read, must be within the tolerance too (halving
+//   the weights does not loosen it);
 // - swing: the factor's change alternates in sign over four iterations
 //   without halving its size, or, when it is within the tolerance (down to
-//   rounding noise), over the whole window without halving, or
-//   the change grows in one direction (in each of three iterations, to
-//   twice its size and past everything before it in the window, or tenfold
-//   in one) in the field as well as in the factor (a factor whose changes
-//   speed up while the field settles is approaching its end, not
-//   diverging): the relaxation weights are too large for this model and are
-//   halved, down to 1/16 of the values read;
+//   rounding noise), over the whole window without halving; or the change
+//   grows in one direction (in each of three iterations, to twice its size
+//   and past everything before it in the window, or tenfold in one) in the
+//   field as well as in the factor (a factor whose changes speed up while
+//   the field settles is approaching its end, not diverging): the
+//   relaxation weights are too large for this model and are halved, down
+//   to 1/16 of the values read;
 // - diverging: the field's change has grown to ten times its smallest value
 //   and stands at the top of the window: an iteration that runs away slowly,
-//   too slowly for the swing test; answered like a swing;
+//   too slowly for the swing test; answered like a swing (the dynamic
+//   analysis also starts its inner loop again, or cuts the step);
 // - no progress: neither the factor's changes nor the field's have fallen
 //   to nine tenths of their best in 500 iterations, taken as means over
 //   blocks of 25 iterations: a cycle or a stall, not a slow contraction
 //   (which keeps setting new bests); the run stops with a message naming
-//   the remedy that fits what the iteration did.
+//   the remedy that fits what the iteration did. A swing at the lowest
+//   weights goes on to this stop.
 #pragma once
 #include <array>
 #include <limits>
