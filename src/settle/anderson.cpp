@@ -1,7 +1,6 @@
 // Anderson acceleration (see anderson.hpp).
 #include "settle/anderson.hpp"
 
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -25,8 +24,6 @@ void AndersonMixer::reset() {
     dx_.clear();
     dr_.clear();
     have_prev_ = false;
-    used_ = 0;
-    unexplained_ = 1.0;
 }
 
 double AndersonMixer::norm(const std::vector<double>& v) const {
@@ -35,11 +32,8 @@ double AndersonMixer::norm(const std::vector<double>& v) const {
     return std::sqrt(s);
 }
 
-void AndersonMixer::step(const std::vector<double>& x, const std::vector<double>& g, std::vector<double>& next) {
+void AndersonMixer::record(const std::vector<double>& x, const std::vector<double>& r) {
     const std::size_t n = x.size();
-    std::vector<double> r(n);
-    for (std::size_t i = 0; i < n; ++i) r[i] = g[i] - x[i];
-    if (w_.size() != n) w_.assign(n, 1.0);
     if (have_prev_) {
         std::vector<double> dx(n), dr(n);
         for (std::size_t i = 0; i < n; ++i) {
@@ -56,19 +50,22 @@ void AndersonMixer::step(const std::vector<double>& x, const std::vector<double>
     x_prev_ = x;
     r_prev_ = r;
     have_prev_ = true;
+}
 
-    // The weighted residual and the weighted residual changes, newest first,
-    // orthogonalised (modified Gram-Schmidt, twice) into Q R.
+void AndersonMixer::fit(const std::vector<double>& r, std::vector<double>& gamma, std::vector<int>& col) const {
+    // The weighted residual changes, newest first, orthogonalised (modified
+    // Gram-Schmidt, twice) into Q R; a column that the newer ones already
+    // span is left out.
+    const std::size_t n = r.size();
     std::vector<double> sw(n), rw(n);
     for (std::size_t i = 0; i < n; ++i) {
         sw[i] = std::sqrt(w_[i]);
         rw[i] = sw[i] * r[i];
     }
-    const int m = static_cast<int>(dr_.size());
     std::vector<std::vector<double>> q;
-    std::vector<std::vector<double>> R;  // R[j][i], i <= j, over the accepted columns
-    std::vector<int> col;                // history index of each accepted column
-    for (int k = m - 1; k >= 0; --k) {
+    std::vector<std::vector<double>> R;  // R[j][i], i <= j, over the columns kept
+    col.clear();
+    for (int k = static_cast<int>(dr_.size()) - 1; k >= 0; --k) {
         std::vector<double> v(n);
         for (std::size_t i = 0; i < n; ++i) v[i] = sw[i] * dr_[static_cast<std::size_t>(k)][i];
         const double before = std::sqrt(dot(v, v));
@@ -88,27 +85,28 @@ void AndersonMixer::step(const std::vector<double>& x, const std::vector<double>
         R.push_back(std::move(rc));
         col.push_back(k);
     }
-    used_ = static_cast<int>(q.size());
-
     // gamma = R^-1 Q^T r.
     const std::size_t p = q.size();
-    std::vector<double> qr(p), gamma(p, 0.0);
-    double fitted = 0.0;
-    for (std::size_t j = 0; j < p; ++j) {
-        qr[j] = dot(q[j], rw);
-        fitted += qr[j] * qr[j];
-    }
+    gamma.assign(p, 0.0);
     for (std::size_t jj = p; jj-- > 0;) {
-        double s = qr[jj];
+        double s = dot(q[jj], rw);
         for (std::size_t k = jj + 1; k < p; ++k) s -= R[k][jj] * gamma[k];
         gamma[jj] = s / R[jj][jj];
     }
-    const double rn2 = dot(rw, rw);
-    unexplained_ = rn2 > 0.0 ? std::sqrt(std::max(0.0, rn2 - fitted) / rn2) : 0.0;
+}
 
-    next.resize(n);
-    for (std::size_t i = 0; i < n; ++i) next[i] = g[i];
-    for (std::size_t j = 0; j < p; ++j) {
+void AndersonMixer::step(const std::vector<double>& x, const std::vector<double>& g, std::vector<double>& next) {
+    const std::size_t n = x.size();
+    std::vector<double> r(n);
+    for (std::size_t i = 0; i < n; ++i) r[i] = g[i] - x[i];
+    if (w_.size() != n) w_.assign(n, 1.0);
+    record(x, r);
+    std::vector<double> gamma;
+    std::vector<int> col;
+    fit(r, gamma, col);
+    // x + r - (dX + dR) gamma.
+    next = g;
+    for (std::size_t j = 0; j < gamma.size(); ++j) {
         const auto& dx = dx_[static_cast<std::size_t>(col[j])];
         const auto& dr = dr_[static_cast<std::size_t>(col[j])];
         for (std::size_t i = 0; i < n; ++i) next[i] -= gamma[j] * (dx[i] + dr[i]);

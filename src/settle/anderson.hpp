@@ -25,21 +25,20 @@ public:
     void set_weights(std::vector<double> w) { w_ = std::move(w); }
     // The next iterate from the current one and its plain image g = T(x).
     void step(const std::vector<double>& x, const std::vector<double>& g, std::vector<double>& next);
-    // Columns of the history used by the last step.
-    int used() const { return used_; }
     // Weighted norm of a vector in the inner product of the fit.
     double norm(const std::vector<double>& v) const;
-    // The part of the last residual the history could not fit, relative to
-    // that residual (1 for a plain step).
-    double unexplained() const { return unexplained_; }
 
 private:
+    // Adds the changes from the previous iterate to the history.
+    void record(const std::vector<double>& x, const std::vector<double>& r);
+    // gamma = argmin |r - dR gamma| in the weighted norm, over the columns
+    // `col` of the history that are not dependent on newer ones.
+    void fit(const std::vector<double>& r, std::vector<double>& gamma, std::vector<int>& col) const;
+
     int depth_;
     std::deque<std::vector<double>> dx_, dr_;
     std::vector<double> x_prev_, r_prev_, w_;
     bool have_prev_ = false;
-    int used_ = 0;
-    double unexplained_ = 1.0;
 };
 
 }  // namespace geo
