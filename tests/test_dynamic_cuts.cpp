@@ -619,7 +619,7 @@ TEST(DynamicCuts, InversionAtEveryTimeStepStops) {
     const std::string msg = "Dynamic analysis, step 1: element 1 still turns over in the trial geometry although the "
                             "time step has been cut to";
     EXPECT_NE(r.r.err.find(msg), std::string::npos) << r.r.err;
-    EXPECT_NE(r.result.find(msg), std::string::npos);
+    EXPECT_EQ(count_prefix(r.result, msg), 1) << "the stop message once in the listing";
     EXPECT_GE(count_prefix(r.result, "   falseupdate to row.lt.0"), 12);
     EXPECT_LE(count_prefix(r.result, "   falseupdate to row.lt.0"), 13);
     // Stopped before its first step: the step files hold the initial

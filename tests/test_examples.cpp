@@ -167,7 +167,7 @@ TEST(Examples, BlockSlidesAsNewmarksBlockWithAndWithoutWater) {
 // examples/slope-steps: the clay slope of examples/slope on 2 m elements,
 // slumping in 10 steps. Step 1 is the slope stability of the slope as built:
 // Taylor's stability number 5.5 gives F = 1.2, and the coarse mesh bounds it
-// from above (README: 1.2178, at most 2.5 % above Taylor). The slope
+// from above (README: 1.2177, at most 2.5 % above Taylor). The slope
 // flattens and its factor rises from step to step (README: 9 to 16 % by
 // step 10).
 TEST(Examples, SlumpingSlopeStartsAtTaylorAndGainsSafety) {
@@ -190,7 +190,7 @@ TEST(Examples, SlumpingSlopeStartsAtTaylorAndGainsSafety) {
 // kPa) at 0.01 m/s for 10 s in the dynamic finite deformation analysis. Once
 // the start has died away (from step 11), the footing pressure lies above
 // Prandtl's (2 + pi) c and rises as the footing sinks (README: 3 to 9 % from
-// step 11 to 25); at 0.1 m it is the static deformation analysis's 119.13
+// step 11 to 25); at 0.1 m it is the static deformation analysis's 119.14
 // kPa within 1 %. The footing sinks by exactly v t, and the clay beside it
 // heaves.
 TEST(Examples, SlowlyPushedFootingFollowsTheStaticCollapsePressure) {
@@ -208,7 +208,7 @@ TEST(Examples, SlowlyPushedFootingFollowsTheStaticCollapsePressure) {
     }
     EXPECT_GT(p[25] / p[11], 1.03);
     EXPECT_LT(p[25] / p[11], 1.09);
-    EXPECT_NEAR(p[25], 119.13, 0.01 * 119.13);
+    EXPECT_NEAR(p[25], 119.14, 0.01 * 119.14);
     const std::vector<double> centre = last_row(run.dir.read("file_node 211.dat"));
     ASSERT_EQ(centre.size(), 8u);
     EXPECT_NEAR(centre[1], 10.0, 1e-9);

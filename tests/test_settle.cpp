@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
+#include "settle/anderson.hpp"
 #include "settle/settle.hpp"
 
 namespace {
@@ -69,14 +71,14 @@ TEST(Settle, TheFieldMustSettleToo) {
     EXPECT_EQ(t.observe(factor_step(1.2, 0.0, 0.1)), Verdict::Settled);  // 0.5 x 0.1 within 0.1
 }
 
-// Growth in one direction, a jump, and an alternation whose size does not
-// fall are swings; a factor that turns round and speeds up towards its end
-// is not.
+// Growth in one direction (of the field as well as the factor), a jump,
+// and an alternation whose size does not fall are swings; a factor that
+// turns round and speeds up towards its end is not.
 TEST(Settle, SwingsAndTurningPoints) {
     {
         SettleTest t(0.1);
         Verdict v = Verdict::Going;
-        for (double d : {1.0, 1.9, 3.6, 6.9}) v = t.observe(factor_step(1.0, -d, 0.0));
+        for (double d : {1.0, 1.9, 3.6, 6.9}) v = t.observe(factor_step(1.0, -d, 10.0 * d));
         EXPECT_EQ(v, Verdict::Swing) << "growing";
     }
     {
@@ -103,6 +105,121 @@ TEST(Settle, SwingsAndTurningPoints) {
     }
 }
 
+// How the rule reads sequences of changes (percent, tolerance 0.1): each
+// row is an iteration's factor change as a function of its number k, with
+// the field's change, and what the rule must and must not say about it.
+struct SequenceCase {
+    const char* name;
+    double (*factor)(int k);  // the factor's change at iteration k
+    double (*field)(int k);   // the field's change
+    int iterations;
+    bool swing_expected;      // Swing (or Diverging) said at some iteration
+    bool no_progress_allowed; // NoProgress may be said
+    bool settles;             // Settled said at some iteration
+};
+
+const SequenceCase kSequences[] = {
+    // Two values taken in turn, 0.02 % apart, well within the tolerance:
+    // a swing, never a result.
+    {"small two-value swing", [](int k) { return k % 2 ? 0.02 : -0.02; }, [](int) { return 0.05; }, 40, true,
+     false, false},
+    // A monotone approach that overshoots its end once and comes back.
+    {"single overshoot",
+     [](int k) { return k < 12 ? -5.0 * std::pow(0.7, k) : (k == 12 ? 0.3 : 0.2 * std::pow(0.7, k - 12)); },
+     [](int k) { return 5.0 * std::pow(0.7, k); }, 80, false, false, true},
+    // A monotone approach whose changes speed up while the field settles
+    // (an iteration leaving a plateau), then slow down to its end.
+    {"monotone speed-up",
+     [](int k) { return k < 10 ? -0.01 * std::pow(1.6, k) : -0.01 * std::pow(1.6, 10) * std::pow(0.6, k - 10); },
+     [](int k) { return 5.0 * std::pow(0.9, k); }, 80, false, false, true},
+    // A slow but steady contraction (0.9994 per iteration, as a very slow
+    // frictional footing): still converging, so never "no progress".
+    {"slow contraction", [](int k) { return -0.05 * std::pow(0.9994, k); },
+     [](int k) { return 0.2 * std::pow(0.9994, k); }, 3000, false, false, false},
+};
+
+TEST(Settle, SequencesAreReadForWhatTheyAre) {
+    for (const SequenceCase& c : kSequences) {
+        SettleTest t(0.1);
+        bool swing = false, stop = false, settled = false;
+        for (int k = 0; k < c.iterations && !settled; ++k) {
+            Observation o = factor_step(1.0, c.factor(k), c.field(k));
+            o.weight = 1.0;
+            o.step_weight = 0.5;
+            const Verdict v = t.observe(o);
+            swing = swing || v == Verdict::Swing || v == Verdict::Diverging;
+            stop = stop || v == Verdict::NoProgress;
+            settled = v == Verdict::Settled;
+        }
+        EXPECT_EQ(swing, c.swing_expected) << c.name;
+        if (!c.no_progress_allowed) {
+            EXPECT_FALSE(stop) << c.name;
+        }
+        EXPECT_EQ(settled, c.settles) << c.name;
+    }
+}
+
+// An iteration that runs away slowly (its change growing 2.3 % per
+// iteration while its relative change stays near 1000 %, too slowly for
+// the swing test) is caught as a divergence long before the no-progress
+// window, also after a halving of the weights has cleared the history.
+TEST(Settle, SlowDivergenceIsCaught) {
+    SettleTest t(0.01);
+    Observation o;
+    o.weight = 0.2;
+    o.step_weight = 0.2;
+    int k = 0;
+    Verdict v = Verdict::Going;
+    for (double up = 1e-3; v == Verdict::Going && k < SettleRule::kProgressWindow; ++k, up *= 1.023) {
+        o.field_up = up;
+        o.field_change = 1000.0;
+        v = t.observe(o);
+    }
+    EXPECT_EQ(v, Verdict::Diverging);
+    EXPECT_LT(k, 150);
+    // Halved weights that do not stop it: caught again.
+    t.weights_halved();
+    v = Verdict::Going;
+    const int from = k;
+    for (double up = o.field_up; v == Verdict::Going && k < 10 * SettleRule::kProgressWindow; ++k) {
+        o.field_up = up *= 1.023;
+        v = t.observe(o);
+    }
+    EXPECT_EQ(v, Verdict::Diverging);
+    EXPECT_LT(k - from, 150);
+}
+
+// A swing that fades while the values drift: the swing part is nearly
+// closed, but the drift of the pairs still has far to go: not settled
+// until the drift has.
+TEST(Settle, DriftUnderAFadingSwingMustSettleToo) {
+    SettleTest t(0.1);
+    double f = 1.0;
+    int settled_at = -1;
+    for (int k = 0; k < 400 && settled_at < 0; ++k) {
+        const double swing = (k % 2 ? 1.0 : -1.0) * 0.08 * std::pow(0.5, k / 2.0);
+        const double drift = -0.03 * std::pow(0.98, k);
+        f *= 1.0 + (swing + drift) / 100.0;
+        if (t.observe(factor_step(f, swing + drift, 0.0)) == Verdict::Settled) settled_at = k;
+    }
+    ASSERT_GE(settled_at, 0);
+    // What the drift still had to go when the rule settled.
+    const double left = 0.03 * std::pow(0.98, settled_at + 1) / (1.0 - 0.98);
+    EXPECT_LE(left, 0.1 * 1.01);
+}
+
+// The field test takes the weight as read: halving the weights in force
+// does not loosen it.
+TEST(Settle, HalvedWeightsDoNotLoosenTheFieldTest) {
+    SettleTest t(0.1);
+    for (int k = 0; k < 20; ++k) {
+        Observation o = factor_step(1.2, 0.0, 0.3);
+        o.weight = 0.5;        // as read: 0.5 x 0.3 = 0.15 > 0.1
+        o.step_weight = 0.03;  // in force after four halvings
+        EXPECT_NE(t.observe(o), Verdict::Settled);
+    }
+}
+
 // A cycle of three values makes no progress: after the window the rule
 // says so.
 TEST(Settle, CycleMakesNoProgress) {
@@ -116,7 +233,7 @@ TEST(Settle, CycleMakesNoProgress) {
         ++k;
     }
     EXPECT_EQ(v, Verdict::NoProgress);
-    EXPECT_LE(k, SettleRule::kProgressWindow + 2);
+    EXPECT_LE(k, SettleRule::kProgressWindow + SettleRule::kProgressBlock);
 }
 
 // A factor that halves in every iteration (a magnitude with nothing to
@@ -145,6 +262,60 @@ TEST(Settle, WeightsHalveDownToTheirFloor) {
     EXPECT_DOUBLE_EQ(w.kasoku, 0.2 / 16.0);
     EXPECT_DOUBLE_EQ(w.sfrate, 0.5 / 16.0);
     EXPECT_TRUE(w.at_floor());
+}
+
+}  // namespace
+
+namespace {
+
+// Anderson acceleration of a slowly contracting linear map x <- A x + b (a
+// symmetric A with rates spread up to 0.995, as the slow modes of the
+// relaxed secant iteration): the accelerated iterates reach the same fixed
+// point as the plain ones, to rounding, in a small fraction of the
+// iterations.
+TEST(Anderson, ReachesTheFixedPointOfASlowContractionSoon) {
+    const int n = 40;
+    std::vector<double> rate(n), b(n), fixed(n);
+    for (int i = 0; i < n; ++i) {
+        rate[i] = 0.995 * std::pow(0.9, i);  // 0.995 down to about 0.02
+        b[i] = 1.0 + 0.1 * i;
+        fixed[i] = b[i] / (1.0 - rate[i]);
+    }
+    // A = Q diag(rate) Q^T with a Householder Q, so that the modes mix.
+    std::vector<double> v(n);
+    for (int i = 0; i < n; ++i) v[i] = std::sin(1.0 + i);
+    double nv = 0.0;
+    for (double e : v) nv += e * e;
+    auto Q = [&](const std::vector<double>& x) {  // (I - 2 v v^T / v^T v) x
+        double s = 0.0;
+        for (int i = 0; i < n; ++i) s += v[i] * x[i];
+        std::vector<double> y(x);
+        for (int i = 0; i < n; ++i) y[i] -= 2.0 * s / nv * v[i];
+        return y;
+    };
+    const std::vector<double> qfixed = Q(fixed);  // the fixed point of x <- Q (diag(rate) Q x + b)
+    auto map = [&](const std::vector<double>& x) {
+        std::vector<double> y = Q(x);
+        for (int i = 0; i < n; ++i) y[i] = rate[i] * y[i] + b[i];
+        return Q(y);
+    };
+    auto distance = [&](const std::vector<double>& x) {
+        double d = 0.0, s = 0.0;
+        for (int i = 0; i < n; ++i) {
+            d += (x[i] - qfixed[i]) * (x[i] - qfixed[i]);
+            s += qfixed[i] * qfixed[i];
+        }
+        return std::sqrt(d / s);
+    };
+    std::vector<double> x(n, 0.0), next;
+    AndersonMixer a(5);
+    int k = 0;
+    for (; k < 500 && distance(x) > 1e-12; ++k) {
+        a.step(x, map(x), next);
+        x = next;
+    }
+    EXPECT_LT(distance(x), 1e-12);
+    EXPECT_LT(k, 300);  // the plain iteration needs some 5500 (0.995^k < 1e-12)
 }
 
 }  // namespace

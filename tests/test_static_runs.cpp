@@ -310,8 +310,10 @@ TEST(StaticRuns, ExamplesGiveTheirDocumentedFactors) {
 // 60 x 10 m with a 10 m slope, on a mesh of 20 x 4 + 4 rows): at the
 // relaxation weights 0.2 its iteration swings between two values without
 // end; at 0.1 and 0.05 the plain test of the change stops 2.8 % and 5.5 %
-// above where the iteration settles. Each run now settles at the same
-// factor, the swinging one after halving its weights, with a line saying so.
+// above where the iteration settles. Each run now settles within its
+// tolerance (0.1 %) of the fixed point, 1.26002 (the same runs at 1e-4 %,
+// accelerated or plain), the swinging one after halving its weights, with a
+// line saying so.
 TEST(StaticRuns, FrictionalSlopeSettlesAtAnyWeight) {
     double f[3];
     const double weights[3] = {0.2, 0.1, 0.05};
@@ -337,7 +339,7 @@ TEST(StaticRuns, FrictionalSlopeSettlesAtAnyWeight) {
                       std::string::npos);
         }
     }
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR(f[k], 1.26135, 1e-3 * 1.26135) << weights[k];
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(f[k], 1.26002, 1e-3 * 1.26002) << weights[k];
 }
 
 // "Linear" strength down whose pieces switch from one iteration to the
@@ -363,6 +365,10 @@ TEST(StaticRuns, CyclingLinearStrengthDownStops) {
     EXPECT_NE(run.r.err.find("the load factor does not settle"), std::string::npos) << run.r.err;
     EXPECT_NE(run.r.err.find("under \"Linear\" strength down the elements can switch between the pieces"),
               std::string::npos);
+    // The stop message ends the listing, once.
+    const std::size_t at = run.result.find("the load factor does not settle");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(run.result.find("the load factor does not settle", at + 1), std::string::npos);
     EXPECT_NE(run.result.find(" The iteration swings at it. no "), std::string::npos);
     EXPECT_EQ(run.result.find("\n   Load factor\n"), std::string::npos) << "no factor is reported";
 }

@@ -279,8 +279,8 @@ TEST(WaterRuns, SaturatedColumnUnderHydrostaticHead) {
 // past column 60; a line that differs in one character is skipped. (All of
 // it is set-up. The iteration of this 2 x 4 non-associated column does not
 // settle: its load factor wanders between about 1e3 and 5e4 at any
-// relaxation weight, and the run ends with status 1 and no factor after
-// the set-up has been written.)
+// relaxation weight, and the run ends with status 1, no factor and advice
+// that fits, after the set-up has been written.)
 TEST(WaterRuns, SuctionRaisesTheCohesion) {
     ModelRun run;
     gen(run.dir, "--nx 2 --ny 4 --width 1 --height 2 --layers 10000,0.3,18,20,10 --gravity --surface-load 1 "
@@ -299,7 +299,9 @@ TEST(WaterRuns, SuctionRaisesTheCohesion) {
     run.go();
     ASSERT_EQ(run.r.status, 1) << run.r.err;
     EXPECT_NE(run.r.err.find("the load factor does not settle"), std::string::npos) << run.r.err;
-    EXPECT_NE(run.r.err.find("try a smaller \"Safety factor rate\" and \"Kasoku coefficient\""), std::string::npos);
+    // Its weights are at their floor: the advice is not to lower them again.
+    EXPECT_NE(run.r.err.find("at the lowest relaxation weights"), std::string::npos) << run.r.err;
+    EXPECT_NE(run.r.err.find("try a larger \"Norm of strain rate\""), std::string::npos) << run.r.err;
     EXPECT_NE(run.result.find("the load factor does not settle"), std::string::npos);
     EXPECT_EQ(run.result.find("\n   Load factor\n"), std::string::npos) << "no factor is reported";
 

@@ -151,7 +151,8 @@ struct Options {
 // strain-rate floor near the rates of a ground that is about to move, and a
 // relaxation weight that lets the secant iteration settle where parts of the
 // ground stay nearly rigid (at 0.2 the inner iteration of a ground near rest
-// swings once its accelerations have become small).
+// runs away once its accelerations have become small, and the analysis
+// halves the weight itself).
 constexpr double kDynamicNormsr = 1.0e-3;
 constexpr double kDynamicKasoku = 0.1;
 // Relaxation weights of a rigid-plastic model whose soil has friction (see
@@ -180,13 +181,17 @@ const char* const kRelaxationHelp =
     "relaxation and convergence settings written:\n"
     "  \"Non-linear converge\" is --tolerance T (0.1 %): an analysis stops when its factor, and the\n"
     "    distance still to go estimated from its rate, have settled to within T, and so has the\n"
-    "    velocity field.\n"
+    "    velocity field; a run that ends with exit status 0 prints a factor within T of where its\n"
+    "    iteration settles.\n"
     "  rigid-plastic (--analysis 3, -3, 4, -4): \"Kasoku coefficient\" and \"Safety factor rate\" 0.5\n"
     "    for frictionless soils, 0.1 when a layer has friction: at 0.2 or more the secant iteration of\n"
     "    a frictional soil can swing between two values (the analysis then halves the weights itself);\n"
-    "    at 0.1 the generated slopes and footings settle without a swing.\n"
+    "    at 0.1 the generated slopes and footings settle without a swing. Close to its end the\n"
+    "    iteration is accelerated (extrapolated from its last steps), so the weights mainly set how\n"
+    "    fast it gets there.\n"
     "  dynamic (--analysis 5, -5): \"Kasoku coefficient\" 0.1 (--kasoku W): at 0.2 the inner\n"
-    "    iteration of a ground near rest swings once its accelerations have become small.\n";
+    "    iteration of a ground near rest runs away once its accelerations have become small (the\n"
+    "    analysis then halves the weight itself).\n";
 
 [[noreturn]] void bad_option(const std::string& what) {
     input_error("gen_model: " + what + "\n" + kUsage);

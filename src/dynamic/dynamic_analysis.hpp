@@ -90,6 +90,9 @@ struct DynamicState {
     FArray1<double> accel;   // right-hand side, then solution: the Wilson-point acceleration
     FArray1<double> acco;    // relaxed accel of the previous inner iteration (never reset)
     FArray1<double> accp;    // relaxed accel at the end of the previous outer pass (never reset)
+    // acco at the start of the attempt and of the pass: where an inner
+    // iteration that diverges starts again.
+    FArray1<double> acco_step, acco_pass;
     FArray1<double> at, vt;  // acceleration and velocity at the start of the step
     FArray1<double> vellm;   // velocity handed to the loading magnitude (force kinds 3, 4)
     FArray1<double> seisf;   // nodal earthquake force of the pass (0 without earthquake)
@@ -138,6 +141,7 @@ struct DynamicState {
     double factor = 1.0;     // loading magnitude of the velocity-boundary kinds (1.0 otherwise)
     double factor_iter = 1.0;  // factor after the previous inner iteration
     double factor_pass = 1.0;  // factor at the end of the previous pass
+    double factor_start = 1.0; // factor at the start of the pass
     double up = 0.0, diff = 0.0;  // change measures of the last line
 
     stepout::HistoryFiles history;  // per-node and per-element histories

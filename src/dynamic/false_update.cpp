@@ -85,14 +85,12 @@ void report_inversion(const DynamicState& st, int e, const TrialElement& t, rec:
 // An element that turns over whatever the time step: the cuts have brought
 // the step below the floor (the element folds already at the coordinates of
 // the step start, or its motion is not finite).
-[[noreturn]] void inversion_floor(const Model& m, const DynamicState& st, int e, rec::Units& units) {
-    static const Layout L("(A)");
+[[noreturn]] void inversion_floor(const Model& m, const DynamicState& st, int e) {
     const std::string msg =
         "Dynamic analysis, step " + std::to_string(st.istep) + ": element " + std::to_string(e) +
         " still turns over in the trial geometry although the time step has been cut to " + value_text(st.dtime) +
         ", below " + value_text(kTimeStepFloor) + " times \"Time change\" = " + value_text(m.p.dtime) +
         ": the element is folded at the coordinates of the step start or its motion is not finite";
-    units[iout].write(L, {msg});
     throw RunStop(msg, 1);
 }
 
@@ -230,7 +228,7 @@ void APPLY_FALSE_UPDATE(const Model& m, RunState& rs, DynamicState& st, rec::Uni
         prof.rewind();
         profile_block(m, rs, prof, st.time - dt);
         st.dtime = 0.1 * dt;
-        if (st.dtime < kTimeStepFloor * st.dtime_in) inversion_floor(m, st, inverted, units);
+        if (st.dtime < kTimeStepFloor * st.dtime_in) inversion_floor(m, st, inverted);
     }
 
     if (st.dtime != st.dtref) {

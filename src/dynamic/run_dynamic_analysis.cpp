@@ -10,6 +10,7 @@
 #include "dynamic/dynamic_water.hpp"
 #include "dynamic/step_count.hpp"
 #include "dynamic/strain_softening.hpp"
+#include "model/input_checks.hpp"
 #include "settle/settle.hpp"
 #include "sparse/solve_timer.hpp"
 #include "static/static_analysis.hpp"
@@ -146,19 +147,17 @@ void solve_iteration(const Model& m, RunState& rs, DeformationSystem& sys, const
     if (vb) ITERATION_LOADING_MAGNITUDE(m, rs, sys, loads, st);
 }
 
-[[noreturn]] void pass_cap(const DynamicState& st, rec::Units& units) {
-    static const Layout L("(A)");
+[[noreturn]] void pass_cap(const DynamicState& st) {
     const std::string msg = "Dynamic analysis, step " + std::to_string(st.istep) + ": the coordinate loop has run " +
                             std::to_string(kPassCap) +
                             " passes without meeting \"Coordinate converge\"; the step does not settle (try a smaller "
                             "\"Time change\" or \"Kasoku coefficient\", or a larger \"Coordinate converge\")";
-    units[iout].write(L, {msg});
     throw RunStop(msg, 1);
 }
 
 // The relaxation weights of the step are halved (down to the floor of the
 // settling rule), with a line saying so; false at the floor.
-bool lower_weights(const Model& m, DynamicState& st, rec::Units& units) {
+bool lower_weights(const Model& m, DynamicState& st, rec::Units& units, bool diverges = false) {
     RelaxWeights w{st.kasoku, st.sfrate, st.halvings};
     if (!w.halve()) return false;
     st.kasoku = w.kasoku;
@@ -166,22 +165,73 @@ bool lower_weights(const Model& m, DynamicState& st, rec::Units& units) {
     st.halvings = w.halvings;
     const std::string where = "step " + std::to_string(st.istep) + ", Non-L1 " + std::to_string(st.nonl1) +
                               ", Non-L2 " + std::to_string(st.nonl2);
-    write_weights_halved(units, where, w, m.ctl.prescribed_velocities());
+    write_weights_halved(units, where, w, m.ctl.prescribed_velocities(), diverges);
     return true;
 }
 
-// The inner loop makes no progress: the run ends without accepting the step.
-[[noreturn]] void stop_no_progress(const DynamicState& st, rec::Units& units) {
-    static const Layout L("(A)");
-    const std::string msg =
-        "Dynamic analysis, step " + std::to_string(st.istep) + ", Non-L1 " + std::to_string(st.nonl1) +
-        ", Non-L2 " + std::to_string(st.nonl2) + ": the nonlinear iteration does not settle: its change has not "
-        "halved in " + std::to_string(SettleRule::kProgressWindow) + " iterations" +
-        (RelaxWeights{0, 0, st.halvings}.at_floor() ? " at the lowest relaxation weights" : "") +
-        " (try a smaller \"Kasoku coefficient\" or \"Time change\", a larger \"Norm of strain rate\", or a "
-        "finer or coarser mesh)";
-    units[iout].write(L, {msg});
+// The inner loop makes no progress: the run ends without accepting the
+// step. The message names the remedy that fits what the iteration did (a
+// swing or wander may need a smaller weight, unless it stands at its
+// floor), and reaches the listing once, through the stop.
+[[noreturn]] void stop_no_progress(const DynamicState& st) {
+    const SettleTest::Pattern p = st.settle.pattern();
+    const bool floor = RelaxWeights{0, 0, st.halvings}.at_floor();
+    const std::string what = std::string(p == SettleTest::Pattern::Swing   ? "its changes swing"
+                                         : p == SettleTest::Pattern::Creep ? "it creeps in one direction"
+                                                                           : "its changes wander") +
+                             (floor ? " at the lowest relaxation weights" : "");
+    const std::string remedy =
+        p != SettleTest::Pattern::Creep && !floor
+            ? "try a smaller \"Kasoku coefficient\" or \"Time change\", a larger \"Norm of strain rate\", or a "
+              "finer or coarser mesh"
+            : "try a smaller \"Time change\", a larger \"Norm of strain rate\" or \"Non-linear converge\", or a "
+              "finer or coarser mesh";
+    const std::string msg = "Dynamic analysis, step " + std::to_string(st.istep) + ", Non-L1 " +
+                            std::to_string(st.nonl1) + ", Non-L2 " + std::to_string(st.nonl2) +
+                            ": the nonlinear iteration does not settle: its change has not fallen in " +
+                            std::to_string(SettleRule::kProgressWindow) + " iterations (" + what + "; " + remedy + ")";
     throw RunStop(msg, 1);
+}
+
+// The inner iteration diverges even at the lowest relaxation weight: the
+// time step is cut by ten (a shorter step leans on the mass matrix, which
+// damps the iteration) and the step is repeated from its start; below the
+// floor of the cuts the run stops.
+void cut_diverging_step(DynamicState& st, rec::Units& units) {
+    static const Layout L("(1X,A,1P,E15.7)");
+    st.dtime *= 0.1;
+    if (st.dtime < kTimeStepFloor * st.dtime_in)
+        throw RunStop("Dynamic analysis, step " + std::to_string(st.istep) +
+                          ": the nonlinear iteration diverges at the lowest relaxation weight although the time step "
+                          "has been cut below " + value_text(kTimeStepFloor) + " times \"Time change\" (try a "
+                          "larger \"Norm of strain rate\" or a finer or coarser mesh)",
+                      1);
+    const std::string text = "The iteration diverges at step " + std::to_string(st.istep) + ", Non-L1 " +
+                             std::to_string(st.nonl1) + ", Non-L2 " + std::to_string(st.nonl2) +
+                             " at the lowest relaxation weight: time step cut to";
+    units.console().write(L, {text, st.dtime});
+    units[iout].write(L, {text, st.dtime});
+    // The repeated attempt starts from the state of a step start: the
+    // trial update reads accel, the first inner iteration acco.
+    st.acco = st.acco_step;
+    st.accel.fill(0.0);
+    st.icut = 1;
+}
+
+// A divergence of the inner iteration: the weights are halved and the
+// inner loop starts again from the acceleration of the pass start; at the
+// lowest weight the step is cut. True when the pass ends (the step is cut).
+bool answer_divergence(const Model& m, RunState& rs, DynamicState& st, rec::Units& units) {
+    if (!lower_weights(m, st, units, true)) {
+        cut_diverging_step(st, units);
+        return true;
+    }
+    st.settle.weights_halved();
+    st.acco = st.acco_pass;
+    st.factor = st.factor_iter = st.factor_start;
+    const double th = m.p.wtheta;
+    for (int i = 1; i <= m.c.neq; ++i) rs.vel(i) = st.vt(i) + 0.5 * th * st.dtime * (st.acco(i) + st.at(i));
+    return false;
 }
 
 // The inner loop reached the iteration cap: the step goes on with a state
@@ -214,6 +264,7 @@ void start_step(const Model& m, RunState& rs, DeformationSystem& sys, const Load
     }
     if (st.water) ADVANCE_DYNAMIC_SEEPAGE(m, rs, loads, st, units);
     st.settle = SettleTest(m.p.nlconv);
+    st.acco_step = st.acco;
 }
 
 // Start of an outer pass: the trial geometry of every pass after the first
@@ -232,15 +283,21 @@ bool start_pass(const Model& m, RunState& rs, DeformationSystem& sys, const Load
     }
     if (st.times) ++st.times->passes;
     st.settle.restart();
+    st.acco_pass = st.acco;
+    st.factor_start = st.factor;
     return true;
 }
 
-// The change measures of an inner iteration and its console line; true when
-// the inner loop is done: settled by the shared rule (the loading magnitude
-// of the velocity boundaries and the acceleration field) or at the
-// iteration cap. A swing halves the relaxation weights; no progress stops
-// the run.
-bool inner_done(const Model& m, DynamicState& st, rec::Units& units) {
+// What the settling rule makes of an inner iteration.
+enum class Inner { Go, Done, Restart, Cut };
+
+// The change measures of an inner iteration and its console line, and what
+// follows: done when the inner loop has settled by the shared rule (the
+// loading magnitude of the velocity boundaries and the acceleration field)
+// or reached the iteration cap. A swing halves the relaxation weights; a
+// divergence halves them and starts the inner loop again from the pass
+// start, or at the lowest weight cuts the step; no progress stops the run.
+Inner inner_done(const Model& m, RunState& rs, DynamicState& st, rec::Units& units) {
     const bool vb = m.ctl.prescribed_velocities();
     double up = 0.0, field = 0.0;
     if (st.nonl2 != 1) relative_change(st.accel, st.acco, up, field);
@@ -257,14 +314,15 @@ bool inner_done(const Model& m, DynamicState& st, rec::Units& units) {
     const double sign = st.factor < st.factor_iter ? -1.0 : 1.0;
     st.factor_iter = st.factor;
     write_step_line(units.console(), st);
-    if (st.nonl2 == 1) return false;
+    if (st.nonl2 == 1) return Inner::Go;
     Observation o;
     o.has_factor = vb;
     o.factor = st.factor;
     o.factor_change = sign * st.diff;
     o.field_up = up;
     o.field_change = field;
-    o.weight = st.kasoku;
+    o.weight = st.kasoku_in;
+    o.step_weight = vb ? st.sfrate : st.kasoku;
     const Verdict v = st.settle.observe(o);
     bool done = v == Verdict::Settled;
     // A loading magnitude at the rounding level of its size is 0.
@@ -273,10 +331,11 @@ bool inner_done(const Model& m, DynamicState& st, rec::Units& units) {
         warn_iteration_cap(st, units);
         done = true;
     }
-    if (done) return true;
+    if (done) return Inner::Done;
     if (v == Verdict::Swing && lower_weights(m, st, units)) st.settle.weights_halved();
-    if (v == Verdict::NoProgress) stop_no_progress(st, units);
-    return false;
+    if (v == Verdict::Diverging) return answer_divergence(m, rs, st, units) ? Inner::Cut : Inner::Restart;
+    if (v == Verdict::NoProgress) stop_no_progress(st);
+    return Inner::Go;
 }
 
 // The Wilson-point acceleration relaxed with "Kasoku coefficient" (halfway
@@ -292,15 +351,18 @@ void relax_iteration(const Model& m, RunState& rs, DynamicState& st) {
 }
 
 // The inner nonlinear loop of a pass: assemble and solve, measure, relax
-// and update the elements until it is done.
-void iterate_pass(const Model& m, RunState& rs, DeformationSystem& sys, const LoadTables& loads, DynamicState& st,
+// and update the elements until it is done; false when a divergence cut
+// the step.
+bool iterate_pass(const Model& m, RunState& rs, DeformationSystem& sys, const LoadTables& loads, DynamicState& st,
                   rec::Units& units) {
     for (;;) {
         solve_iteration(m, rs, sys, loads, st, units);
         {
             PhaseTimer timer(st.times, &DynamicTimes::other);
-            if (inner_done(m, st, units)) break;
-            relax_iteration(m, rs, st);
+            const Inner next = inner_done(m, rs, st, units);
+            if (next == Inner::Done) return true;
+            if (next == Inner::Cut) return false;
+            if (next == Inner::Go) relax_iteration(m, rs, st);
         }
         {
             PhaseTimer timer(st.times, &DynamicTimes::update);
@@ -337,7 +399,7 @@ bool pass_converged(const Model& m, DynamicState& st, rec::Units& units) {
 // more halves the relaxation weight for the rest of the step; too many
 // passes stop the run.
 void next_pass(const Model& m, RunState& rs, DynamicState& st, rec::Units& units) {
-    if (st.nonl1 >= kPassCap) pass_cap(st, units);
+    if (st.nonl1 >= kPassCap) pass_cap(st);
     if (st.diff >= 100.0) lower_weights(m, st, units);
     const double th = m.p.wtheta;
     const double w = st.kasoku;
@@ -356,7 +418,7 @@ bool run_passes(const Model& m, RunState& rs, DeformationSystem& sys, const Load
                 rec::Units& units) {
     for (;;) {
         if (!start_pass(m, rs, sys, loads, st, units)) return false;
-        iterate_pass(m, rs, sys, loads, st, units);
+        if (!iterate_pass(m, rs, sys, loads, st, units)) return false;
         if (pass_converged(m, st, units)) return true;
         next_pass(m, rs, st, units);
     }

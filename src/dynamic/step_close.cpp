@@ -81,8 +81,7 @@ int element_turned_over(const Model& m, const FArray1<double>& xy, const FArray1
 // The cuts have brought the time step below the floor: a node whose
 // increment stays at the displacement limit, or an element that the
 // increment still turns over.
-[[noreturn]] void time_step_floor(const Model& m, const DynamicState& st, int node, int elem, rec::Units& units) {
-    static const Layout L("(A)");
+[[noreturn]] void time_step_floor(const Model& m, const DynamicState& st, int node, int elem) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.7E", st.dtime);
     const std::string cut = " although the time step has been cut to " + std::string(buf) + ", below " +
@@ -94,7 +93,6 @@ int element_turned_over(const Model& m, const FArray1<double>& xy, const FArray1
                         value_text(m.p.dismax) + ")"
                   : "Dynamic analysis, step " + std::to_string(st.istep) + ": the increment of the step still turns "
                         "element " + std::to_string(elem) + " over" + cut + ": the motion is not finite";
-    units[iout].write(L, {msg});
     throw RunStop(msg, 1);
 }
 
@@ -149,7 +147,7 @@ bool end_of_step_motion_with_cuts(const Model& m, RunState& rs, DynamicState& st
         st.dtime = st.dtime * 0.1;
         st.icut = 1;
         cut = true;
-        if (st.dtime < kTimeStepFloor * st.dtime_in) time_step_floor(m, st, n, e, units);
+        if (st.dtime < kTimeStepFloor * st.dtime_in) time_step_floor(m, st, n, e);
     }
 }
 

@@ -48,6 +48,36 @@ double ChangeSeries::rate() const {
     return std::max(std::pow(newer / older, 1.0 / h), std::sqrt(std::abs(at(0)) / std::abs(at(2))));
 }
 
+double ChangeSeries::drift() const { return size() >= 2 ? at(0) + at(1) : 0.0; }
+
+double ChangeSeries::drift_rate() const {
+    // Sums of two successive changes, two iterations apart: (0,1) against
+    // (2,3), and (4,5) against (6,7) when the window holds them.
+    const int n = size();
+    if (n < 4) return kInf;
+    const double newer = std::abs(at(0) + at(1)), older = std::abs(at(2) + at(3));
+    if (older == 0.0) return newer == 0.0 ? 0.0 : kInf;
+    double q2 = newer / older;
+    if (n >= 8) {
+        const double oldest = std::abs(at(4) + at(5)) + std::abs(at(6) + at(7));
+        if (oldest == 0.0) return newer == 0.0 ? 0.0 : kInf;
+        q2 = std::max(q2, std::sqrt((newer + older) / oldest));
+    }
+    return std::sqrt(q2);
+}
+
+bool ChangeSeries::fades() const {
+    const int n = size();
+    if (n < 4) return false;
+    return std::abs(at(0)) + std::abs(at(1)) <= 0.5 * (std::abs(at(n - 2)) + std::abs(at(n - 1)));
+}
+
+bool ChangeSeries::at_top() const {
+    for (int k = 1; k < size(); ++k)
+        if (std::abs(at(k)) > std::abs(at(0))) return false;
+    return size() > 0;
+}
+
 bool ChangeSeries::alternates() const {
     if (size() < 4) return false;
     for (int k = 0; k < 3; ++k)
@@ -83,25 +113,52 @@ bool ChangeSeries::flips() const {
     return true;
 }
 
-bool SettleTest::settled(const ChangeSeries& s, double v, double weight, bool signed_measure, double& rem) const {
+bool SettleTest::settled(const ChangeSeries& s, const ChangeSeries& in_percent, double v, double step,
+                         double noise_scale, bool signed_measure, double& rem) const {
     rem = kInf;
-    if (s.size() == 0) return false;
+    if (s.size() < min_changes_ || s.size() == 0) return false;
     v = std::abs(v);
     if (v > tol_) return false;
-    if (v <= SettleRule::kNoise * tol_) {
+    // Rounding noise: small in every one of the last changes (a single
+    // small change may be a swing or a drift passing through 0), or no
+    // change at all.
+    const double noise = SettleRule::kNoise * tol_ * noise_scale;
+    bool quiet = in_percent.size() >= 2 || v == 0.0;
+    for (int k = 0; k < std::min(3, in_percent.size()); ++k) quiet = quiet && std::abs(in_percent.at(k)) <= noise;
+    if (quiet) {
         rem = v;
         return true;
     }
+    v *= step;
     const double q = s.rate();
-    if (q < 1.0) {
-        // A measure that alternates in sign all through the window closes in
-        // from both sides: what is left is smaller than the step,
-        // v q / (1 + q).
-        const bool alternating = signed_measure && s.flips();
-        rem = v * weight * q / (alternating ? 1.0 + q : 1.0 - q);
-        if (rem <= tol_) return true;
+    if (!(q < 1.0)) return false;
+    if (signed_measure && s.flips()) {
+        // A measure that alternates in sign all through the window closes
+        // in from both sides: what is left of the swing is smaller than the
+        // step, v q / (1 + q); a drift under the swing (the sums of pairs of
+        // steps) must contract and be within the tolerance as well.
+        const double qd = s.drift_rate();
+        if (!(qd < 1.0)) return false;
+        rem = v * q / (1.0 + q) + std::abs(s.drift()) * qd / (1.0 - qd);
+    } else {
+        rem = v * q / (1.0 - q);
     }
-    return false;
+    return rem <= tol_;
+}
+
+bool SettleTest::swing(const Observation& o) const {
+    const double v = std::abs(o.factor_change);
+    // Two values taken in turn: the weights are too large. Changes beyond
+    // the tolerance need four iterations to show it; smaller ones, down to
+    // rounding noise, must alternate all through the window without fading
+    // (rounding noise alternates over a few iterations by chance).
+    if (o.has_factor && v > tol_ && factor_.alternates()) return true;
+    const double noise = SettleRule::kNoise * tol_ * std::min(1.0, o.step_weight);
+    if (o.has_factor && v > noise && factor_.size() == SettleRule::kWindow && factor_.flips() &&
+        factor_.alternates() && !factor_.fades())
+        return true;
+    // Growth in one direction is divergence only when the field grows too.
+    return o.field_change > tol_ && field_.grows();
 }
 
 Verdict SettleTest::observe(const Observation& o) {
@@ -110,57 +167,94 @@ Verdict SettleTest::observe(const Observation& o) {
         peak_ = std::max(peak_, std::abs(o.factor));
     }
     field_.push(o.field_up);
+    field_percent_.push(o.field_change);
+    lowest_field_ = std::min(lowest_field_, o.field_up);
     double rem = kInf;
     bool ok = false;
     if (o.has_factor) {
         // A factor that has fallen to the rounding level of its own size
         // is settled at 0, where a relative change stays at 100 %.
         const bool zero = std::abs(o.factor) <= 1e-2 * SettleRule::kNoise * tol_ * peak_;
-        ok = (zero || settled(factor_, o.factor_change, 1.0, true, rem)) && o.weight * o.field_change <= tol_;
+        // The factor's change is its relaxed step; rounding noise in it
+        // scales with the relaxation weight, as every step does.
+        ok = (zero || settled(factor_, factor_, o.factor_change, 1.0, std::min(1.0, o.step_weight), true, rem)) &&
+             o.weight * o.field_change <= tol_;
         if (zero) rem = 0.0;
         at_zero_ = ok && zero;
     } else {
         // The rate comes from the field's absolute changes: its relative
         // change jumps where the field itself passes near 0.
-        ok = settled(field_, o.field_change, o.weight, false, rem);
+        // The field's change is unrelaxed: its relaxed step is the weight
+        // in force times it.
+        ok = settled(field_, field_percent_, o.field_change, o.step_weight, 1.0, false, rem);
     }
     remaining_ = rem;
     if (ok) return Verdict::Settled;
 
-    const bool swing = (o.has_factor && std::abs(o.factor_change) > tol_ && (factor_.alternates() || factor_.grows())) ||
-                       (o.field_change > tol_ && field_.grows());
-    if (swing) return Verdict::Swing;
+    // Progress: the mean size of the factor's changes or of the field's
+    // (absolute) changes over a block has fallen below nine tenths of its
+    // best so far.
+    block_factor_ += o.has_factor ? std::abs(o.factor_change) : 0.0;
+    block_field_ += o.field_up;
+    ++since_;
+    if (++block_n_ == SettleRule::kProgressBlock) {
+        bool progress = false;
+        if (o.has_factor && block_factor_ < SettleRule::kProgress * best_factor_) {
+            best_factor_ = block_factor_;
+            progress = true;
+        }
+        if (block_field_ < SettleRule::kProgress * best_field_) {
+            best_field_ = block_field_;
+            progress = true;
+        }
+        if (progress) since_ = 0;
+        block_factor_ = block_field_ = 0.0;
+        block_n_ = 0;
+    }
+    // A cycle or a stall ends the iteration even while it swings at the
+    // lowest weights.
+    if (since_ >= SettleRule::kProgressWindow) return Verdict::NoProgress;
+    if (swing(o)) return Verdict::Swing;
+    // A slow runaway: the field's change has grown far above its smallest
+    // and is still at the top of the window.
+    if (o.field_up >= SettleRule::kDiverge * lowest_field_ && lowest_field_ > 0.0 && field_.at_top() &&
+        o.field_change > tol_)
+        return Verdict::Diverging;
 
-    // Progress: the factor's change or the field's (absolute) change has
-    // halved since the last progress.
-    bool progress = false;
-    if (o.has_factor && std::abs(o.factor_change) < 0.5 * best_factor_) {
-        best_factor_ = std::abs(o.factor_change);
-        progress = true;
+    return Verdict::Going;
+}
+
+SettleTest::Pattern SettleTest::pattern() const {
+    const ChangeSeries& s = factor_.size() > 0 ? factor_ : field_;
+    if (s.flips()) return Pattern::Swing;
+    if (&s == &field_) return Pattern::Wander;  // the field's changes are sizes
+    bool up = true, down = true;
+    for (int k = 0; k < s.size(); ++k) {
+        up = up && s.at(k) > 0.0;
+        down = down && s.at(k) < 0.0;
     }
-    if (o.field_up < 0.5 * best_field_) {
-        best_field_ = o.field_up;
-        progress = true;
-    }
-    since_ = progress ? 0 : since_ + 1;
-    return since_ >= SettleRule::kProgressWindow ? Verdict::NoProgress : Verdict::Going;
+    return s.size() >= 3 && (up || down) ? Pattern::Creep : Pattern::Wander;
 }
 
 void SettleTest::restart() {
     factor_.clear(false);
     field_.clear(false);
+    field_percent_.clear(false);
     forget();
 }
 
 void SettleTest::weights_halved() {
     factor_.clear(true);
     field_.clear(true);
+    field_percent_.clear(true);
     forget();
 }
 
 void SettleTest::forget() {
     at_zero_ = false;
-    best_factor_ = best_field_ = kInf;
+    best_factor_ = best_field_ = lowest_field_ = kInf;
+    block_factor_ = block_field_ = 0.0;
+    block_n_ = 0;
     since_ = 0;
     remaining_ = kInf;
 }

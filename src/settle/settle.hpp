@@ -1,6 +1,6 @@
-// When a relaxed fixed-point iteration has settled, when it swings, and when
-// it has stopped making progress: one rule for the static analysis and for
-// the inner loop of the dynamic analysis.
+// When a relaxed fixed-point iteration has settled, when it swings or
+// diverges, and when it has stopped making progress: one rule for the static
+// analysis and for the inner loop of the dynamic analysis.
 //
 // A relaxed iteration y <- y + w (G(y) - y) of a map G with local rate rho
 // contracts at q = 1 - w (1 - rho) per iteration. A step d then leaves about
@@ -10,15 +10,32 @@
 // its last eight changes:
 // - settled: the result's change is within the tolerance, and so is the
 //   distance still to go, estimated from the observed rate of contraction
-//   (or the change has come down to rounding noise); with a factor, the
-//   step of the velocity field must be within the tolerance too;
+//   (an alternating change closes in from both sides, but whatever drift
+//   its pairs of steps show must have settled too), or the changes have
+//   come down to rounding noise (each of the last ones within a fraction of
+//   the tolerance scaled by the relaxation weight, which scales every
+//   step); with a factor, the step of the velocity field, taken with the
+//   relaxation weight as read, must be within the tolerance too (halving
+//   the weights does not loosen it);
 // - swing: the factor's change alternates in sign over four iterations
-//   without halving its size, or a change grows in one direction (in each
-//   of three iterations, to twice its size and past everything before it
-//   in the window, or tenfold in one): the relaxation weights are too large
-//   for this model and are halved, down to 1/16 of the values read;
-// - no progress: neither the factor's change nor the field's has halved in
-//   500 iterations: the run stops with a message naming the remedy.
+//   without halving its size, or, when it is within the tolerance (down to
+//   rounding noise), over the whole window without halving; or the change
+//   grows in one direction (in each of three iterations, to twice its size
+//   and past everything before it in the window, or tenfold in one) in the
+//   field as well as in the factor (a factor whose changes speed up while
+//   the field settles is approaching its end, not diverging): the
+//   relaxation weights are too large for this model and are halved, down
+//   to 1/16 of the values read;
+// - diverging: the field's change has grown to ten times its smallest value
+//   and stands at the top of the window: an iteration that runs away slowly,
+//   too slowly for the swing test; answered like a swing (the dynamic
+//   analysis also starts its inner loop again, or cuts the step);
+// - no progress: neither the factor's changes nor the field's have fallen
+//   to nine tenths of their best in 500 iterations, taken as means over
+//   blocks of 25 iterations: a cycle or a stall, not a slow contraction
+//   (which keeps setting new bests); the run stops with a message naming
+//   the remedy that fits what the iteration did. A swing at the lowest
+//   weights goes on to this stop.
 #pragma once
 #include <array>
 #include <limits>
@@ -32,16 +49,23 @@ namespace geo {
 struct SettleRule {
     // Changes kept for the rate of contraction and the swing tests.
     static constexpr int kWindow = 8;
-    // Iterations without progress (no measure's change halving) that end
-    // the run.
+    // Iterations without progress that end the run.
     static constexpr int kProgressWindow = 500;
+    // Progress: the mean size of a measure's changes over a block of
+    // iterations below this fraction of the best block mean so far (a mean,
+    // so that one lucky small change of a cycle is no progress).
+    static constexpr double kProgress = 0.9;
+    static constexpr int kProgressBlock = 25;
     // Halvings of the relaxation weights: the floor is 1/16 of the values as
     // read.
     static constexpr int kMaxHalvings = 4;
     // A change this many times the one before is a jump (divergence).
     static constexpr double kJump = 10.0;
+    // A field change this many times its smallest is a divergence.
+    static constexpr double kDiverge = 10.0;
     // A measure whose change has come down to this fraction of the
-    // tolerance is rounding noise: settled whatever its rate.
+    // tolerance (times the relaxation weight) is rounding noise: settled
+    // whatever its rate.
     static constexpr double kNoise = 1e-3;
 };
 
@@ -60,6 +84,11 @@ public:
     // Observed rate of contraction per iteration (of the sizes of the
     // changes); infinity when fewer than three changes are known.
     double rate() const;
+    // The drift of an alternating measure: the latest sum of two successive
+    // changes, and the rate at which such sums contract per iteration
+    // (infinity when not known).
+    double drift() const;
+    double drift_rate() const;
     // The last four changes alternate in sign and have not halved their
     // size over two iterations.
     bool alternates() const;
@@ -70,6 +99,11 @@ public:
     // Every change in the window (at least three) has the opposite sign of
     // the one before.
     bool flips() const;
+    // The sizes of the changes have halved over the window (the latest
+    // pair against the oldest).
+    bool fades() const;
+    // The latest change is the largest in the window (by size).
+    bool at_top() const;
 
 private:
     std::array<double, SettleRule::kWindow> v_{};
@@ -77,7 +111,7 @@ private:
     double before_ = 0;  // the latest change before the last clear (0: none)
 };
 
-enum class Verdict { Going, Settled, Swing, NoProgress };
+enum class Verdict { Going, Settled, Swing, Diverging, NoProgress };
 
 // What one iteration measured. Changes in percent.
 struct Observation {
@@ -86,18 +120,25 @@ struct Observation {
     double factor_change = 0.0;  // its change, 100 (new - old) / |new|, with its sign
     // The change of the field: the norm of the new solution less the
     // relaxed field it came from (the unrelaxed residual; the relaxed field
-    // moves by `weight` times it), as it stands and relative to the norm of
+    // moves by a weight times it), as it stands and relative to the norm of
     // that field, in percent (relative_change gives both).
     double field_up = 0.0;
     double field_change = 0.0;
+    // The relaxation weight of the field as read: the field test takes
+    // weight times field_change, so that halving the weights in force does
+    // not loosen it.
     double weight = 1.0;
+    // The relaxation weight in force of the result (the factor's, or the
+    // field's without a factor): every relaxed step scales with it, and so
+    // does the level of rounding noise.
+    double step_weight = 1.0;
 };
 
 // The test of the iterations of one loop, fed one observation at a time.
 // With a factor, the factor is the result: its distance still to go
-// decides, and the field's step (weight times its change) must be within
-// the tolerance too, so that two values of a swing that happen to agree do
-// not count. Without a factor the field is the result.
+// decides, and the field's step must be within the tolerance too, so that
+// two values of a swing that happen to agree do not count. Without a factor
+// the field is the result.
 class SettleTest {
 public:
     explicit SettleTest(double tolerance) : tol_(tolerance) {}
@@ -108,6 +149,9 @@ public:
     // Forget the history after the relaxation weights were halved; the
     // latest changes stay the reference of the jump test.
     void weights_halved();
+    // Settle only on a window of at least `n` changes (1 by default): a
+    // check that must see the iteration contract before it believes it.
+    void set_min_changes(int n) { min_changes_ = n; }
     // The last observation settled with the factor at 0: it has fallen to
     // the rounding level of the largest size it had (a relative change
     // stays at 100 % on the way to 0). The caller takes it as 0.
@@ -115,20 +159,37 @@ public:
     // The estimated distance still to go of the last observation, in
     // percent; infinity when not known.
     double remaining() const { return remaining_; }
+    // What the result's changes did over the window of the last
+    // observation: alternated in sign (a swing), kept one sign (a creep
+    // towards an end too far to reach), or neither (a wander). A "no
+    // progress" stop names the remedy that fits.
+    enum class Pattern { Swing, Creep, Wander };
+    Pattern pattern() const;
 
 private:
     // Whether a measure whose latest change (in percent) is v has settled;
     // its rate comes from the series s.
-    bool settled(const ChangeSeries& s, double v, double weight, bool signed_measure, double& rem) const;
+    // `step` turns v into the relaxed step, `noise_scale` scales the level
+    // of rounding noise, which the recent changes in percent `in_percent`
+    // are compared with.
+    bool settled(const ChangeSeries& s, const ChangeSeries& in_percent, double v, double step, double noise_scale,
+                 bool signed_measure, double& rem) const;
+    bool swing(const Observation& o) const;
     void forget();
 
     double tol_;
     ChangeSeries factor_, field_;
+    ChangeSeries field_percent_;  // the field's changes in percent (its noise level)
     double peak_ = 0.0;  // largest size of the factor observed
     bool at_zero_ = false;
+    // Block means of the sizes of the changes, and the best ones so far.
+    double block_factor_ = 0.0, block_field_ = 0.0;
+    int block_n_ = 0;
     double best_factor_ = std::numeric_limits<double>::infinity();
     double best_field_ = std::numeric_limits<double>::infinity();
+    double lowest_field_ = std::numeric_limits<double>::infinity();
     int since_ = 0;
+    int min_changes_ = 1;
     double remaining_ = std::numeric_limits<double>::infinity();
 };
 
@@ -150,7 +211,9 @@ struct RelaxWeights {
 
 // One line to the console and to "result.d": the weights were halved, where
 // (`where`, e.g. "it. no 23") and to what; `with_sfrate` when the iteration
-// relaxes a factor too.
-void write_weights_halved(rec::Units& units, const std::string& where, const RelaxWeights& w, bool with_sfrate);
+// relaxes a factor too; `diverges` when the iteration ran away rather than
+// swung.
+void write_weights_halved(rec::Units& units, const std::string& where, const RelaxWeights& w, bool with_sfrate,
+                          bool diverges = false);
 
 }  // namespace geo

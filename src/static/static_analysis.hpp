@@ -11,6 +11,7 @@
 // velocities.
 #pragma once
 #include <memory>
+#include <vector>
 
 #include "core/farray.hpp"
 #include "io/units.hpp"
@@ -19,6 +20,7 @@
 #include "material/plastic_matrix.hpp"
 #include "model/model.hpp"
 #include "model/run_state.hpp"
+#include "settle/accelerate.hpp"
 #include "settle/settle.hpp"
 #include "sparse/deformation_system.hpp"
 #include "sparse/element_loop.hpp"
@@ -63,6 +65,11 @@ struct StaticState {
     // repeated entry).
     std::vector<rec::Unit*> history;
     SettleTest settle{0.0};  // the settling rule of the iteration ("Non-linear converge")
+    // The stages of the iteration (plain, accelerated, finish) and the
+    // accelerated next iterate: the velocities by equation, then the factor.
+    Accelerator acc;
+    std::vector<double> next;
+    bool take_next = false;  // the next velocities are st.next, not the plain relaxation
     bool unsettled = false;  // the factor was accepted at the iteration cap
     StaticTimes* times = nullptr;  // a benchmark's times (core/phase_timer.hpp), else null
 

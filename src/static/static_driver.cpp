@@ -117,27 +117,42 @@ std::string factor_name(const Model& m) {
     return m.ctl.bearing_capacity() ? "load factor" : "safety factor";
 }
 
-// The remedies of an iteration that does not settle.
-std::string remedies(const Model& m) {
-    std::string r = "try a smaller \"Safety factor rate\" and \"Kasoku coefficient\", a larger \"Norm of strain "
-                    "rate\", or a finer or coarser mesh";
+// The remedies of an iteration that does not settle, by what it did: one
+// that swings or wanders may need smaller relaxation weights (unless they
+// stand at their floor), one that creeps does not (smaller weights only
+// slow it down).
+std::string remedies(const Model& m, SettleTest::Pattern p, bool at_floor) {
+    std::string r;
+    if (p != SettleTest::Pattern::Creep && !at_floor)
+        r = "try a smaller \"Safety factor rate\" and \"Kasoku coefficient\", a larger \"Norm of strain rate\", "
+            "or a finer or coarser mesh";
+    else
+        r = "try a larger \"Norm of strain rate\", a larger \"Non-linear converge\", or a finer or coarser mesh";
     if (m.ctl.linear_strength_down())
         r += "; under \"Linear\" strength down the elements can switch between the pieces of the law from one "
              "iteration to the next";
     return r;
 }
 
+std::string pattern_text(SettleTest::Pattern p, bool at_floor) {
+    const std::string floor = at_floor ? " at the lowest relaxation weights" : "";
+    switch (p) {
+    case SettleTest::Pattern::Swing: return "its changes swing" + floor;
+    case SettleTest::Pattern::Creep: return "it creeps in one direction" + floor;
+    default: return "its changes wander" + floor;
+    }
+}
+
 // No progress over the window of the settling rule: the run ends without a
-// result.
-[[noreturn]] void stop_no_progress(rec::Units& units, const Model& m, const StaticState& st) {
-    static const Layout L("(A)");
-    const std::string msg =
-        "Static analysis, it. no " + std::to_string(st.it) + ": the " + factor_name(m) +
-        " does not settle: its change and the change of the velocity field have not halved in " +
-        std::to_string(SettleRule::kProgressWindow) + " iterations" +
-        (st.weights.at_floor() ? " at the lowest relaxation weights" : "") + "; no " + factor_name(m) +
-        " is reported (" + remedies(m) + ")";
-    units[iout].write(L, {msg});
+// result. The message goes to the listing (once, by the stop) and to the
+// console.
+[[noreturn]] void stop_no_progress(const Model& m, const StaticState& st) {
+    const SettleTest::Pattern p = st.settle.pattern();
+    const bool floor = st.weights.at_floor();
+    const std::string msg = "Static analysis, it. no " + std::to_string(st.it) + ": the " + factor_name(m) +
+                            " does not settle: its change and the change of the velocity field have not fallen in " +
+                            std::to_string(SettleRule::kProgressWindow) + " iterations (" + pattern_text(p, floor) +
+                            "); no " + factor_name(m) + " is reported (" + remedies(m, p, floor) + ")";
     throw RunStop(msg, 1);
 }
 
@@ -152,6 +167,18 @@ void write_final_value(rec::Units& units, const Model& m, double factor) {
     units[iout].write(head);
     units.console().write(Lvalue, {factor});
     units[iout].write(Lvalue, {factor});
+}
+
+// An iteration whose state is the velocity field and the factor alone may be
+// accelerated: Drucker-Prager (the "High order" matrix reads the relaxed J2
+// of the element update) without strength down or the non-associated rule
+// (both move per-element strengths in the element update). Under loads or
+// prescribed velocities alike, and in every step of the deformation
+// variants, whose mesh stands still while a step iterates. The others keep
+// the plain relaxed iteration.
+bool accelerable(const Model& m) {
+    const Controls& c = m.ctl;
+    return c.static_analysis() && c.drucker_prager() && !c.strength_down() && c.associated();
 }
 
 // The state of the analysis and what the model's options add to it:
@@ -178,6 +205,7 @@ void set_up(const Model& m, RunState& rs, DeformationSystem& sys, const LoadTabl
     st.weights.kasoku = m.p.kasoku;
     st.weights.sfrate = m.p.sfrate;
     st.settle = SettleTest(m.p.nlconv);
+    st.acc = Accelerator(m.p.nlconv, true, accelerable(m));
     sys.keep_analysis = true;
     st.scatter.build(m, sys);
     set_rigid_plastic_solve_context(m, sys);
@@ -197,14 +225,40 @@ void assemble_plastic_system(const Model& m, RunState& rs, DeformationSystem& sy
     if (ctl.edge_resistance()) ASSEMBLE_EDGE_RESISTANCE(m, rs.vel, st.factor, sys);
 }
 
-// The factor relaxed towards the new estimate x with "Safety factor rate",
-// and the iteration line; returns its change in percent (0 in the first
-// iteration).
-double relax_factor(const Model& m, StaticState& st, double x, rec::Units& units) {
+// The factor relaxed towards the new estimate x with "Safety factor rate"
+// (the plain step of the factor).
+double relaxed_factor(const Model& m, const StaticState& st, double x) {
     const double a = st.weights.sfrate;
-    const double before = st.factor;
-    if (m.ctl.bearing_capacity()) st.factor = a * x + (1.0 - a) * st.factor;
-    else st.factor = (a * x + 1.0 - a) * st.factor;
+    if (m.ctl.bearing_capacity()) return a * x + (1.0 - a) * st.factor;
+    return (a * x + 1.0 - a) * st.factor;
+}
+
+// The velocities relaxed towards the new solution with "Kasoku coefficient"
+// (halfway in the first iteration): the plain step of the field.
+double relaxed_velocity(const StaticState& st, const RunState& rs, int i) {
+    const double w = st.weights.kasoku;
+    return st.it == 1 ? 0.5 * (st.u(i) + rs.vel(i)) : w * st.u(i) + (1.0 - w) * rs.vel(i);
+}
+
+// The iterate of this iteration (velocities, then the factor before its
+// update) and its plain image.
+void plain_pair(const Model& m, const RunState& rs, const StaticState& st, double before, double plain,
+                std::vector<double>& z, std::vector<double>& g) {
+    const int neq = m.c.neq;
+    z.resize(static_cast<std::size_t>(neq) + 1);
+    g.resize(z.size());
+    for (int i = 1; i <= neq; ++i) {
+        z[static_cast<std::size_t>(i - 1)] = rs.vel(i);
+        g[static_cast<std::size_t>(i - 1)] = relaxed_velocity(st, rs, i);
+    }
+    z.back() = before;
+    g.back() = plain;
+}
+
+// The new factor, its change in percent (0 in the first iteration) and the
+// iteration line.
+double set_factor(const Model& m, StaticState& st, double before, double factor, rec::Units& units) {
+    st.factor = factor;
     check_factor(m, st.factor, st.it);
     const double change = st.it == 1 ? 0.0 : 100.0 * (st.factor - before) / std::abs(st.factor);
     st.diff = std::abs(change);
@@ -212,52 +266,125 @@ double relax_factor(const Model& m, StaticState& st, double x, rec::Units& units
     return change;
 }
 
+// The iteration reached its cap: the estimate is accepted with a warning,
+// and the run will end with a non-zero status.
+bool accept_at_cap(StaticState& st, rec::Units& units) {
+    static const Layout Ltext("(A)");
+    if (st.it <= Params::itmax) return false;
+    const std::string w = "warning: the iteration reached its cap of " + std::to_string(Params::itmax) +
+                          " iterations without settling; the last estimate is used but is not converged";
+    units[iout].write(Ltext, {w});
+    units.console().write(Ltext, {w});
+    return st.unsettled = true;
+}
+
+// A swing or a divergence halves the relaxation weights (down to their
+// floor), with a line saying so.
+void answer_swing(StaticState& st, Verdict verdict, rec::Units& units) {
+    if (st.weights.halve()) {
+        write_weights_halved(units, "it. no " + std::to_string(st.it), st.weights, true,
+                             verdict == Verdict::Diverging);
+        st.settle.weights_halved();
+    }
+}
+
+// The settling rule's view of a plain iteration.
+Verdict observe_plain(const Model& m, StaticState& st, double change, double up, double fc) {
+    Observation o;
+    o.has_factor = true;
+    o.factor = st.factor;
+    o.factor_change = change;
+    o.field_up = up;
+    o.field_change = fc;
+    o.weight = m.p.kasoku;
+    o.step_weight = st.weights.sfrate;
+    return st.settle.observe(o);
+}
+
+// Accelerated stage: the next iterate is the extrapolation of the plain
+// steps; the iteration is never taken as settled here, but once its
+// residuals are well within the tolerance the finish begins.
+void accelerated_iteration(const Model& m, const RunState& rs, StaticState& st, double before, double plain,
+                           double fc, rec::Units& units) {
+    std::vector<double> z, g;
+    plain_pair(m, rs, st, before, plain, z, g);
+    st.acc.accelerate(z, g, st.next);
+    st.take_next = true;
+    const double next = st.next.back();
+    set_factor(m, st, before, next, units);
+    Residuals r;
+    r.field = fc;
+    r.factor_plain = 100.0 * std::abs(plain - before) / std::abs(plain);
+    r.factor_step = st.diff;
+    if (st.acc.maybe_finish(r) || st.acc.stage() == Stage::Finish) {
+        st.settle.restart();
+        st.settle.set_min_changes(AccelerationRule::kMinFinishChanges);
+    }
+}
+
 // Whether the iteration has converged: the factor and the velocity field
 // must both have settled (the first iteration never has), or the iteration
 // reached its cap (accepted with a warning, the run then ends with a
-// non-zero status). A swing halves the relaxation weights; no progress
-// stops the run.
-bool converged(const Model& m, const RunState& rs, StaticState& st, double change, rec::Units& units) {
-    static const Layout Ltext("(A)");
-    Verdict verdict = Verdict::Going;
-    if (st.it != 1) {
-        Observation o;
-        o.has_factor = true;
-        o.factor = st.factor;
-        o.factor_change = change;
-        relative_change(st.u, rs.vel, o.field_up, o.field_change);
-        o.weight = st.weights.kasoku;
-        verdict = st.settle.observe(o);
+// non-zero status). Between, the stages of the accelerated iteration; in
+// the plain and finish stages a swing or divergence halves the relaxation
+// weights and no progress stops the run (plain) or goes back to
+// acceleration (finish).
+bool settle_iteration(const Model& m, const RunState& rs, StaticState& st, double x, rec::Units& units) {
+    const double before = st.factor;
+    const double plain = relaxed_factor(m, st, x);
+    double up = 0.0, fc = 0.0;
+    if (st.it != 1) relative_change(st.u, rs.vel, up, fc);
+    st.take_next = false;
+    if (st.acc.stage() == Stage::Accelerated) {
+        accelerated_iteration(m, rs, st, before, plain, fc, units);
+        if (st.acc.no_progress()) stop_no_progress(m, st);
+        return accept_at_cap(st, units);
     }
-    bool done = verdict == Verdict::Settled;
-    if (done && st.settle.at_zero()) st.factor = 0.0;
-    if (!done && st.it > Params::itmax) {
-        const std::string w = "warning: the iteration reached its cap of " + std::to_string(Params::itmax) +
-                              " iterations without settling; the last estimate is used but is not converged";
-        units[iout].write(Ltext, {w});
-        units.console().write(Ltext, {w});
-        done = st.unsettled = true;
+    const double change = set_factor(m, st, before, plain, units);
+    Verdict verdict = st.it == 1 ? Verdict::Going : observe_plain(m, st, change, up, fc);
+    if (verdict == Verdict::Settled && !st.acc.may_settle(fc)) verdict = Verdict::Going;
+    if (verdict == Verdict::Settled) {
+        if (st.settle.at_zero()) st.factor = 0.0;
+        return true;
     }
-    if (verdict == Verdict::Swing && st.weights.halve()) {
-        write_weights_halved(units, "it. no " + std::to_string(st.it), st.weights, true);
-        st.settle.weights_halved();
+    if (accept_at_cap(st, units)) return true;
+    const bool swing = verdict == Verdict::Swing || verdict == Verdict::Diverging;
+    if (st.acc.stage() == Stage::Finish) {
+        std::vector<double> z, g;
+        plain_pair(m, rs, st, before, plain, z, g);
+        const bool spent = st.acc.finish_step(z, g);
+        if (swing) {
+            answer_swing(st, verdict, units);
+            st.acc.weights_changed();
+        }
+        if (spent || swing || verdict == Verdict::NoProgress) st.acc.resume();
+        if (st.acc.no_progress()) stop_no_progress(m, st);
+        return false;
     }
-    if (verdict == Verdict::NoProgress) stop_no_progress(units, m, st);
-    return done;
+    if (swing) answer_swing(st, verdict, units);
+    if (verdict == Verdict::NoProgress) stop_no_progress(m, st);
+    // Close enough for extrapolation: the next iterations are accelerated,
+    // from a history that holds this plain step already.
+    if (st.it != 1 && st.acc.maybe_start(fc)) {
+        st.settle.restart();
+        std::vector<double> z, g;
+        plain_pair(m, rs, st, before, plain, z, g);
+        st.acc.accelerate(z, g, st.next);  // no history yet: the plain step itself
+    }
+    return false;
 }
 
 // A non-converged iteration: the element states of the new solution, then
-// the velocities relaxed towards it with "Kasoku coefficient" (halfway in
-// the first iteration).
+// the velocities: the accelerated iterate, or relaxed towards the new
+// solution with "Kasoku coefficient" (halfway in the first iteration).
 void next_iteration(const Model& m, RunState& rs, DeformationSystem& sys, StaticState& st, rec::Units& units) {
     if (m.ctl.prescribed_motion()) sys.adk = FArray1<double>();
     {
         PhaseTimer timer(st.times, &StaticTimes::update);
         if (!m.ctl.beam_only()) UPDATE_STATIC_ELEMENTS(m, rs, st, st.u, units);
     }
-    const double w = st.weights.kasoku;
     for (int i = 1; i <= m.c.neq; ++i)
-        rs.vel(i) = st.it == 1 ? 0.5 * (st.u(i) + rs.vel(i)) : w * st.u(i) + (1.0 - w) * rs.vel(i);
+        rs.vel(i) = st.take_next ? st.next[static_cast<std::size_t>(i - 1)] : relaxed_velocity(st, rs, i);
     ++st.it;
 }
 
@@ -269,6 +396,8 @@ bool next_deformation_step(const Model& m, RunState& rs, DeformationSystem& sys,
     WRITE_STATIC_STEP(m, rs, st, sys, loads, units);
     ++st.step;
     st.settle.restart();
+    st.settle.set_min_changes(1);
+    st.acc.restart();
     if (m.ctl.prescribed_motion()) sys.adk = FArray1<double>();
     return st.time <= m.p.etime;
 }
@@ -306,8 +435,7 @@ double RUN_STATIC_ANALYSIS(const Model& m, RunState& rs, DeformationSystem& sys,
         }
         if (times) ++times->iterations;
         if (vk) check_resistance(st, no_resistance(m, rs, sys, loads, st.u, x));
-        const double change = relax_factor(m, st, x, units);
-        if (!converged(m, rs, st, change, units)) {
+        if (!settle_iteration(m, rs, st, x, units)) {
             next_iteration(m, rs, sys, st, units);
             continue;
         }
@@ -325,7 +453,8 @@ double RUN_STATIC_ANALYSIS(const Model& m, RunState& rs, DeformationSystem& sys,
     units.console().write(Ltext, {"Static Analysis End"});
     if (st.unsettled)
         throw RunStop("Static analysis: the " + factor_name(m) + " was accepted at the iteration cap of " +
-                          std::to_string(Params::itmax) + " iterations without settling (" + remedies(m) + ")",
+                          std::to_string(Params::itmax) + " iterations without settling (" +
+                          remedies(m, st.settle.pattern(), st.weights.at_floor()) + ")",
                       1);
     return st.factor;
 }

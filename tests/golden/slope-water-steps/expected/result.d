@@ -1119,599 +1119,102 @@ Using Initial displacement
  * it. no    4 Safety factor  2.8523239E+00  diff.(%)  1.0513909E+00
  * it. no    5 Safety factor  2.8519784E+00  diff.(%)  1.2113380E-02
  * it. no    6 Safety factor  2.8340746E+00  diff.(%)  6.3173559E-01
- The iteration swings at it. no 6: relaxation weights halved to "Kasoku coefficient"  5.000E-02 and "Safety factor rate"  5.000E-02
- * it. no    7 Safety factor  2.8236603E+00  diff.(%)  3.6882343E-01
- * it. no    8 Safety factor  2.8110819E+00  diff.(%)  4.4745705E-01
- * it. no    9 Safety factor  2.7968641E+00  diff.(%)  5.0834628E-01
- * it. no   10 Safety factor  2.7814320E+00  diff.(%)  5.5482496E-01
- * it. no   11 Safety factor  2.7651311E+00  diff.(%)  5.8951780E-01
- * it. no   12 Safety factor  2.7482425E+00  diff.(%)  6.1452262E-01
- * it. no   13 Safety factor  2.7309952E+00  diff.(%)  6.3153841E-01
- * it. no   14 Safety factor  2.7135753E+00  diff.(%)  6.4195694E-01
- * it. no   15 Safety factor  2.6961332E+00  diff.(%)  6.4692943E-01
- * it. no   16 Safety factor  2.6787903E+00  diff.(%)  6.4741584E-01
- * it. no   17 Safety factor  2.6616434E+00  diff.(%)  6.4422182E-01
- * it. no   18 Safety factor  2.6447690E+00  diff.(%)  6.3802691E-01
- * it. no   19 Safety factor  2.6282268E+00  diff.(%)  6.2940627E-01
- * it. no   20 Safety factor  2.6120621E+00  diff.(%)  6.1884780E-01
- * it. no   21 Safety factor  2.5963086E+00  diff.(%)  6.0676568E-01
- * it. no   22 Safety factor  2.5809901E+00  diff.(%)  5.9351145E-01
- * it. no   23 Safety factor  2.5661225E+00  diff.(%)  5.7938296E-01
- * it. no   24 Safety factor  2.5517147E+00  diff.(%)  5.6463190E-01
- * it. no   25 Safety factor  2.5377704E+00  diff.(%)  5.4947012E-01
- * it. no   26 Safety factor  2.5242888E+00  diff.(%)  5.3407504E-01
- * it. no   27 Safety factor  2.5112655E+00  diff.(%)  5.1859423E-01
- * it. no   28 Safety factor  2.4986934E+00  diff.(%)  5.0314951E-01
- * it. no   29 Safety factor  2.4865629E+00  diff.(%)  4.8784040E-01
- * it. no   30 Safety factor  2.4748630E+00  diff.(%)  4.7274723E-01
- * it. no   31 Safety factor  2.4635815E+00  diff.(%)  4.5793384E-01
- * it. no   32 Safety factor  2.4527050E+00  diff.(%)  4.4344995E-01
- * it. no   33 Safety factor  2.4422197E+00  diff.(%)  4.2933327E-01
- * it. no   34 Safety factor  2.4321116E+00  diff.(%)  4.1561134E-01
- * it. no   35 Safety factor  2.4223663E+00  diff.(%)  4.0230313E-01
- * it. no   36 Safety factor  2.4129697E+00  diff.(%)  3.8942048E-01
- * it. no   37 Safety factor  2.4039077E+00  diff.(%)  3.7696932E-01
- * it. no   38 Safety factor  2.3951665E+00  diff.(%)  3.6495074E-01
- * it. no   39 Safety factor  2.3867327E+00  diff.(%)  3.5336192E-01
- * it. no   40 Safety factor  2.3785933E+00  diff.(%)  3.4219692E-01
- * it. no   41 Safety factor  2.3707355E+00  diff.(%)  3.3144736E-01
- * it. no   42 Safety factor  2.3631474E+00  diff.(%)  3.2110302E-01
- * it. no   43 Safety factor  2.3558172E+00  diff.(%)  3.1115227E-01
- * it. no   44 Safety factor  2.3487338E+00  diff.(%)  3.0158254E-01
- * it. no   45 Safety factor  2.3418866E+00  diff.(%)  2.9238059E-01
- * it. no   46 Safety factor  2.3352654E+00  diff.(%)  2.8353283E-01
- * it. no   47 Safety factor  2.3288604E+00  diff.(%)  2.7502551E-01
- * it. no   48 Safety factor  2.3226625E+00  diff.(%)  2.6684492E-01
- * it. no   49 Safety factor  2.3166629E+00  diff.(%)  2.5897750E-01
- * it. no   50 Safety factor  2.3108531E+00  diff.(%)  2.5140996E-01
- * it. no   51 Safety factor  2.3052254E+00  diff.(%)  2.4412935E-01
- * it. no   52 Safety factor  2.2997721E+00  diff.(%)  2.3712314E-01
- * it. no   53 Safety factor  2.2944861E+00  diff.(%)  2.3037921E-01
- * it. no   54 Safety factor  2.2893605E+00  diff.(%)  2.2388592E-01
- * it. no   55 Safety factor  2.2843890E+00  diff.(%)  2.1763212E-01
- * it. no   56 Safety factor  2.2795653E+00  diff.(%)  2.1160712E-01
- * it. no   57 Safety factor  2.2748835E+00  diff.(%)  2.0580075E-01
- * it. no   58 Safety factor  2.2703382E+00  diff.(%)  2.0020329E-01
- * it. no   59 Safety factor  2.2659241E+00  diff.(%)  1.9480551E-01
- * it. no   60 Safety factor  2.2616361E+00  diff.(%)  1.8959863E-01
- * it. no   61 Safety factor  2.2574694E+00  diff.(%)  1.8457431E-01
- * it. no   62 Safety factor  2.2534194E+00  diff.(%)  1.7972466E-01
- * it. no   63 Safety factor  2.2494819E+00  diff.(%)  1.7504214E-01
- * it. no   64 Safety factor  2.2456526E+00  diff.(%)  1.7051966E-01
- * it. no   65 Safety factor  2.2419276E+00  diff.(%)  1.6615043E-01
- * it. no   66 Safety factor  2.2383032E+00  diff.(%)  1.6192808E-01
- * it. no   67 Safety factor  2.2347757E+00  diff.(%)  1.5784635E-01
- * it. no   68 Safety factor  2.2313416E+00  diff.(%)  1.5389917E-01
- * it. no   69 Safety factor  2.2279978E+00  diff.(%)  1.5008110E-01
- * it. no   70 Safety factor  2.2247411E+00  diff.(%)  1.4638728E-01
- * it. no   71 Safety factor  2.2215684E+00  diff.(%)  1.4281256E-01
- * it. no   72 Safety factor  2.2184769E+00  diff.(%)  1.3935206E-01
- * it. no   73 Safety factor  2.2154639E+00  diff.(%)  1.3600115E-01
- * it. no   74 Safety factor  2.2125266E+00  diff.(%)  1.3275546E-01
- * it. no   75 Safety factor  2.2096627E+00  diff.(%)  1.2961085E-01
- * it. no   76 Safety factor  2.2068696E+00  diff.(%)  1.2656337E-01
- * it. no   77 Safety factor  2.2041450E+00  diff.(%)  1.2360928E-01
- * it. no   78 Safety factor  2.2014869E+00  diff.(%)  1.2074500E-01
- * it. no   79 Safety factor  2.1988929E+00  diff.(%)  1.1796715E-01
- * it. no   80 Safety factor  2.1963611E+00  diff.(%)  1.1527275E-01
- * it. no   81 Safety factor  2.1938895E+00  diff.(%)  1.1265869E-01
- * it. no   82 Safety factor  2.1914762E+00  diff.(%)  1.1012195E-01
- * it. no   83 Safety factor  2.1891194E+00  diff.(%)  1.0765966E-01
- * it. no   84 Safety factor  2.1868173E+00  diff.(%)  1.0526911E-01
- * it. no   85 Safety factor  2.1845684E+00  diff.(%)  1.0294802E-01
- * it. no   86 Safety factor  2.1823709E+00  diff.(%)  1.0069376E-01
- * it. no   87 Safety factor  2.1802233E+00  diff.(%)  9.8503807E-02
- * it. no   88 Safety factor  2.1781241E+00  diff.(%)  9.6375960E-02
- * it. no   89 Safety factor  2.1760719E+00  diff.(%)  9.4308116E-02
- * it. no   90 Safety factor  2.1740652E+00  diff.(%)  9.2298228E-02
- * it. no   91 Safety factor  2.1721029E+00  diff.(%)  9.0344598E-02
- * it. no   92 Safety factor  2.1701834E+00  diff.(%)  8.8445902E-02
- * it. no   93 Safety factor  2.1683056E+00  diff.(%)  8.6601531E-02
- * it. no   94 Safety factor  2.1664683E+00  diff.(%)  8.4808375E-02
- * it. no   95 Safety factor  2.1646702E+00  diff.(%)  8.3063575E-02
- * it. no   96 Safety factor  2.1629104E+00  diff.(%)  8.1365503E-02
- * it. no   97 Safety factor  2.1611876E+00  diff.(%)  7.9712774E-02
- * it. no   98 Safety factor  2.1595010E+00  diff.(%)  7.8103954E-02
- * it. no   99 Safety factor  2.1578494E+00  diff.(%)  7.6537655E-02
- * it. no  100 Safety factor  2.1562320E+00  diff.(%)  7.5012556E-02
- * it. no  101 Safety factor  2.1546477E+00  diff.(%)  7.3527329E-02
- * it. no  102 Safety factor  2.1530957E+00  diff.(%)  7.2080838E-02
- * it. no  103 Safety factor  2.1515752E+00  diff.(%)  7.0671794E-02
- * it. no  104 Safety factor  2.1500852E+00  diff.(%)  6.9299090E-02
- * it. no  105 Safety factor  2.1486249E+00  diff.(%)  6.7961656E-02
- * it. no  106 Safety factor  2.1471937E+00  diff.(%)  6.6658458E-02
- * it. no  107 Safety factor  2.1457906E+00  diff.(%)  6.5388490E-02
- * it. no  108 Safety factor  2.1444149E+00  diff.(%)  6.4150778E-02
- * it. no  109 Safety factor  2.1430659E+00  diff.(%)  6.2945565E-02
- * it. no  110 Safety factor  2.1417429E+00  diff.(%)  6.1774213E-02
- * it. no  111 Safety factor  2.1404451E+00  diff.(%)  6.0631805E-02
- * it. no  112 Safety factor  2.1391719E+00  diff.(%)  5.9517087E-02
- * it. no  113 Safety factor  2.1379227E+00  diff.(%)  5.8430027E-02
- * it. no  114 Safety factor  2.1366969E+00  diff.(%)  5.7368732E-02
- * it. no  115 Safety factor  2.1354940E+00  diff.(%)  5.6332641E-02
- * it. no  116 Safety factor  2.1343132E+00  diff.(%)  5.5321269E-02
- * it. no  117 Safety factor  2.1331542E+00  diff.(%)  5.4334037E-02
- * it. no  118 Safety factor  2.1320163E+00  diff.(%)  5.3370406E-02
- * it. no  119 Safety factor  2.1308991E+00  diff.(%)  5.2429956E-02
- * it. no  120 Safety factor  2.1298020E+00  diff.(%)  5.1512105E-02
- * it. no  121 Safety factor  2.1287245E+00  diff.(%)  5.0617548E-02
- * it. no  122 Safety factor  2.1276661E+00  diff.(%)  4.9744696E-02
- * it. no  123 Safety factor  2.1266263E+00  diff.(%)  4.8892035E-02
- * it. no  124 Safety factor  2.1256048E+00  diff.(%)  4.8059115E-02
- * it. no  125 Safety factor  2.1246010E+00  diff.(%)  4.7245506E-02
- * it. no  126 Safety factor  2.1236146E+00  diff.(%)  4.6450864E-02
- * it. no  127 Safety factor  2.1226451E+00  diff.(%)  4.5674622E-02
- * it. no  128 Safety factor  2.1216921E+00  diff.(%)  4.4916344E-02
- * it. no  129 Safety factor  2.1207552E+00  diff.(%)  4.4175434E-02
- * it. no  130 Safety factor  2.1198341E+00  diff.(%)  4.3451450E-02
- * it. no  131 Safety factor  2.1189284E+00  diff.(%)  4.2746524E-02
- * it. no  132 Safety factor  2.1180376E+00  diff.(%)  4.2058076E-02
- * it. no  133 Safety factor  2.1171614E+00  diff.(%)  4.1384451E-02
- * it. no  134 Safety factor  2.1162995E+00  diff.(%)  4.0725632E-02
- * it. no  135 Safety factor  2.1154516E+00  diff.(%)  4.0081016E-02
- * it. no  136 Safety factor  2.1146174E+00  diff.(%)  3.9450334E-02
- * it. no  137 Safety factor  2.1137965E+00  diff.(%)  3.8833434E-02
- * it. no  138 Safety factor  2.1129887E+00  diff.(%)  3.8230106E-02
- * it. no  139 Safety factor  2.1121937E+00  diff.(%)  3.7640073E-02
- * it. no  140 Safety factor  2.1114112E+00  diff.(%)  3.7062678E-02
- * it. no  141 Safety factor  2.1106408E+00  diff.(%)  3.6497811E-02
- * it. no  142 Safety factor  2.1098824E+00  diff.(%)  3.5944942E-02
- * it. no  143 Safety factor  2.1091357E+00  diff.(%)  3.5403815E-02
- * it. no  144 Safety factor  2.1084004E+00  diff.(%)  3.4874344E-02
- * it. no  145 Safety factor  2.1076763E+00  diff.(%)  3.4356150E-02
- * it. no  146 Safety factor  2.1069631E+00  diff.(%)  3.3848855E-02
- * it. no  147 Safety factor  2.1062606E+00  diff.(%)  3.3352210E-02
- * it. no  148 Safety factor  2.1055686E+00  diff.(%)  3.2866175E-02
- * it. no  149 Safety factor  2.1048868E+00  diff.(%)  3.2390251E-02
- * it. no  150 Safety factor  2.1042151E+00  diff.(%)  3.1924174E-02
- * it. no  151 Safety factor  2.1035531E+00  diff.(%)  3.1467707E-02
- * it. no  152 Safety factor  2.1029008E+00  diff.(%)  3.1020620E-02
- * it. no  153 Safety factor  2.1022579E+00  diff.(%)  3.0582681E-02
- * it. no  154 Safety factor  2.1016242E+00  diff.(%)  3.0153667E-02
- * it. no  155 Safety factor  2.1009995E+00  diff.(%)  2.9733353E-02
- * it. no  156 Safety factor  2.1003836E+00  diff.(%)  2.9321523E-02
- * it. no  157 Safety factor  2.0997764E+00  diff.(%)  2.8917962E-02
- * it. no  158 Safety factor  2.0991777E+00  diff.(%)  2.8522464E-02
- * it. no  159 Safety factor  2.0985872E+00  diff.(%)  2.8134825E-02
- * it. no  160 Safety factor  2.0980049E+00  diff.(%)  2.7754847E-02
- * it. no  161 Safety factor  2.0974306E+00  diff.(%)  2.7383472E-02
- * it. no  162 Safety factor  2.0968640E+00  diff.(%)  2.7021680E-02
- * it. no  163 Safety factor  2.0963050E+00  diff.(%)  2.6666068E-02
- * it. no  164 Safety factor  2.0957534E+00  diff.(%)  2.6316722E-02
- * it. no  165 Safety factor  2.0952092E+00  diff.(%)  2.5973460E-02
- * it. no  166 Safety factor  2.0946722E+00  diff.(%)  2.5636263E-02
- * it. no  167 Safety factor  2.0941423E+00  diff.(%)  2.5305799E-02
- * it. no  168 Safety factor  2.0936193E+00  diff.(%)  2.4981868E-02
- * it. no  169 Safety factor  2.0931030E+00  diff.(%)  2.4663444E-02
- * it. no  170 Safety factor  2.0925935E+00  diff.(%)  2.4350516E-02
- * it. no  171 Safety factor  2.0920905E+00  diff.(%)  2.4043051E-02
- * it. no  172 Safety factor  2.0915939E+00  diff.(%)  2.3740995E-02
- * it. no  173 Safety factor  2.0911037E+00  diff.(%)  2.3444282E-02
- * it. no  174 Safety factor  2.0906196E+00  diff.(%)  2.3152834E-02
- * it. no  175 Safety factor  2.0901417E+00  diff.(%)  2.2866565E-02
- * it. no  176 Safety factor  2.0896697E+00  diff.(%)  2.2585515E-02
- * it. no  177 Safety factor  2.0892036E+00  diff.(%)  2.2309541E-02
- * it. no  178 Safety factor  2.0887433E+00  diff.(%)  2.2038491E-02
- * it. no  179 Safety factor  2.0882886E+00  diff.(%)  2.1772324E-02
- * it. no  180 Safety factor  2.0878395E+00  diff.(%)  2.1510843E-02
- * it. no  181 Safety factor  2.0873959E+00  diff.(%)  2.1254012E-02
- * it. no  182 Safety factor  2.0869576E+00  diff.(%)  2.1001547E-02
- * it. no  183 Safety factor  2.0865246E+00  diff.(%)  2.0753370E-02
- * it. no  184 Safety factor  2.0860967E+00  diff.(%)  2.0509403E-02
- * it. no  185 Safety factor  2.0856739E+00  diff.(%)  2.0269565E-02
- * it. no  186 Safety factor  2.0852562E+00  diff.(%)  2.0033775E-02
- * it. no  187 Safety factor  2.0848434E+00  diff.(%)  1.9801948E-02
- * it. no  188 Safety factor  2.0844353E+00  diff.(%)  1.9574003E-02
- * it. no  189 Safety factor  2.0840321E+00  diff.(%)  1.9349858E-02
- * it. no  190 Safety factor  2.0836335E+00  diff.(%)  1.9129430E-02
- * it. no  191 Safety factor  2.0832395E+00  diff.(%)  1.8912640E-02
- * it. no  192 Safety factor  2.0828500E+00  diff.(%)  1.8699407E-02
- * it. no  193 Safety factor  2.0824650E+00  diff.(%)  1.8489655E-02
- * it. no  194 Safety factor  2.0820843E+00  diff.(%)  1.8283306E-02
- * it. no  195 Safety factor  2.0817079E+00  diff.(%)  1.8080474E-02
- * it. no  196 Safety factor  2.0813358E+00  diff.(%)  1.7880984E-02
- * it. no  197 Safety factor  2.0809678E+00  diff.(%)  1.7684722E-02
- * it. no  198 Safety factor  2.0806038E+00  diff.(%)  1.7491477E-02
- * it. no  199 Safety factor  2.0802439E+00  diff.(%)  1.7301200E-02
- * it. no  200 Safety factor  2.0798880E+00  diff.(%)  1.7113843E-02
- * it. no  201 Safety factor  2.0795359E+00  diff.(%)  1.6929352E-02
- * it. no  202 Safety factor  2.0791877E+00  diff.(%)  1.6747678E-02
- * it. no  203 Safety factor  2.0788433E+00  diff.(%)  1.6568766E-02
- * it. no  204 Safety factor  2.0785025E+00  diff.(%)  1.6393713E-02
- * it. no  205 Safety factor  2.0781654E+00  diff.(%)  1.6222899E-02
- * it. no  206 Safety factor  2.0778318E+00  diff.(%)  1.6053926E-02
- * it. no  207 Safety factor  2.0775018E+00  diff.(%)  1.5886897E-02
- * it. no  208 Safety factor  2.0771752E+00  diff.(%)  1.5721888E-02
- * it. no  209 Safety factor  2.0768520E+00  diff.(%)  1.5558953E-02
- * it. no  210 Safety factor  2.0765323E+00  diff.(%)  1.5398126E-02
- * it. no  211 Safety factor  2.0762159E+00  diff.(%)  1.5239426E-02
- * it. no  212 Safety factor  2.0759028E+00  diff.(%)  1.5082860E-02
- * it. no  213 Safety factor  2.0755929E+00  diff.(%)  1.4928426E-02
- * it. no  214 Safety factor  2.0752863E+00  diff.(%)  1.4776113E-02
- * it. no  215 Safety factor  2.0749827E+00  diff.(%)  1.4629505E-02
- * it. no  216 Safety factor  2.0746821E+00  diff.(%)  1.4489841E-02
- * it. no  217 Safety factor  2.0743844E+00  diff.(%)  1.4349491E-02
- * it. no  218 Safety factor  2.0740897E+00  diff.(%)  1.4209175E-02
- * it. no  219 Safety factor  2.0737980E+00  diff.(%)  1.4069297E-02
- * it. no  220 Safety factor  2.0735091E+00  diff.(%)  1.3929982E-02
- * it. no  221 Safety factor  2.0732232E+00  diff.(%)  1.3791584E-02
- * it. no  222 Safety factor  2.0729402E+00  diff.(%)  1.3654376E-02
- * it. no  223 Safety factor  2.0726600E+00  diff.(%)  1.3518651E-02
- * it. no  224 Safety factor  2.0723826E+00  diff.(%)  1.3384653E-02
- * it. no  225 Safety factor  2.0721080E+00  diff.(%)  1.3252176E-02
- * it. no  226 Safety factor  2.0718361E+00  diff.(%)  1.3121315E-02
- * it. no  227 Safety factor  2.0715670E+00  diff.(%)  1.2992131E-02
- * it. no  228 Safety factor  2.0713005E+00  diff.(%)  1.2864658E-02
- * it. no  229 Safety factor  2.0710367E+00  diff.(%)  1.2738911E-02
- * it. no  230 Safety factor  2.0707755E+00  diff.(%)  1.2614888E-02
- * it. no  231 Safety factor  2.0705168E+00  diff.(%)  1.2492745E-02
- * it. no  232 Safety factor  2.0702607E+00  diff.(%)  1.2372488E-02
- * it. no  233 Safety factor  2.0700070E+00  diff.(%)  1.2253933E-02
- * it. no  234 Safety factor  2.0697558E+00  diff.(%)  1.2136906E-02
- * it. no  235 Safety factor  2.0695070E+00  diff.(%)  1.2021396E-02
- * it. no  236 Safety factor  2.0692606E+00  diff.(%)  1.1907389E-02
- * it. no  237 Safety factor  2.0690166E+00  diff.(%)  1.1794864E-02
- * it. no  238 Safety factor  2.0687749E+00  diff.(%)  1.1683799E-02
- * it. no  239 Safety factor  2.0685355E+00  diff.(%)  1.1574171E-02
- * it. no  240 Safety factor  2.0682983E+00  diff.(%)  1.1465954E-02
- * it. no  241 Safety factor  2.0680634E+00  diff.(%)  1.1359122E-02
- * it. no  242 Safety factor  2.0678307E+00  diff.(%)  1.1253650E-02
- * it. no  243 Safety factor  2.0676002E+00  diff.(%)  1.1149511E-02
- * it. no  244 Safety factor  2.0673718E+00  diff.(%)  1.1046915E-02
- * it. no  245 Safety factor  2.0671455E+00  diff.(%)  1.0945575E-02
- * it. no  246 Safety factor  2.0669213E+00  diff.(%)  1.0845447E-02
- * it. no  247 Safety factor  2.0666992E+00  diff.(%)  1.0746771E-02
- * it. no  248 Safety factor  2.0664792E+00  diff.(%)  1.0649518E-02
- * it. no  249 Safety factor  2.0662611E+00  diff.(%)  1.0554820E-02
- * it. no  250 Safety factor  2.0660450E+00  diff.(%)  1.0460799E-02
- * it. no  251 Safety factor  2.0658308E+00  diff.(%)  1.0367441E-02
- * it. no  252 Safety factor  2.0656185E+00  diff.(%)  1.0274829E-02
- * it. no  253 Safety factor  2.0654082E+00  diff.(%)  1.0183223E-02
- * it. no  254 Safety factor  2.0651998E+00  diff.(%)  1.0092452E-02
- * it. no  255 Safety factor  2.0649932E+00  diff.(%)  1.0002620E-02
- * it. no  256 Safety factor  2.0647885E+00  diff.(%)  9.9137647E-03
- * it. no  257 Safety factor  2.0645857E+00  diff.(%)  9.8259779E-03
- * it. no  258 Safety factor  2.0643846E+00  diff.(%)  9.7390145E-03
- * it. no  259 Safety factor  2.0641854E+00  diff.(%)  9.6528905E-03
- * it. no  260 Safety factor  2.0639879E+00  diff.(%)  9.5676299E-03
- * it. no  261 Safety factor  2.0637922E+00  diff.(%)  9.4832494E-03
- * it. no  262 Safety factor  2.0635982E+00  diff.(%)  9.3997600E-03
- * it. no  263 Safety factor  2.0634060E+00  diff.(%)  9.3171650E-03
- * it. no  264 Safety factor  2.0632154E+00  diff.(%)  9.2354653E-03
- * it. no  265 Safety factor  2.0630265E+00  diff.(%)  9.1546571E-03
- * it. no  266 Safety factor  2.0628393E+00  diff.(%)  9.0747361E-03
- * it. no  267 Safety factor  2.0626538E+00  diff.(%)  8.9956937E-03
- * it. no  268 Safety factor  2.0624698E+00  diff.(%)  8.9191785E-03
- * it. no  269 Safety factor  2.0622875E+00  diff.(%)  8.8439475E-03
- * it. no  270 Safety factor  2.0621066E+00  diff.(%)  8.7690044E-03
- * it. no  271 Safety factor  2.0619274E+00  diff.(%)  8.6944483E-03
- * it. no  272 Safety factor  2.0617496E+00  diff.(%)  8.6203645E-03
- * it. no  273 Safety factor  2.0615734E+00  diff.(%)  8.5468146E-03
- * it. no  274 Safety factor  2.0613987E+00  diff.(%)  8.4738484E-03
- * it. no  275 Safety factor  2.0612256E+00  diff.(%)  8.4015035E-03
- * it. no  276 Safety factor  2.0610539E+00  diff.(%)  8.3298074E-03
- * it. no  277 Safety factor  2.0608837E+00  diff.(%)  8.2587809E-03
- * it. no  278 Safety factor  2.0607149E+00  diff.(%)  8.1884376E-03
- * it. no  279 Safety factor  2.0605477E+00  diff.(%)  8.1187865E-03
- * it. no  280 Safety factor  2.0603818E+00  diff.(%)  8.0498323E-03
- * it. no  281 Safety factor  2.0602174E+00  diff.(%)  7.9815767E-03
- * it. no  282 Safety factor  2.0600543E+00  diff.(%)  7.9140189E-03
- * it. no  283 Safety factor  2.0598927E+00  diff.(%)  7.8471548E-03
- * it. no  284 Safety factor  2.0597324E+00  diff.(%)  7.7809808E-03
- * it. no  285 Safety factor  2.0595735E+00  diff.(%)  7.7154913E-03
- * it. no  286 Safety factor  2.0594159E+00  diff.(%)  7.6506788E-03
- * it. no  287 Safety factor  2.0592597E+00  diff.(%)  7.5865358E-03
- * it. no  288 Safety factor  2.0591048E+00  diff.(%)  7.5230546E-03
- * it. no  289 Safety factor  2.0589512E+00  diff.(%)  7.4602263E-03
- * it. no  290 Safety factor  2.0587989E+00  diff.(%)  7.3980432E-03
- * it. no  291 Safety factor  2.0586479E+00  diff.(%)  7.3364954E-03
- * it. no  292 Safety factor  2.0584981E+00  diff.(%)  7.2755754E-03
- * it. no  293 Safety factor  2.0583496E+00  diff.(%)  7.2152727E-03
- * it. no  294 Safety factor  2.0582023E+00  diff.(%)  7.1555810E-03
- * it. no  295 Safety factor  2.0580563E+00  diff.(%)  7.0964886E-03
- * it. no  296 Safety factor  2.0579114E+00  diff.(%)  7.0379896E-03
- * it. no  297 Safety factor  2.0577678E+00  diff.(%)  6.9800731E-03
- * it. no  298 Safety factor  2.0576253E+00  diff.(%)  6.9227328E-03
- * it. no  299 Safety factor  2.0574841E+00  diff.(%)  6.8659600E-03
- * it. no  300 Safety factor  2.0573440E+00  diff.(%)  6.8097456E-03
- * it. no  301 Safety factor  2.0572050E+00  diff.(%)  6.7540826E-03
- * it. no  302 Safety factor  2.0570672E+00  diff.(%)  6.6989641E-03
- * it. no  303 Safety factor  2.0569306E+00  diff.(%)  6.6443801E-03
- * it. no  304 Safety factor  2.0567950E+00  diff.(%)  6.5903263E-03
- * it. no  305 Safety factor  2.0566606E+00  diff.(%)  6.5367939E-03
- * it. no  306 Safety factor  2.0565272E+00  diff.(%)  6.4837761E-03
- * it. no  307 Safety factor  2.0563950E+00  diff.(%)  6.4312654E-03
- * it. no  308 Safety factor  2.0562638E+00  diff.(%)  6.3792560E-03
- * it. no  309 Safety factor  2.0561337E+00  diff.(%)  6.3277409E-03
- * it. no  310 Safety factor  2.0560047E+00  diff.(%)  6.2767138E-03
- * it. no  311 Safety factor  2.0558766E+00  diff.(%)  6.2261675E-03
- * it. no  312 Safety factor  2.0557497E+00  diff.(%)  6.1761965E-03
- * it. no  313 Safety factor  2.0556237E+00  diff.(%)  6.1266851E-03
- * it. no  314 Safety factor  2.0554988E+00  diff.(%)  6.0776119E-03
- * it. no  315 Safety factor  2.0553749E+00  diff.(%)  6.0289771E-03
- * it. no  316 Safety factor  2.0552520E+00  diff.(%)  5.9807798E-03
- * it. no  317 Safety factor  2.0551300E+00  diff.(%)  5.9330158E-03
- * it. no  318 Safety factor  2.0550091E+00  diff.(%)  5.8856839E-03
- * it. no  319 Safety factor  2.0548891E+00  diff.(%)  5.8387805E-03
- * it. no  320 Safety factor  2.0547701E+00  diff.(%)  5.7923012E-03
- * it. no  321 Safety factor  2.0546520E+00  diff.(%)  5.7462437E-03
- * it. no  322 Safety factor  2.0545349E+00  diff.(%)  5.7006030E-03
- * it. no  323 Safety factor  2.0544187E+00  diff.(%)  5.6553968E-03
- * it. no  324 Safety factor  2.0543035E+00  diff.(%)  5.6106617E-03
- * it. no  325 Safety factor  2.0541891E+00  diff.(%)  5.5663080E-03
- * it. no  326 Safety factor  2.0540757E+00  diff.(%)  5.5223369E-03
- * it. no  327 Safety factor  2.0539632E+00  diff.(%)  5.4787469E-03
- * it. no  328 Safety factor  2.0538515E+00  diff.(%)  5.4355377E-03
- * it. no  329 Safety factor  2.0537408E+00  diff.(%)  5.3927076E-03
- * it. no  330 Safety factor  2.0536309E+00  diff.(%)  5.3502539E-03
- * it. no  331 Safety factor  2.0535219E+00  diff.(%)  5.3081744E-03
- * it. no  332 Safety factor  2.0534137E+00  diff.(%)  5.2664654E-03
- * it. no  333 Safety factor  2.0533065E+00  diff.(%)  5.2251251E-03
- * it. no  334 Safety factor  2.0532000E+00  diff.(%)  5.1841489E-03
- * it. no  335 Safety factor  2.0530944E+00  diff.(%)  5.1435341E-03
- * it. no  336 Safety factor  2.0529896E+00  diff.(%)  5.1032771E-03
- * it. no  337 Safety factor  2.0528857E+00  diff.(%)  5.0633738E-03
- * it. no  338 Safety factor  2.0527826E+00  diff.(%)  5.0238216E-03
- * it. no  339 Safety factor  2.0526803E+00  diff.(%)  4.9846151E-03
- * it. no  340 Safety factor  2.0525787E+00  diff.(%)  4.9457526E-03
- * it. no  341 Safety factor  2.0524780E+00  diff.(%)  4.9072292E-03
- * it. no  342 Safety factor  2.0523781E+00  diff.(%)  4.8690413E-03
- * it. no  343 Safety factor  2.0522789E+00  diff.(%)  4.8311854E-03
- * it. no  344 Safety factor  2.0521806E+00  diff.(%)  4.7936590E-03
- * it. no  345 Safety factor  2.0520830E+00  diff.(%)  4.7564571E-03
- * it. no  346 Safety factor  2.0519861E+00  diff.(%)  4.7195770E-03
- * it. no  347 Safety factor  2.0518900E+00  diff.(%)  4.6830152E-03
- * it. no  348 Safety factor  2.0517947E+00  diff.(%)  4.6467680E-03
- * it. no  349 Safety factor  2.0517001E+00  diff.(%)  4.6108324E-03
- * it. no  350 Safety factor  2.0516062E+00  diff.(%)  4.5752684E-03
- * it. no  351 Safety factor  2.0515131E+00  diff.(%)  4.5401249E-03
- * it. no  352 Safety factor  2.0514206E+00  diff.(%)  4.5052384E-03
- * it. no  353 Safety factor  2.0513289E+00  diff.(%)  4.4706158E-03
- * it. no  354 Safety factor  2.0512379E+00  diff.(%)  4.4362616E-03
- * it. no  355 Safety factor  2.0511476E+00  diff.(%)  4.4021780E-03
- * it. no  356 Safety factor  2.0510581E+00  diff.(%)  4.3683663E-03
- * it. no  357 Safety factor  2.0509691E+00  diff.(%)  4.3348283E-03
- * it. no  358 Safety factor  2.0508809E+00  diff.(%)  4.3015631E-03
- * it. no  359 Safety factor  2.0507934E+00  diff.(%)  4.2685712E-03
- * it. no  360 Safety factor  2.0507065E+00  diff.(%)  4.2358497E-03
- * it. no  361 Safety factor  2.0506203E+00  diff.(%)  4.2033986E-03
- * it. no  362 Safety factor  2.0505348E+00  diff.(%)  4.1712158E-03
- * it. no  363 Safety factor  2.0504499E+00  diff.(%)  4.1392994E-03
- * it. no  364 Safety factor  2.0503657E+00  diff.(%)  4.1076475E-03
- * it. no  365 Safety factor  2.0502821E+00  diff.(%)  4.0762568E-03
- * it. no  366 Safety factor  2.0501992E+00  diff.(%)  4.0451259E-03
- * it. no  367 Safety factor  2.0501169E+00  diff.(%)  4.0142523E-03
- * it. no  368 Safety factor  2.0500352E+00  diff.(%)  3.9836339E-03
- * it. no  369 Safety factor  2.0499542E+00  diff.(%)  3.9532673E-03
- * it. no  370 Safety factor  2.0498738E+00  diff.(%)  3.9231517E-03
- * it. no  371 Safety factor  2.0497940E+00  diff.(%)  3.8932830E-03
- * it. no  372 Safety factor  2.0497148E+00  diff.(%)  3.8636600E-03
- * it. no  373 Safety factor  2.0496362E+00  diff.(%)  3.8342795E-03
- * it. no  374 Safety factor  2.0495582E+00  diff.(%)  3.8051392E-03
- * it. no  375 Safety factor  2.0494808E+00  diff.(%)  3.7762365E-03
- * it. no  376 Safety factor  2.0494040E+00  diff.(%)  3.7475706E-03
- * it. no  377 Safety factor  2.0493278E+00  diff.(%)  3.7191372E-03
- * it. no  378 Safety factor  2.0492521E+00  diff.(%)  3.6909348E-03
- * it. no  379 Safety factor  2.0491771E+00  diff.(%)  3.6629610E-03
- * it. no  380 Safety factor  2.0491026E+00  diff.(%)  3.6352142E-03
- * it. no  381 Safety factor  2.0490287E+00  diff.(%)  3.6078196E-03
- * it. no  382 Safety factor  2.0489553E+00  diff.(%)  3.5807528E-03
- * it. no  383 Safety factor  2.0488825E+00  diff.(%)  3.5538481E-03
- * it. no  384 Safety factor  2.0488102E+00  diff.(%)  3.5271147E-03
- * it. no  385 Safety factor  2.0487385E+00  diff.(%)  3.5005604E-03
- * it. no  386 Safety factor  2.0486673E+00  diff.(%)  3.4741894E-03
- * it. no  387 Safety factor  2.0485967E+00  diff.(%)  3.4480079E-03
- * it. no  388 Safety factor  2.0485266E+00  diff.(%)  3.4220171E-03
- * it. no  389 Safety factor  2.0484570E+00  diff.(%)  3.3962197E-03
- * it. no  390 Safety factor  2.0483880E+00  diff.(%)  3.3706159E-03
- * it. no  391 Safety factor  2.0483195E+00  diff.(%)  3.3452071E-03
- * it. no  392 Safety factor  2.0482515E+00  diff.(%)  3.3199938E-03
- * it. no  393 Safety factor  2.0481840E+00  diff.(%)  3.2949753E-03
- * it. no  394 Safety factor  2.0481169E+00  diff.(%)  3.2755766E-03
- * it. no  395 Safety factor  2.0480502E+00  diff.(%)  3.2568792E-03
- * it. no  396 Safety factor  2.0479839E+00  diff.(%)  3.2363764E-03
- * it. no  397 Safety factor  2.0479181E+00  diff.(%)  3.2145394E-03
- * it. no  398 Safety factor  2.0478527E+00  diff.(%)  3.1917511E-03
- * it. no  399 Safety factor  2.0477878E+00  diff.(%)  3.1683131E-03
- * it. no  400 Safety factor  2.0477234E+00  diff.(%)  3.1444578E-03
- * it. no  401 Safety factor  2.0476595E+00  diff.(%)  3.1203661E-03
- * it. no  402 Safety factor  2.0475961E+00  diff.(%)  3.0961760E-03
- * it. no  403 Safety factor  2.0475332E+00  diff.(%)  3.0721443E-03
- * it. no  404 Safety factor  2.0474708E+00  diff.(%)  3.0482072E-03
- * it. no  405 Safety factor  2.0474089E+00  diff.(%)  3.0243667E-03
- * it. no  406 Safety factor  2.0473475E+00  diff.(%)  3.0006684E-03
- * it. no  407 Safety factor  2.0472865E+00  diff.(%)  2.9771460E-03
- * it. no  408 Safety factor  2.0472260E+00  diff.(%)  2.9538192E-03
- * it. no  409 Safety factor  2.0471661E+00  diff.(%)  2.9307033E-03
- * it. no  410 Safety factor  2.0471065E+00  diff.(%)  2.9078075E-03
- * it. no  411 Safety factor  2.0470475E+00  diff.(%)  2.8851346E-03
- * it. no  412 Safety factor  2.0469889E+00  diff.(%)  2.8626871E-03
- * it. no  413 Safety factor  2.0469307E+00  diff.(%)  2.8404628E-03
- * it. no  414 Safety factor  2.0468730E+00  diff.(%)  2.8184607E-03
- * it. no  415 Safety factor  2.0468158E+00  diff.(%)  2.7966768E-03
- * it. no  416 Safety factor  2.0467590E+00  diff.(%)  2.7751059E-03
- * it. no  417 Safety factor  2.0467026E+00  diff.(%)  2.7538308E-03
- * it. no  418 Safety factor  2.0466467E+00  diff.(%)  2.7328424E-03
- * it. no  419 Safety factor  2.0465912E+00  diff.(%)  2.7120632E-03
- * it. no  420 Safety factor  2.0465361E+00  diff.(%)  2.6916629E-03
- * it. no  421 Safety factor  2.0464814E+00  diff.(%)  2.6713584E-03
- * it. no  422 Safety factor  2.0464272E+00  diff.(%)  2.6511666E-03
- * it. no  423 Safety factor  2.0463733E+00  diff.(%)  2.6310992E-03
- * it. no  424 Safety factor  2.0463199E+00  diff.(%)  2.6111637E-03
- * it. no  425 Safety factor  2.0462669E+00  diff.(%)  2.5913700E-03
- * it. no  426 Safety factor  2.0462143E+00  diff.(%)  2.5717199E-03
- * it. no  427 Safety factor  2.0461620E+00  diff.(%)  2.5522175E-03
- * it. no  428 Safety factor  2.0461102E+00  diff.(%)  2.5328654E-03
- * it. no  429 Safety factor  2.0460588E+00  diff.(%)  2.5136644E-03
- * it. no  430 Safety factor  2.0460077E+00  diff.(%)  2.4946147E-03
- * it. no  431 Safety factor  2.0459571E+00  diff.(%)  2.4757162E-03
- * it. no  432 Safety factor  2.0459068E+00  diff.(%)  2.4569694E-03
- * it. no  433 Safety factor  2.0458569E+00  diff.(%)  2.4384527E-03
- * it. no  434 Safety factor  2.0458074E+00  diff.(%)  2.4202183E-03
- * it. no  435 Safety factor  2.0457583E+00  diff.(%)  2.4020885E-03
- * it. no  436 Safety factor  2.0457095E+00  diff.(%)  2.3840686E-03
- * it. no  437 Safety factor  2.0456611E+00  diff.(%)  2.3661651E-03
- * it. no  438 Safety factor  2.0456131E+00  diff.(%)  2.3484444E-03
- * it. no  439 Safety factor  2.0455654E+00  diff.(%)  2.3308972E-03
- * it. no  440 Safety factor  2.0455181E+00  diff.(%)  2.3134459E-03
- * it. no  441 Safety factor  2.0454711E+00  diff.(%)  2.2960995E-03
- * it. no  442 Safety factor  2.0454245E+00  diff.(%)  2.2788632E-03
- * it. no  443 Safety factor  2.0453782E+00  diff.(%)  2.2617400E-03
- * it. no  444 Safety factor  2.0453323E+00  diff.(%)  2.2447321E-03
- * it. no  445 Safety factor  2.0452867E+00  diff.(%)  2.2278442E-03
- * it. no  446 Safety factor  2.0452415E+00  diff.(%)  2.2110764E-03
- * it. no  447 Safety factor  2.0451966E+00  diff.(%)  2.1944300E-03
- * it. no  448 Safety factor  2.0451521E+00  diff.(%)  2.1780085E-03
- * it. no  449 Safety factor  2.0451078E+00  diff.(%)  2.1662597E-03
- * it. no  450 Safety factor  2.0450637E+00  diff.(%)  2.1546876E-03
- * it. no  451 Safety factor  2.0450199E+00  diff.(%)  2.1418687E-03
- * it. no  452 Safety factor  2.0449764E+00  diff.(%)  2.1281123E-03
- * it. no  453 Safety factor  2.0449332E+00  diff.(%)  2.1136617E-03
- * it. no  454 Safety factor  2.0448903E+00  diff.(%)  2.0987131E-03
- * it. no  455 Safety factor  2.0448477E+00  diff.(%)  2.0834156E-03
- * it. no  456 Safety factor  2.0448054E+00  diff.(%)  2.0678902E-03
- * it. no  457 Safety factor  2.0447634E+00  diff.(%)  2.0522286E-03
- * it. no  458 Safety factor  2.0447218E+00  diff.(%)  2.0365035E-03
- * it. no  459 Safety factor  2.0446805E+00  diff.(%)  2.0207706E-03
- * it. no  460 Safety factor  2.0446395E+00  diff.(%)  2.0050720E-03
- * it. no  461 Safety factor  2.0445988E+00  diff.(%)  1.9894385E-03
- * it. no  462 Safety factor  2.0445584E+00  diff.(%)  1.9738946E-03
- * it. no  463 Safety factor  2.0445184E+00  diff.(%)  1.9584577E-03
- * it. no  464 Safety factor  2.0444787E+00  diff.(%)  1.9431403E-03
- * it. no  465 Safety factor  2.0444393E+00  diff.(%)  1.9279504E-03
- * it. no  466 Safety factor  2.0444001E+00  diff.(%)  1.9128950E-03
- * it. no  467 Safety factor  2.0443613E+00  diff.(%)  1.8979757E-03
- * it. no  468 Safety factor  2.0443228E+00  diff.(%)  1.8831952E-03
- * it. no  469 Safety factor  2.0442846E+00  diff.(%)  1.8685542E-03
- * it. no  470 Safety factor  2.0442467E+00  diff.(%)  1.8540515E-03
- * it. no  471 Safety factor  2.0442091E+00  diff.(%)  1.8396858E-03
- * it. no  472 Safety factor  2.0441718E+00  diff.(%)  1.8254557E-03
- * it. no  473 Safety factor  2.0441348E+00  diff.(%)  1.8113605E-03
- * it. no  474 Safety factor  2.0440981E+00  diff.(%)  1.7975632E-03
- * it. no  475 Safety factor  2.0440616E+00  diff.(%)  1.7838582E-03
- * it. no  476 Safety factor  2.0440254E+00  diff.(%)  1.7703774E-03
- * it. no  477 Safety factor  2.0439895E+00  diff.(%)  1.7570703E-03
- * it. no  478 Safety factor  2.0439538E+00  diff.(%)  1.7438044E-03
- * it. no  479 Safety factor  2.0439185E+00  diff.(%)  1.7306100E-03
- * it. no  480 Safety factor  2.0438834E+00  diff.(%)  1.7176208E-03
- * it. no  481 Safety factor  2.0438485E+00  diff.(%)  1.7046681E-03
- * it. no  482 Safety factor  2.0438139E+00  diff.(%)  1.6917676E-03
- * it. no  483 Safety factor  2.0437796E+00  diff.(%)  1.6789304E-03
- * it. no  484 Safety factor  2.0437456E+00  diff.(%)  1.6661662E-03
- * it. no  485 Safety factor  2.0437118E+00  diff.(%)  1.6534823E-03
- * it. no  486 Safety factor  2.0436783E+00  diff.(%)  1.6408834E-03
- * it. no  487 Safety factor  2.0436450E+00  diff.(%)  1.6283743E-03
- * it. no  488 Safety factor  2.0436120E+00  diff.(%)  1.6160906E-03
- * it. no  489 Safety factor  2.0435792E+00  diff.(%)  1.6038862E-03
- * it. no  490 Safety factor  2.0435466E+00  diff.(%)  1.5917382E-03
- * it. no  491 Safety factor  2.0435144E+00  diff.(%)  1.5796565E-03
- * it. no  492 Safety factor  2.0434823E+00  diff.(%)  1.5677637E-03
- * it. no  493 Safety factor  2.0434505E+00  diff.(%)  1.5559450E-03
- * it. no  494 Safety factor  2.0434190E+00  diff.(%)  1.5441736E-03
- * it. no  495 Safety factor  2.0433877E+00  diff.(%)  1.5324620E-03
- * it. no  496 Safety factor  2.0433566E+00  diff.(%)  1.5208201E-03
- * it. no  497 Safety factor  2.0433258E+00  diff.(%)  1.5092531E-03
- * it. no  498 Safety factor  2.0432951E+00  diff.(%)  1.4977661E-03
- * it. no  499 Safety factor  2.0432648E+00  diff.(%)  1.4863654E-03
- * it. no  500 Safety factor  2.0432346E+00  diff.(%)  1.4750506E-03
- * it. no  501 Safety factor  2.0432047E+00  diff.(%)  1.4638235E-03
- * it. no  502 Safety factor  2.0431750E+00  diff.(%)  1.4526867E-03
- * it. no  503 Safety factor  2.0431456E+00  diff.(%)  1.4416389E-03
- * it. no  504 Safety factor  2.0431164E+00  diff.(%)  1.4306808E-03
- * it. no  505 Safety factor  2.0430874E+00  diff.(%)  1.4198115E-03
- * it. no  506 Safety factor  2.0430586E+00  diff.(%)  1.4090308E-03
- * it. no  507 Safety factor  2.0430300E+00  diff.(%)  1.3983387E-03
- * it. no  508 Safety factor  2.0430016E+00  diff.(%)  1.3877332E-03
- * it. no  509 Safety factor  2.0429735E+00  diff.(%)  1.3772135E-03
- * it. no  510 Safety factor  2.0429456E+00  diff.(%)  1.3667795E-03
- * it. no  511 Safety factor  2.0429179E+00  diff.(%)  1.3564301E-03
- * it. no  512 Safety factor  2.0428904E+00  diff.(%)  1.3461640E-03
- * it. no  513 Safety factor  2.0428631E+00  diff.(%)  1.3359794E-03
- * it. no  514 Safety factor  2.0428360E+00  diff.(%)  1.3258770E-03
- * it. no  515 Safety factor  2.0428091E+00  diff.(%)  1.3158554E-03
- * it. no  516 Safety factor  2.0427824E+00  diff.(%)  1.3059126E-03
- * it. no  517 Safety factor  2.0427560E+00  diff.(%)  1.2960492E-03
- * it. no  518 Safety factor  2.0427297E+00  diff.(%)  1.2862636E-03
- * it. no  519 Safety factor  2.0427036E+00  diff.(%)  1.2765555E-03
- * it. no  520 Safety factor  2.0426777E+00  diff.(%)  1.2669236E-03
- * it. no  521 Safety factor  2.0426521E+00  diff.(%)  1.2573666E-03
- * it. no  522 Safety factor  2.0426266E+00  diff.(%)  1.2484785E-03
- * it. no  523 Safety factor  2.0426012E+00  diff.(%)  1.2400036E-03
- * it. no  524 Safety factor  2.0425761E+00  diff.(%)  1.2313737E-03
- * it. no  525 Safety factor  2.0425511E+00  diff.(%)  1.2226324E-03
- * it. no  526 Safety factor  2.0425263E+00  diff.(%)  1.2157271E-03
- * it. no  527 Safety factor  2.0425015E+00  diff.(%)  1.2112871E-03
- * it. no  528 Safety factor  2.0424769E+00  diff.(%)  1.2054891E-03
- * it. no  529 Safety factor  2.0424524E+00  diff.(%)  1.1986495E-03
- * it. no  530 Safety factor  2.0424281E+00  diff.(%)  1.1910226E-03
- * it. no  531 Safety factor  2.0424039E+00  diff.(%)  1.1830404E-03
- * it. no  532 Safety factor  2.0423799E+00  diff.(%)  1.1745463E-03
- * it. no  533 Safety factor  2.0423561E+00  diff.(%)  1.1656866E-03
- * it. no  534 Safety factor  2.0423325E+00  diff.(%)  1.1565813E-03
- * it. no  535 Safety factor  2.0423091E+00  diff.(%)  1.1473222E-03
- * it. no  536 Safety factor  2.0422858E+00  diff.(%)  1.1379811E-03
- * it. no  537 Safety factor  2.0422628E+00  diff.(%)  1.1286137E-03
- * it. no  538 Safety factor  2.0422399E+00  diff.(%)  1.1192622E-03
- * it. no  539 Safety factor  2.0422173E+00  diff.(%)  1.1099579E-03
- * it. no  540 Safety factor  2.0421948E+00  diff.(%)  1.1007244E-03
- * it. no  541 Safety factor  2.0421725E+00  diff.(%)  1.0915770E-03
- * it. no  542 Safety factor  2.0421504E+00  diff.(%)  1.0825289E-03
- * it. no  543 Safety factor  2.0421285E+00  diff.(%)  1.0735914E-03
- * it. no  544 Safety factor  2.0421067E+00  diff.(%)  1.0649428E-03
- * it. no  545 Safety factor  2.0420851E+00  diff.(%)  1.0563371E-03
- * it. no  546 Safety factor  2.0420638E+00  diff.(%)  1.0477919E-03
- * it. no  547 Safety factor  2.0420425E+00  diff.(%)  1.0393225E-03
- * it. no  548 Safety factor  2.0420215E+00  diff.(%)  1.0309357E-03
- * it. no  549 Safety factor  2.0420006E+00  diff.(%)  1.0226383E-03
- * it. no  550 Safety factor  2.0419799E+00  diff.(%)  1.0144347E-03
- * it. no  551 Safety factor  2.0419593E+00  diff.(%)  1.0063255E-03
- * it. no  552 Safety factor  2.0419389E+00  diff.(%)  9.9831199E-04
- * it. no  553 Safety factor  2.0419187E+00  diff.(%)  9.9039379E-04
- * it. no  554 Safety factor  2.0418987E+00  diff.(%)  9.8256934E-04
- * it. no  555 Safety factor  2.0418788E+00  diff.(%)  9.7483706E-04
- * it. no  556 Safety factor  2.0418590E+00  diff.(%)  9.6719411E-04
- * it. no  557 Safety factor  2.0418394E+00  diff.(%)  9.5963977E-04
- * it. no  558 Safety factor  2.0418200E+00  diff.(%)  9.5217047E-04
- * it. no  559 Safety factor  2.0418007E+00  diff.(%)  9.4478446E-04
- * it. no  560 Safety factor  2.0417815E+00  diff.(%)  9.3747857E-04
- * it. no  561 Safety factor  2.0417625E+00  diff.(%)  9.3025077E-04
- * it. no  562 Safety factor  2.0417437E+00  diff.(%)  9.2309961E-04
- * it. no  563 Safety factor  2.0417250E+00  diff.(%)  9.1602290E-04
- * it. no  564 Safety factor  2.0417064E+00  diff.(%)  9.0901797E-04
- * it. no  565 Safety factor  2.0416880E+00  diff.(%)  9.0208233E-04
- * it. no  566 Safety factor  2.0416697E+00  diff.(%)  8.9521576E-04
- * it. no  567 Safety factor  2.0416516E+00  diff.(%)  8.8841436E-04
- * it. no  568 Safety factor  2.0416336E+00  diff.(%)  8.8167892E-04
- * it. no  569 Safety factor  2.0416157E+00  diff.(%)  8.7500601E-04
- * it. no  570 Safety factor  2.0415980E+00  diff.(%)  8.6839618E-04
- * it. no  571 Safety factor  2.0415804E+00  diff.(%)  8.6184642E-04
- * it. no  572 Safety factor  2.0415630E+00  diff.(%)  8.5535695E-04
- * it. no  573 Safety factor  2.0415456E+00  diff.(%)  8.4892558E-04
- * it. no  574 Safety factor  2.0415284E+00  diff.(%)  8.4255147E-04
- * it. no  575 Safety factor  2.0415113E+00  diff.(%)  8.3623367E-04
- * it. no  576 Safety factor  2.0414944E+00  diff.(%)  8.2997162E-04
- * it. no  577 Safety factor  2.0414776E+00  diff.(%)  8.2376463E-04
- * it. no  578 Safety factor  2.0414609E+00  diff.(%)  8.1761072E-04
- * it. no  579 Safety factor  2.0414443E+00  diff.(%)  8.1150998E-04
- * it. no  580 Safety factor  2.0414279E+00  diff.(%)  8.0546137E-04
- * it. no  581 Safety factor  2.0414116E+00  diff.(%)  7.9946472E-04
- * it. no  582 Safety factor  2.0413954E+00  diff.(%)  7.9351885E-04
- * it. no  583 Safety factor  2.0413793E+00  diff.(%)  7.8779701E-04
- * it. no  584 Safety factor  2.0413633E+00  diff.(%)  7.8220696E-04
- * it. no  585 Safety factor  2.0413475E+00  diff.(%)  7.7670433E-04
- * it. no  586 Safety factor  2.0413317E+00  diff.(%)  7.7118602E-04
- * it. no  587 Safety factor  2.0413161E+00  diff.(%)  7.6566327E-04
- * it. no  588 Safety factor  2.0413006E+00  diff.(%)  7.6017939E-04
- * it. no  589 Safety factor  2.0412852E+00  diff.(%)  7.5473035E-04
- * it. no  590 Safety factor  2.0412699E+00  diff.(%)  7.4927600E-04
- * it. no  591 Safety factor  2.0412547E+00  diff.(%)  7.4382722E-04
- * it. no  592 Safety factor  2.0412396E+00  diff.(%)  7.3839294E-04
- * it. no  593 Safety factor  2.0412247E+00  diff.(%)  7.3297870E-04
- * it. no  594 Safety factor  2.0412098E+00  diff.(%)  7.2763318E-04
+ * it. no    7 Safety factor  2.8060894E+00  diff.(%)  9.9730358E-01
+ * it. no    8 Safety factor  2.7726466E+00  diff.(%)  1.2061687E+00
+ * it. no    9 Safety factor  2.7366885E+00  diff.(%)  1.3139248E+00
+ * it. no   10 Safety factor  2.7001036E+00  diff.(%)  1.3549451E+00
+ * it. no   11 Safety factor  2.6640918E+00  diff.(%)  1.3517472E+00
+ * it. no   12 Safety factor  2.6293923E+00  diff.(%)  1.3196766E+00
+ * it. no   13 Safety factor  2.5964322E+00  diff.(%)  1.2694392E+00
+ * it. no   14 Safety factor  2.5654272E+00  diff.(%)  1.2085732E+00
+ * it. no   15 Safety factor  2.5364515E+00  diff.(%)  1.1423690E+00
+ * it. no   16 Safety factor  2.5094875E+00  diff.(%)  1.0744833E+00
+ * it. no   17 Safety factor  2.4844597E+00  diff.(%)  1.0073746E+00
+ * it. no   18 Safety factor  2.4612592E+00  diff.(%)  9.4262427E-01
+ * it. no   19 Safety factor  2.4397606E+00  diff.(%)  8.8117920E-01
+ * it. no   20 Safety factor  2.4198324E+00  diff.(%)  8.2353622E-01
+ * it. no   21 Safety factor  2.4013449E+00  diff.(%)  7.6988176E-01
+ * it. no   22 Safety factor  2.3841741E+00  diff.(%)  7.2019634E-01
+ * it. no   23 Safety factor  2.3682046E+00  diff.(%)  6.7433124E-01
+ * it. no   24 Safety factor  2.3533301E+00  diff.(%)  6.3206333E-01
+ * it. no   25 Safety factor  2.3394540E+00  diff.(%)  5.9313313E-01
+ * it. no   26 Safety factor  2.3264892E+00  diff.(%)  5.5727004E-01
+ * it. no   27 Safety factor  2.3143571E+00  diff.(%)  5.2420820E-01
+ * it. no   28 Safety factor  2.3029874E+00  diff.(%)  4.9369576E-01
+ * it. no   29 Safety factor  2.2923166E+00  diff.(%)  4.6549948E-01
+ * it. no   30 Safety factor  2.2822881E+00  diff.(%)  4.3940651E-01
+ * it. no   31 Safety factor  2.2728507E+00  diff.(%)  4.1522437E-01
+ * it. no   32 Safety factor  2.2639583E+00  diff.(%)  3.9278000E-01
+ * it. no   33 Safety factor  2.2555694E+00  diff.(%)  3.7191843E-01
+ * it. no   34 Safety factor  2.2476464E+00  diff.(%)  3.5250121E-01
+ * it. no   35 Safety factor  2.1408286E+00  diff.(%)  4.9895552E+00
+ * it. no   36 Safety factor  2.1643101E+00  diff.(%)  1.0849419E+00
+ * it. no   37 Safety factor  2.1588697E+00  diff.(%)  2.5200365E-01
+ * it. no   38 Safety factor  2.1345570E+00  diff.(%)  1.1390047E+00
+ * it. no   39 Safety factor  2.0812773E+00  diff.(%)  2.5599519E+00
+ * it. no   40 Safety factor  2.1099601E+00  diff.(%)  1.3594023E+00
+ * it. no   41 Safety factor  2.1192265E+00  diff.(%)  4.3725172E-01
+ * it. no   42 Safety factor  2.1316724E+00  diff.(%)  5.8385850E-01
+ * it. no   43 Safety factor  2.0830869E+00  diff.(%)  2.3323837E+00
+ * it. no   44 Safety factor  2.0688809E+00  diff.(%)  6.8665021E-01
+ * it. no   45 Safety factor  2.0638073E+00  diff.(%)  2.4583637E-01
+ * it. no   46 Safety factor  2.0696864E+00  diff.(%)  2.8405723E-01
+ * it. no   47 Safety factor  2.0732568E+00  diff.(%)  1.7221325E-01
+ * it. no   48 Safety factor  2.0565116E+00  diff.(%)  8.1425567E-01
+ * it. no   49 Safety factor  2.0535561E+00  diff.(%)  1.4391917E-01
+ * it. no   50 Safety factor  2.0550296E+00  diff.(%)  7.1701060E-02
+ * it. no   51 Safety factor  2.0570458E+00  diff.(%)  9.8017848E-02
+ * it. no   52 Safety factor  2.0614232E+00  diff.(%)  2.1234826E-01
+ * it. no   53 Safety factor  2.0530938E+00  diff.(%)  4.0570348E-01
+ * it. no   54 Safety factor  2.0513291E+00  diff.(%)  8.6026233E-02
+ * it. no   55 Safety factor  2.0508500E+00  diff.(%)  2.3359556E-02
+ * it. no   56 Safety factor  2.0515268E+00  diff.(%)  3.2986867E-02
+ * it. no   57 Safety factor  2.0523731E+00  diff.(%)  4.1237395E-02
+ * it. no   58 Safety factor  2.0523693E+00  diff.(%)  1.8338579E-04
+ * it. no   59 Safety factor  2.0431353E+00  diff.(%)  4.5195419E-01
+ * it. no   60 Safety factor  2.0400248E+00  diff.(%)  1.5247145E-01
+ * it. no   61 Safety factor  2.0388064E+00  diff.(%)  5.9762990E-02
+ * it. no   62 Safety factor  2.0405440E+00  diff.(%)  8.5152886E-02
+ * it. no   63 Safety factor  2.0428351E+00  diff.(%)  1.1215260E-01
+ * it. no   64 Safety factor  2.0418100E+00  diff.(%)  5.0204601E-02
+ * it. no   65 Safety factor  2.0415550E+00  diff.(%)  1.2487557E-02
+ * it. no   66 Safety factor  2.0403691E+00  diff.(%)  5.8123581E-02
+ * it. no   67 Safety factor  2.0409579E+00  diff.(%)  2.8847498E-02
+ * it. no   68 Safety factor  2.0427591E+00  diff.(%)  8.8174963E-02
+ * it. no   69 Safety factor  2.0397643E+00  diff.(%)  1.4681958E-01
+ * it. no   70 Safety factor  2.0398700E+00  diff.(%)  5.1824163E-03
+ * it. no   71 Safety factor  2.0399426E+00  diff.(%)  3.5599897E-03
+ * it. no   72 Safety factor  2.0402010E+00  diff.(%)  1.2664782E-02
+ * it. no   73 Safety factor  2.0409556E+00  diff.(%)  3.6973830E-02
+ * it. no   74 Safety factor  2.0401134E+00  diff.(%)  4.1284008E-02
+ * it. no   75 Safety factor  2.0390571E+00  diff.(%)  5.1805710E-02
+ * it. no   76 Safety factor  2.0386961E+00  diff.(%)  1.7703319E-02
+ * it. no   77 Safety factor  2.0372522E+00  diff.(%)  7.0877069E-02
+ * it. no   78 Safety factor  2.0378013E+00  diff.(%)  2.6948134E-02
+ * it. no   79 Safety factor  2.0393990E+00  diff.(%)  7.8338782E-02
+ * it. no   80 Safety factor  2.0389609E+00  diff.(%)  2.1487801E-02
+ * it. no   81 Safety factor  2.0389800E+00  diff.(%)  9.3945999E-04
+ * it. no   82 Safety factor  2.0389575E+00  diff.(%)  1.1031028E-03
+ * it. no   83 Safety factor  2.0391358E+00  diff.(%)  8.7438924E-03
+ * it. no   84 Safety factor  2.0391387E+00  diff.(%)  1.3999532E-04
+ * it. no   85 Safety factor  2.0391738E+00  diff.(%)  1.7247443E-03
+ * it. no   86 Safety factor  2.0391386E+00  diff.(%)  1.7300644E-03
+ * it. no   87 Safety factor  2.0388724E+00  diff.(%)  1.3056639E-02
+ * it. no   88 Safety factor  2.0387058E+00  diff.(%)  8.1708293E-03
+ * it. no   89 Safety factor  2.0386871E+00  diff.(%)  9.1508408E-04
+ * it. no   90 Safety factor  2.0386732E+00  diff.(%)  6.8187636E-04
+ * it. no   91 Safety factor  2.0388498E+00  diff.(%)  8.6580677E-03
+ * it. no   92 Safety factor  2.0388689E+00  diff.(%)  9.4036399E-04
+ * it. no   93 Safety factor  2.0388226E+00  diff.(%)  2.2697340E-03
+ * it. no   94 Safety factor  2.0388238E+00  diff.(%)  5.6927153E-05
+ * it. no   95 Safety factor  2.0388253E+00  diff.(%)  7.4437524E-05
+ * it. no   96 Safety factor  2.0388268E+00  diff.(%)  7.3810558E-05
+ * it. no   97 Safety factor  2.0388283E+00  diff.(%)  7.0407408E-05
+ * it. no   98 Safety factor  2.0388297E+00  diff.(%)  6.8319012E-05
 
    Result
    Safety factor
-             2.04121
+             2.03883
 
    Total velocity displacement
    ---------------------------
@@ -1728,490 +1231,341 @@ Using Initial displacement
       11    0.000000000000000E+00    0.000000000000000E+00
       12    0.000000000000000E+00    0.000000000000000E+00
       13    0.000000000000000E+00    0.000000000000000E+00
-      14    0.000000000000000E+00   -0.242835765247492E-06
-      15    0.569905468642449E-06   -0.104305511113315E-06
-      16    0.195177713214103E-05   -0.356870397630774E-06
-      17    0.691322732719618E-05   -0.679162603264673E-06
-      18    0.139448370060844E-04    0.678787437845612E-06
-      19    0.128412677978521E-04    0.463923961664017E-05
-      20    0.542094555435562E-05    0.233623136416071E-05
-      21    0.192328467405203E-05    0.686442839246983E-06
-      22    0.104078434149491E-05    0.137820703006395E-06
-      23    0.661485721183052E-06    0.151169695403728E-06
-      24    0.399941918677553E-06   -0.154343914931096E-07
-      25    0.206627088322791E-06    0.896850588873146E-07
-      26    0.000000000000000E+00   -0.266004033069333E-07
-      27    0.000000000000000E+00   -0.108640738327690E-05
-      28    0.931895183980617E-06    0.407082950862684E-07
-      29    0.190831756544873E-04   -0.685341735830251E-05
-      30    0.148983667189157E-03   -0.319215481347209E-04
-      31    0.383962447890234E-03    0.178080482990784E-05
-      32    0.355593043406664E-03    0.151312938933807E-03
-      33    0.101052608910630E-03    0.741183025562679E-04
-      34    0.374643211458305E-05    0.196714247188002E-05
-      35    0.204918080753606E-05    0.711855533096627E-06
-      36    0.129297915506726E-05    0.282698728523716E-06
-      37    0.819271865518057E-06    0.254123798124955E-06
-      38    0.377264678423542E-06    0.138713542499745E-06
-      39    0.000000000000000E+00    0.197730643016560E-06
-      40    0.000000000000000E+00   -0.872760466183774E-06
-      41    0.115237053442210E-05   -0.110185364018846E-05
-      42    0.141998175500811E-03   -0.587619010558085E-04
-      43    0.117306654456856E-02   -0.334909579370313E-03
-      44    0.319866541439527E-02   -0.122638083902450E-03
-      45    0.302350876868347E-02    0.144541889811907E-02
-      46    0.830239554073374E-03    0.724087113882519E-03
-      47    0.604020602799623E-05    0.475811501632016E-05
-      48    0.288695666116814E-05    0.127982117895766E-05
-      49    0.192944213099837E-05    0.767078069546541E-06
-      50    0.113222277887381E-05    0.496364537469550E-06
-      51    0.541361771199864E-06    0.447087629732036E-06
-      52    0.000000000000000E+00    0.365309522061965E-06
-      53    0.000000000000000E+00   -0.143276446926777E-05
-      54    0.201948800867960E-05   -0.180190542833027E-05
-      55    0.675543061816602E-03   -0.338825776780209E-03
-      56    0.375377227287052E-02   -0.141657380560882E-02
-      57    0.726408227962057E-02   -0.429622530777790E-03
-      58    0.705260197485538E-02    0.379810454159066E-02
-      59    0.275593612397153E-02    0.321304670466587E-02
-      60    0.868211010525419E-05    0.790928985092229E-05
-      61    0.456713976830930E-05    0.317649555920351E-05
-      62    0.221304302895341E-05    0.117326878225423E-05
-      63    0.141672753584411E-05    0.101377279946619E-05
-      64    0.612250716391961E-06    0.719049679719755E-06
-      65    0.000000000000000E+00    0.725352021409951E-06
-      66    0.000000000000000E+00    0.278807850019099E-04
-      67    0.763500788189692E-04   -0.637621439461842E-04
-      68    0.162668252094296E-02   -0.107252654345585E-02
-      69    0.556886817724347E-02   -0.294673616911729E-02
-      70    0.614798804777952E-02   -0.195547700721651E-02
-      71    0.659272339852954E-02    0.520468058004853E-03
-      72    0.000000000000000E+00   -0.133578921468896E-04
-      73    0.309067603085652E-03   -0.231931210767401E-03
-      74    0.263181790964587E-02   -0.235306448042894E-02
-      75    0.484935067329586E-02   -0.379647519601144E-02
-      76    0.500942222237785E-02   -0.292406267430181E-02
-      77    0.501065481108055E-02   -0.196805208348477E-02
-      78    0.000000000000000E+00   -0.290938439113421E-03
-      79    0.148112887173829E-02   -0.122131951639095E-02
-      80    0.275475377648437E-02   -0.275189851404718E-02
-      81    0.409529571472955E-02   -0.425252198248941E-02
-      82    0.408531342878377E-02   -0.380413590285859E-02
-      83    0.408446664564021E-02   -0.308009959228816E-02
+      14    0.000000000000000E+00   -0.117902305854345E-06
+      15    0.484259709076873E-06   -0.196144078071943E-06
+      16    0.154736823198676E-05   -0.193870333538789E-06
+      17    0.442049087245783E-05   -0.322638404660730E-06
+      18    0.831583479777204E-05    0.478674506952390E-06
+      19    0.754546224988877E-05    0.268973078437614E-05
+      20    0.349049552456382E-05    0.124248823081062E-05
+      21    0.166011538376412E-05    0.522203241276476E-06
+      22    0.975888006127552E-06    0.933367039061187E-07
+      23    0.632160888784582E-06    0.164872692236423E-06
+      24    0.356472239977208E-06   -0.287669158666616E-07
+      25    0.185351281524778E-06    0.876718756278743E-07
+      26    0.000000000000000E+00   -0.356933412704531E-07
+      27    0.000000000000000E+00   -0.108401577966832E-05
+      28    0.813234982794371E-06    0.164338555992535E-06
+      29    0.103773651328397E-04   -0.410192941536250E-05
+      30    0.667701657376863E-04   -0.127314818971318E-04
+      31    0.162554613522104E-03    0.136813911164748E-05
+      32    0.153962086500642E-03    0.624013131648883E-04
+      33    0.481279680870326E-04    0.344653932638868E-04
+      34    0.313755205078837E-05    0.131289197663721E-05
+      35    0.190129721126915E-05    0.632756000997189E-06
+      36    0.117826898605258E-05    0.271462889254493E-06
+      37    0.749804259940312E-06    0.236361098890172E-06
+      38    0.330366347547881E-06    0.112590634350385E-06
+      39    0.000000000000000E+00    0.175086490524416E-06
+      40    0.000000000000000E+00   -0.963885908645557E-06
+      41    0.124569724830276E-05   -0.856501034653989E-06
+      42    0.773713400352157E-04   -0.316154155355791E-04
+      43    0.800350198830304E-03   -0.219665427206239E-03
+      44    0.251532188561092E-02   -0.139206421142273E-03
+      45    0.242525508893968E-02    0.114288159563603E-02
+      46    0.610522998858690E-03    0.499115656420248E-03
+      47    0.378497436176428E-05    0.231477688640242E-05
+      48    0.263292440298028E-05    0.115147648295119E-05
+      49    0.174099681784407E-05    0.709040304143591E-06
+      50    0.100649921119278E-05    0.448662384285663E-06
+      51    0.492445774584650E-06    0.388095555568602E-06
+      52    0.000000000000000E+00    0.319301833539053E-06
+      53    0.000000000000000E+00   -0.189424358914746E-05
+      54    0.121050905855200E-05   -0.974887044960583E-06
+      55    0.383035622426559E-03   -0.188906860922107E-03
+      56    0.323440924504462E-02   -0.124647254290322E-02
+      57    0.743103307203233E-02   -0.596655539946581E-03
+      58    0.713663427232656E-02    0.390270941149280E-02
+      59    0.244193902808047E-02    0.262596582851813E-02
+      60    0.419927434950553E-05    0.270265762448546E-05
+      61    0.328271223772238E-05    0.202311778101829E-05
+      62    0.203606243181307E-05    0.115495729041184E-05
+      63    0.126216712930376E-05    0.869380951226651E-06
+      64    0.555436912246851E-06    0.645723101179760E-06
+      65    0.000000000000000E+00    0.627545607037702E-06
+      66    0.000000000000000E+00    0.105478909356624E-05
+      67    0.661816855640549E-05   -0.740304046416602E-05
+      68    0.103679378010921E-02   -0.684618919460901E-03
+      69    0.558062193813679E-02   -0.301862972986170E-02
+      70    0.658483318152883E-02   -0.212927819608387E-02
+      71    0.703342698312298E-02    0.504459900798316E-03
+      72    0.000000000000000E+00    0.779086948158406E-06
+      73    0.383327180767217E-04   -0.311338510628765E-04
+      74    0.213045093019994E-02   -0.184025429722273E-02
+      75    0.495096830473161E-02   -0.408915459726315E-02
+      76    0.530945032448514E-02   -0.319853449760328E-02
+      77    0.530966920529431E-02   -0.213719420964166E-02
+      78    0.000000000000000E+00    0.172367372478941E-04
+      79    0.104029117050068E-02   -0.789894963256263E-03
+      80    0.236126493320528E-02   -0.241239978275252E-02
+      81    0.427650471338306E-02   -0.442662462875450E-02
+      82    0.427418801255887E-02   -0.418562131161290E-02
+      83    0.427405938235923E-02   -0.337310341149985E-02
 
    strain & stress
    ---------------
   No   strain-x-      -y-        -z-        -xy-
-   1  0.11398E-06 0.00000E+00-0.13886E-06 0.25567E-06
-   2  0.27637E-06 0.00000E+00-0.18447E-06 0.95816E-06
-   3  0.99229E-06 0.00000E+00-0.41441E-06 0.34815E-05
-   4  0.14063E-05 0.00000E+00-0.15007E-09 0.86148E-05
-   5 -0.22071E-06 0.00000E+00 0.21272E-05 0.11507E-04
-   6 -0.14841E-05 0.00000E+00 0.27902E-05 0.68443E-05
-   7 -0.69953E-06 0.00000E+00 0.12091E-05 0.26077E-05
-   8 -0.17650E-06 0.00000E+00 0.32971E-06 0.10759E-05
-   9 -0.75860E-07 0.00000E+00 0.11560E-06 0.68358E-06
-  10 -0.52309E-07 0.00000E+00 0.54294E-07 0.39125E-06
-  11 -0.38663E-07 0.00000E+00 0.29700E-07 0.26365E-06
-  12 -0.41325E-07 0.00000E+00 0.25234E-07 0.59394E-07
-  13  0.30036E-06 0.00000E+00-0.27942E-06 0.39793E-06
-  14  0.39066E-05 0.00000E+00-0.25406E-05 0.55680E-05
-  15  0.26972E-04 0.00000E+00-0.15096E-04 0.58603E-04
-  16  0.48402E-04 0.00000E+00-0.12056E-04 0.21185E-03
-  17 -0.58946E-05 0.00000E+00 0.59110E-04 0.31581E-03
-  18 -0.52392E-04 0.00000E+00 0.87382E-04 0.15945E-03
-  19 -0.20161E-04 0.00000E+00 0.29225E-04 0.24222E-04
-  20 -0.51595E-06 0.00000E+00 0.74189E-06 0.77184E-06
-  21 -0.22710E-06 0.00000E+00 0.28223E-06 0.57279E-06
-  22 -0.14705E-06 0.00000E+00 0.16043E-06 0.38129E-06
-  23 -0.12706E-06 0.00000E+00 0.12743E-06 0.23393E-06
-  24 -0.11678E-06 0.00000E+00 0.10934E-06 0.56801E-07
-  25  0.41685E-06 0.00000E+00-0.37157E-06 0.26779E-06
-  26  0.31799E-04 0.00000E+00-0.21220E-04 0.36343E-04
-  27  0.23219E-03 0.00000E+00-0.14196E-03 0.39856E-03
-  28  0.45212E-03 0.00000E+00-0.17096E-03 0.15847E-02
-  29 -0.40705E-04 0.00000E+00 0.46787E-03 0.25366E-02
-  30 -0.48956E-03 0.00000E+00 0.77763E-03 0.11991E-02
-  31 -0.18430E-03 0.00000E+00 0.26110E-03 0.13430E-03
-  32 -0.97010E-06 0.00000E+00 0.13436E-05 0.30590E-06
-  33 -0.34274E-06 0.00000E+00 0.42094E-06 0.40132E-06
-  34 -0.25419E-06 0.00000E+00 0.29065E-06 0.31991E-06
-  35 -0.20657E-06 0.00000E+00 0.22025E-06 0.15788E-06
-  36 -0.18373E-06 0.00000E+00 0.19038E-06 0.61087E-07
-  37  0.63437E-06 0.00000E+00-0.50402E-06 0.22720E-06
-  38  0.16287E-03 0.00000E+00-0.11231E-03 0.13483E-03
-  39  0.82186E-03 0.00000E+00-0.54469E-03 0.97492E-03
-  40  0.11072E-02 0.00000E+00-0.55546E-03 0.28983E-02
-  41 -0.77327E-04 0.00000E+00 0.81828E-03 0.43970E-02
-  42 -0.12980E-02 0.00000E+00 0.19367E-02 0.21206E-02
-  43 -0.71429E-03 0.00000E+00 0.99684E-03-0.13558E-04
-  44 -0.14536E-05 0.00000E+00 0.20191E-05 0.86617E-07
-  45 -0.66232E-06 0.00000E+00 0.92115E-06 0.28232E-06
-  46 -0.31871E-06 0.00000E+00 0.36944E-06 0.14120E-06
-  47 -0.27907E-06 0.00000E+00 0.31575E-06 0.73357E-07
-  48 -0.23072E-06 0.00000E+00 0.25280E-06 0.13260E-07
-  49  0.17027E-04 0.00000E+00-0.12176E-04 0.43376E-05
-  50  0.48316E-03 0.00000E+00-0.34323E-03 0.18799E-03
-  51  0.15253E-02 0.00000E+00-0.10613E-02 0.10974E-02
-  52  0.88848E-03 0.00000E+00-0.55826E-03 0.13807E-02
-  53  0.50677E-04 0.00000E+00 0.12111E-03 0.10380E-02
-  54  0.10121E-03 0.00000E+00-0.72530E-04 0.41780E-06
-  55  0.10170E-02 0.00000E+00-0.72846E-03-0.86903E-04
-  56  0.16175E-02 0.00000E+00-0.11582E-02 0.17834E-03
-  57  0.19410E-03 0.00000E+00-0.13724E-03 0.93877E-04
-  58  0.11711E-03 0.00000E+00-0.70533E-04 0.21060E-03
-  59  0.59401E-03 0.00000E+00-0.42552E-03 0.41171E-04
-  60  0.11933E-02 0.00000E+00-0.84968E-03-0.39654E-03
-  61  0.11806E-02 0.00000E+00-0.83856E-03-0.46270E-03
-  62  0.49801E-04 0.00000E+00-0.35231E-04-0.23645E-04
-  63  0.12802E-06 0.00000E+00 0.28574E-06 0.25118E-05
+   1  0.96852E-07 0.00000E+00-0.12562E-06 0.17806E-06
+   2  0.21262E-06 0.00000E+00-0.15601E-06 0.81311E-06
+   3  0.57462E-06 0.00000E+00-0.20660E-06 0.23614E-05
+   4  0.77907E-06 0.00000E+00 0.62414E-07 0.52548E-05
+   5 -0.15407E-06 0.00000E+00 0.12674E-05 0.67867E-05
+   6 -0.81099E-06 0.00000E+00 0.15729E-05 0.41249E-05
+   7 -0.36608E-06 0.00000E+00 0.70588E-06 0.19162E-05
+   8 -0.13685E-06 0.00000E+00 0.24622E-06 0.96863E-06
+   9 -0.68745E-07 0.00000E+00 0.10328E-06 0.65753E-06
+  10 -0.55138E-07 0.00000E+00 0.54442E-07 0.35673E-06
+  11 -0.34224E-07 0.00000E+00 0.23562E-07 0.24002E-06
+  12 -0.37070E-07 0.00000E+00 0.20791E-07 0.49467E-07
+  13  0.25950E-06 0.00000E+00-0.24225E-06 0.36561E-06
+  14  0.21254E-05 0.00000E+00-0.14190E-05 0.28108E-05
+  15  0.11853E-04 0.00000E+00-0.65268E-05 0.26720E-04
+  16  0.19936E-04 0.00000E+00-0.46078E-05 0.89616E-04
+  17 -0.18726E-05 0.00000E+00 0.24240E-04 0.13291E-03
+  18 -0.21978E-04 0.00000E+00 0.37174E-04 0.70545E-04
+  19 -0.93642E-05 0.00000E+00 0.13605E-04 0.11671E-04
+  20 -0.38410E-06 0.00000E+00 0.53204E-06 0.73934E-06
+  21 -0.21335E-06 0.00000E+00 0.25840E-06 0.53066E-06
+  22 -0.14083E-06 0.00000E+00 0.14869E-06 0.33003E-06
+  23 -0.11811E-06 0.00000E+00 0.11602E-06 0.21387E-06
+  24 -0.10314E-06 0.00000E+00 0.94279E-07 0.45832E-07
+  25  0.41179E-06 0.00000E+00-0.36028E-06 0.44413E-06
+  26  0.17138E-04 0.00000E+00-0.11414E-04 0.19966E-04
+  27  0.15587E-03 0.00000E+00-0.93779E-04 0.28089E-03
+  28  0.36215E-03 0.00000E+00-0.13900E-03 0.12535E-02
+  29 -0.19732E-04 0.00000E+00 0.37596E-03 0.21182E-02
+  30 -0.38411E-03 0.00000E+00 0.61805E-03 0.99913E-03
+  31 -0.13035E-03 0.00000E+00 0.18626E-03 0.11923E-03
+  32 -0.47766E-06 0.00000E+00 0.60824E-06 0.18293E-06
+  33 -0.32299E-06 0.00000E+00 0.38252E-06 0.35700E-06
+  34 -0.23259E-06 0.00000E+00 0.25995E-06 0.26867E-06
+  35 -0.18670E-06 0.00000E+00 0.19512E-06 0.13064E-06
+  36 -0.16456E-06 0.00000E+00 0.16789E-06 0.63572E-07
+  37  0.49124E-06 0.00000E+00-0.41950E-06 0.19127E-06
+  38  0.91590E-04 0.00000E+00-0.62964E-04 0.78513E-04
+  39  0.71487E-03 0.00000E+00-0.47364E-03 0.84677E-03
+  40  0.11823E-02 0.00000E+00-0.59370E-03 0.30860E-02
+  41 -0.76893E-04 0.00000E+00 0.92095E-03 0.50071E-02
+  42 -0.13019E-02 0.00000E+00 0.19547E-02 0.22330E-02
+  43 -0.60890E-03 0.00000E+00 0.85090E-03 0.10872E-03
+  44 -0.41372E-06 0.00000E+00 0.50381E-06 0.57067E-07
+  45 -0.42772E-06 0.00000E+00 0.52702E-06 0.11582E-06
+  46 -0.30168E-06 0.00000E+00 0.34665E-06 0.11110E-06
+  47 -0.24416E-06 0.00000E+00 0.27134E-06 0.70619E-07
+  48 -0.20958E-06 0.00000E+00 0.22635E-06 0.78022E-08
+  49  0.17009E-05 0.00000E+00-0.12389E-05 0.18718E-06
+  50  0.30677E-03 0.00000E+00-0.21784E-03 0.11946E-03
+  51  0.16067E-02 0.00000E+00-0.11194E-02 0.11205E-02
+  52  0.11299E-02 0.00000E+00-0.71247E-03 0.17270E-02
+  53  0.33501E-04 0.00000E+00 0.18297E-03 0.13009E-02
+  54  0.11804E-04 0.00000E+00-0.84653E-05 0.32023E-06
+  55  0.81988E-03 0.00000E+00-0.58723E-03-0.22141E-04
+  56  0.19338E-02 0.00000E+00-0.13849E-02 0.88091E-04
+  57  0.35783E-03 0.00000E+00-0.25202E-03 0.19440E-03
+  58  0.11785E-03 0.00000E+00-0.72567E-04 0.19695E-03
+  59  0.35790E-03 0.00000E+00-0.25587E-03 0.64834E-04
+  60  0.11325E-02 0.00000E+00-0.80637E-03-0.36393E-03
+  61  0.15714E-02 0.00000E+00-0.11158E-02-0.61130E-03
+  62  0.11818E-03 0.00000E+00-0.84126E-04-0.38841E-04
+  63  0.29946E-07 0.00000E+00-0.17792E-09 0.54340E-06
 
   No   stress-x-      -y-        -z-        -xy-
-   1 -0.11062E+03-0.11671E+03-0.11970E+03 0.46918E+01
-   2 -0.11187E+03-0.12399E+03-0.12993E+03 0.18386E+02
-   3 -0.10394E+03-0.11690E+03-0.12325E+03 0.23046E+02
-   4 -0.90999E+02-0.95842E+02-0.98216E+02 0.21408E+02
-   5 -0.91961E+02-0.89274E+02-0.83794E+02 0.20148E+02
-   6 -0.79976E+02-0.73777E+02-0.61133E+02 0.14965E+02
-   7 -0.74119E+02-0.67452E+02-0.53856E+02 0.13345E+02
-   8 -0.52786E+02-0.49211E+02-0.41920E+02 0.11309E+02
-   9 -0.55494E+02-0.54093E+02-0.51235E+02 0.74953E+01
-  10 -0.49860E+02-0.49145E+02-0.47686E+02 0.40716E+01
-  11 -0.51593E+02-0.51112E+02-0.50129E+02 0.28320E+01
-  12 -0.49735E+02-0.49272E+02-0.48329E+02 0.62195E+00
-  13 -0.94076E+02-0.10711E+03-0.11351E+03 0.67285E+01
-  14 -0.90916E+02-0.11587E+03-0.12811E+03 0.16017E+02
-  15 -0.81789E+02-0.99153E+02-0.10767E+03 0.17935E+02
-  16 -0.82070E+02-0.89833E+02-0.93640E+02 0.20172E+02
-  17 -0.73922E+02-0.71524E+02-0.66635E+02 0.17713E+02
-  18 -0.76231E+02-0.68773E+02-0.53560E+02 0.12918E+02
-  19 -0.62945E+02-0.54290E+02-0.36636E+02 0.64494E+01
-  20 -0.58966E+02-0.51270E+02-0.35575E+02 0.69733E+01
-  21 -0.44429E+02-0.41246E+02-0.34753E+02 0.53846E+01
-  22 -0.45060E+02-0.43121E+02-0.39166E+02 0.37263E+01
-  23 -0.41543E+02-0.39976E+02-0.36780E+02 0.21861E+01
-  24 -0.41732E+02-0.40335E+02-0.37485E+02 0.52031E+00
-  25 -0.86041E+02-0.10323E+03-0.11166E+03 0.42666E+01
-  26 -0.76809E+02-0.10148E+03-0.11358E+03 0.12543E+02
-  27 -0.75973E+02-0.95895E+02-0.10566E+03 0.15767E+02
-  28 -0.69156E+02-0.78643E+02-0.83293E+02 0.17976E+02
-  29 -0.73509E+02-0.71136E+02-0.66298E+02 0.17936E+02
-  30 -0.59875E+02-0.52775E+02-0.38294E+02 0.10189E+02
-  31 -0.55979E+02-0.47319E+02-0.29656E+02 0.39364E+01
-  32 -0.41557E+02-0.34967E+02-0.21527E+02 0.12805E+01
-  33 -0.40500E+02-0.36014E+02-0.26864E+02 0.34951E+01
-  34 -0.34528E+02-0.31555E+02-0.25492E+02 0.26735E+01
-  35 -0.33762E+02-0.31429E+02-0.26670E+02 0.12984E+01
-  36 -0.31918E+02-0.29918E+02-0.25840E+02 0.49194E+00
-  37 -0.65404E+02-0.88235E+02-0.99429E+02 0.33121E+01
-  38 -0.68255E+02-0.94139E+02-0.10683E+03 0.94020E+01
-  39 -0.59544E+02-0.81021E+02-0.91550E+02 0.11424E+02
-  40 -0.62786E+02-0.75627E+02-0.81923E+02 0.16679E+02
-  41 -0.56498E+02-0.54382E+02-0.50066E+02 0.15781E+02
-  42 -0.54879E+02-0.46985E+02-0.30885E+02 0.78510E+01
-  43 -0.33388E+02-0.26220E+02-0.11599E+02-0.10718E+00
-  44 -0.29636E+02-0.24177E+02-0.13044E+02 0.21167E+00
-  45 -0.25791E+02-0.20281E+02-0.90427E+01 0.15451E+01
-  46 -0.22465E+02-0.19246E+02-0.12680E+02 0.10003E+01
-  47 -0.19042E+02-0.16371E+02-0.10924E+02 0.49483E+00
-  48 -0.18159E+02-0.15996E+02-0.11584E+02 0.90627E-01
-  49 -0.48345E+02-0.72379E+02-0.84162E+02 0.26958E+01
-  50 -0.43173E+02-0.66222E+02-0.77523E+02 0.38899E+01
-  51 -0.46222E+02-0.68785E+02-0.79848E+02 0.71413E+01
-  52 -0.34293E+02-0.49278E+02-0.56626E+02 0.10664E+02
-  53 -0.28839E+02-0.28292E+02-0.27177E+02 0.12483E+02
-  54 -0.21880E+02-0.39874E+02-0.48696E+02 0.25276E-01
-  55 -0.27602E+02-0.47930E+02-0.57897E+02-0.76614E+00
-  56 -0.22748E+02-0.42032E+02-0.51486E+02 0.93276E+00
-  57 -0.12966E+02-0.29131E+02-0.37056E+02 0.33998E+01
-  58 -0.46942E+01-0.13653E+02-0.18046E+02 0.75009E+01
-  59 -0.14588E+01-0.15040E+02-0.21698E+02 0.40185E+00
-  60 -0.33784E+01-0.17515E+02-0.24446E+02-0.20432E+01
-  61 -0.61582E+01-0.21135E+02-0.28478E+02-0.25568E+01
-  62  0.29527E+01-0.96027E+01-0.15759E+02-0.26080E+01
-  63 -0.42829E+01-0.39557E+01-0.32884E+01 0.79065E+01
+   1 -0.11094E+03-0.11725E+03-0.12035E+03 0.35747E+01
+   2 -0.11412E+03-0.12331E+03-0.12782E+03 0.16342E+02
+   3 -0.10844E+03-0.11935E+03-0.12470E+03 0.24774E+02
+   4 -0.91870E+02-0.95836E+02-0.97780E+02 0.22251E+02
+   5 -0.93110E+02-0.90208E+02-0.84289E+02 0.21007E+02
+   6 -0.77981E+02-0.72013E+02-0.59839E+02 0.15703E+02
+   7 -0.70440E+02-0.64874E+02-0.53523E+02 0.14890E+02
+   8 -0.51700E+02-0.49171E+02-0.44015E+02 0.10130E+02
+   9 -0.55779E+02-0.54517E+02-0.51943E+02 0.72368E+01
+  10 -0.49299E+02-0.48557E+02-0.47044E+02 0.36862E+01
+  11 -0.51141E+02-0.50730E+02-0.49893E+02 0.25121E+01
+  12 -0.49366E+02-0.48975E+02-0.48178E+02 0.51273E+00
+  13 -0.92206E+02-0.10576E+03-0.11241E+03 0.59231E+01
+  14 -0.91319E+02-0.11687E+03-0.12940E+03 0.15971E+02
+  15 -0.81709E+02-0.98703E+02-0.10703E+03 0.18537E+02
+  16 -0.82422E+02-0.90056E+02-0.93799E+02 0.20612E+02
+  17 -0.71496E+02-0.69221E+02-0.64583E+02 0.17702E+02
+  18 -0.75496E+02-0.68136E+02-0.53126E+02 0.13337E+02
+  19 -0.61563E+02-0.52887E+02-0.35190E+02 0.66775E+01
+  20 -0.56743E+02-0.50494E+02-0.37750E+02 0.78669E+01
+  21 -0.43853E+02-0.40904E+02-0.34888E+02 0.49348E+01
+  22 -0.44393E+02-0.42566E+02-0.38839E+02 0.31688E+01
+  23 -0.40799E+02-0.39397E+02-0.36538E+02 0.19634E+01
+  24 -0.41129E+02-0.39918E+02-0.37447E+02 0.45098E+00
+  25 -0.84766E+02-0.10212E+03-0.11063E+03 0.48747E+01
+  26 -0.77017E+02-0.10188E+03-0.11407E+03 0.12899E+02
+  27 -0.75723E+02-0.95057E+02-0.10454E+03 0.16229E+02
+  28 -0.62543E+02-0.71640E+02-0.76100E+02 0.16964E+02
+  29 -0.64224E+02-0.62180E+02-0.58012E+02 0.16627E+02
+  30 -0.51068E+02-0.44705E+02-0.31727E+02 0.96399E+01
+  31 -0.53860E+02-0.45481E+02-0.28392E+02 0.47911E+01
+  32 -0.41437E+02-0.35304E+02-0.22796E+02 0.16504E+01
+  33 -0.38912E+02-0.34946E+02-0.26858E+02 0.30386E+01
+  34 -0.33402E+02-0.30721E+02-0.25253E+02 0.22343E+01
+  35 -0.32829E+02-0.30779E+02-0.26598E+02 0.11063E+01
+  36 -0.31200E+02-0.29434E+02-0.25831E+02 0.49628E+00
+  37 -0.70873E+02-0.88948E+02-0.97810E+02 0.37977E+01
+  38 -0.69094E+02-0.95250E+02-0.10807E+03 0.99213E+01
+  39 -0.53685E+02-0.74052E+02-0.84037E+02 0.10806E+02
+  40 -0.52146E+02-0.63728E+02-0.69407E+02 0.14990E+02
+  41 -0.38589E+02-0.36892E+02-0.33430E+02 0.12945E+02
+  42 -0.39451E+02-0.32877E+02-0.19467E+02 0.68508E+01
+  43 -0.24902E+02-0.18503E+02-0.54510E+01 0.72292E+00
+  44 -0.27398E+02-0.22881E+02-0.13668E+02 0.37133E+00
+  45 -0.23731E+02-0.19304E+02-0.10276E+02 0.86549E+00
+  46 -0.21083E+02-0.18086E+02-0.11973E+02 0.77742E+00
+  47 -0.18229E+02-0.15913E+02-0.11190E+02 0.49432E+00
+  48 -0.17377E+02-0.15448E+02-0.11514E+02 0.62771E-01
+  49 -0.47271E+02-0.71686E+02-0.83656E+02 0.16917E+01
+  50 -0.40292E+02-0.62897E+02-0.73980E+02 0.38289E+01
+  51 -0.38206E+02-0.58932E+02-0.69093E+02 0.63481E+01
+  52 -0.27377E+02-0.41130E+02-0.47873E+02 0.96073E+01
+  53 -0.26195E+02-0.25300E+02-0.23474E+02 0.11851E+02
+  54 -0.20475E+02-0.38906E+02-0.47942E+02 0.24862E+00
+  55 -0.22870E+02-0.42100E+02-0.51528E+02-0.22508E+00
+  56 -0.13822E+02-0.30635E+02-0.38879E+02 0.33174E+00
+  57 -0.13498E+02-0.29279E+02-0.37016E+02 0.37469E+01
+  58 -0.26856E+01-0.11783E+02-0.16243E+02 0.70103E+01
+  59  0.12506E+01-0.11886E+02-0.18326E+02 0.10340E+01
+  60  0.31566E+01-0.93035E+01-0.15413E+02-0.17415E+01
+  61  0.39881E+00-0.12672E+02-0.19081E+02-0.22151E+01
+  62  0.30068E+01-0.94228E+01-0.15517E+02-0.17835E+01
+  63 -0.44384E+01-0.47111E+01-0.48448E+01 0.34754E+01
 
        No.      -I1-        -SJ2- 
-         1  -0.34702E+03   0.43417E+02
-         2  -0.36579E+03   0.42281E+03
-         3  -0.34409E+03   0.62798E+03
-         4  -0.28506E+03   0.47185E+03
-         5  -0.26503E+03   0.42325E+03
-         6  -0.21489E+03   0.31619E+03
-         7  -0.19543E+03   0.28475E+03
-         8  -0.14392E+03   0.15855E+03
-         9  -0.16082E+03   0.60891E+02
-        10  -0.14669E+03   0.17806E+02
-        11  -0.15283E+03   0.85768E+01
-        12  -0.14734E+03   0.90059E+00
-        13  -0.31470E+03   0.14334E+03
-        14  -0.33489E+03   0.61581E+03
-        15  -0.28861E+03   0.49560E+03
-        16  -0.26554E+03   0.44170E+03
-        17  -0.21208E+03   0.32754E+03
-        18  -0.19856E+03   0.30036E+03
-        19  -0.15387E+03   0.22138E+03
-        20  -0.14581E+03   0.19074E+03
-        21  -0.12043E+03   0.53310E+02
-        22  -0.12735E+03   0.22906E+02
-        23  -0.11830E+03   0.10671E+02
-        24  -0.11955E+03   0.49564E+01
-        25  -0.30093E+03   0.18864E+03
-        26  -0.29187E+03   0.50847E+03
-        27  -0.27753E+03   0.47755E+03
-        28  -0.23109E+03   0.37504E+03
-        29  -0.21094E+03   0.33522E+03
-        30  -0.15094E+03   0.22479E+03
-        31  -0.13295E+03   0.19547E+03
-        32  -0.98051E+02   0.10585E+03
-        33  -0.10338E+03   0.60516E+02
-        34  -0.91575E+02   0.28354E+02
-        35  -0.91861E+02   0.14751E+02
-        36  -0.87676E+02   0.98372E+01
-        37  -0.25307E+03   0.31168E+03
-        38  -0.26922E+03   0.47489E+03
-        39  -0.23212E+03   0.39659E+03
-        40  -0.22034E+03   0.37332E+03
-        41  -0.16095E+03   0.25980E+03
-        42  -0.13275E+03   0.21119E+03
-        43  -0.71207E+02   0.12334E+03
-        44  -0.66857E+02   0.71551E+02
-        45  -0.55115E+02   0.75251E+02
-        46  -0.54392E+02   0.25872E+02
-        47  -0.46336E+02   0.17363E+02
-        48  -0.45738E+02   0.11237E+02
-        49  -0.20489E+03   0.34049E+03
-        50  -0.18692E+03   0.32161E+03
-        51  -0.19486E+03   0.34470E+03
-        52  -0.14020E+03   0.24328E+03
-        53  -0.84309E+02   0.15655E+03
-        54  -0.11045E+03   0.18678E+03
-        55  -0.13343E+03   0.23898E+03
-        56  -0.11627E+03   0.21539E+03
-        57  -0.79153E+02   0.16229E+03
-        58  -0.36394E+02   0.10257E+03
-        59  -0.38196E+02   0.10656E+03
-        60  -0.45340E+02   0.11946E+03
-        61  -0.55771E+02   0.13593E+03
-        62  -0.22409E+02   0.97742E+02
-        63  -0.11527E+02   0.62770E+02
- * it. no  594 Safety factor  2.4606372E+00  diff.(%)  1.7045480E+01
- * it. no  595 Safety factor  2.6616375E+00  diff.(%)  7.5517523E+00
- * it. no  596 Safety factor  2.7882390E+00  diff.(%)  4.5405539E+00
- * it. no  597 Safety factor  2.8723018E+00  diff.(%)  2.9266705E+00
- * it. no  598 Safety factor  2.9282634E+00  diff.(%)  1.9110844E+00
- * it. no  599 Safety factor  2.9642961E+00  diff.(%)  1.2155571E+00
- * it. no  600 Safety factor  2.9856075E+00  diff.(%)  7.1380439E-01
- * it. no  601 Safety factor  2.9957649E+00  diff.(%)  3.3905962E-01
- * it. no  602 Safety factor  2.9973375E+00  diff.(%)  5.2463998E-02
- * it. no  603 Safety factor  2.9922423E+00  diff.(%)  1.7027903E-01
- * it. no  604 Safety factor  2.9819480E+00  diff.(%)  3.4522044E-01
- * it. no  605 Safety factor  2.9676032E+00  diff.(%)  4.8338120E-01
- * it. no  606 Safety factor  2.9501195E+00  diff.(%)  5.9264146E-01
- * it. no  607 Safety factor  2.9302298E+00  diff.(%)  6.7877612E-01
- * it. no  608 Safety factor  2.9085282E+00  diff.(%)  7.4613660E-01
- * it. no  609 Safety factor  2.8854998E+00  diff.(%)  7.9807569E-01
- * it. no  610 Safety factor  2.8615422E+00  diff.(%)  8.3722650E-01
- * it. no  611 Safety factor  2.8369827E+00  diff.(%)  8.6569070E-01
- * it. no  612 Safety factor  2.8120908E+00  diff.(%)  8.8517448E-01
- * it. no  613 Safety factor  2.7870883E+00  diff.(%)  8.9708123E-01
- * it. no  614 Safety factor  2.7621576E+00  diff.(%)  9.0258005E-01
- * it. no  615 Safety factor  2.7374479E+00  diff.(%)  9.0265677E-01
- * it. no  616 Safety factor  2.7130803E+00  diff.(%)  8.9815038E-01
- * it. no  617 Safety factor  2.6891528E+00  diff.(%)  8.8978093E-01
- * it. no  618 Safety factor  2.6657430E+00  diff.(%)  8.7817083E-01
- * it. no  619 Safety factor  2.6429119E+00  diff.(%)  8.6386124E-01
- * it. no  620 Safety factor  2.6207060E+00  diff.(%)  8.4732470E-01
- * it. no  621 Safety factor  2.5991596E+00  diff.(%)  8.2897521E-01
- * it. no  622 Safety factor  2.5782967E+00  diff.(%)  8.0917613E-01
- * it. no  623 Safety factor  2.5581323E+00  diff.(%)  7.8824656E-01
- * it. no  624 Safety factor  2.5386742E+00  diff.(%)  7.6646660E-01
- * it. no  625 Safety factor  2.5199239E+00  diff.(%)  7.4408171E-01
- * it. no  626 Safety factor  2.5018777E+00  diff.(%)  7.2130631E-01
- * it. no  627 Safety factor  2.4845276E+00  diff.(%)  6.9832698E-01
- * it. no  628 Safety factor  2.4678620E+00  diff.(%)  6.7530521E-01
- * it. no  629 Safety factor  2.4518665E+00  diff.(%)  6.5237985E-01
- * it. no  630 Safety factor  2.4365244E+00  diff.(%)  6.2966928E-01
- * it. no  631 Safety factor  2.4218174E+00  diff.(%)  6.0727345E-01
- * it. no  632 Safety factor  2.4077255E+00  diff.(%)  5.8527574E-01
- * it. no  633 Safety factor  2.3942282E+00  diff.(%)  5.6374463E-01
- * it. no  634 Safety factor  2.3813040E+00  diff.(%)  5.4273532E-01
- * it. no  635 Safety factor  2.3689313E+00  diff.(%)  5.2229117E-01
- * it. no  636 Safety factor  2.3570882E+00  diff.(%)  5.0244510E-01
- * it. no  637 Safety factor  2.3457530E+00  diff.(%)  4.8322292E-01
- * it. no  638 Safety factor  2.3349041E+00  diff.(%)  4.6464055E-01
- * it. no  639 Safety factor  2.3245204E+00  diff.(%)  4.4670358E-01
- * it. no  640 Safety factor  2.3145812E+00  diff.(%)  4.2941504E-01
- * it. no  641 Safety factor  2.3050665E+00  diff.(%)  4.1277310E-01
- * it. no  642 Safety factor  2.2959569E+00  diff.(%)  3.9677109E-01
- * it. no  643 Safety factor  2.2872334E+00  diff.(%)  3.8139914E-01
- * it. no  644 Safety factor  2.2788780E+00  diff.(%)  3.6664452E-01
- * it. no  645 Safety factor  2.2708733E+00  diff.(%)  3.5249219E-01
- * it. no  646 Safety factor  2.2632028E+00  diff.(%)  3.3892529E-01
- * it. no  647 Safety factor  2.2558504E+00  diff.(%)  3.2592569E-01
- * it. no  648 Safety factor  2.2488010E+00  diff.(%)  3.1347436E-01
- * it. no  649 Safety factor  2.2420401E+00  diff.(%)  3.0155127E-01
- * it. no  650 Safety factor  2.2355539E+00  diff.(%)  2.9013627E-01
- * it. no  651 Safety factor  2.2293294E+00  diff.(%)  2.7921101E-01
- * it. no  652 Safety factor  2.2233539E+00  diff.(%)  2.6875794E-01
- * it. no  653 Safety factor  2.2176158E+00  diff.(%)  2.5875073E-01
- * it. no  654 Safety factor  2.2121039E+00  diff.(%)  2.4917008E-01
- * it. no  655 Safety factor  2.2068077E+00  diff.(%)  2.3999713E-01
- * it. no  656 Safety factor  2.2017170E+00  diff.(%)  2.3121347E-01
- * it. no  657 Safety factor  2.1968224E+00  diff.(%)  2.2280133E-01
- * it. no  658 Safety factor  2.1921150E+00  diff.(%)  2.1474372E-01
- * it. no  659 Safety factor  2.1875862E+00  diff.(%)  2.0702382E-01
- * it. no  660 Safety factor  2.1832279E+00  diff.(%)  1.9962566E-01
- * it. no  661 Safety factor  2.1790325E+00  diff.(%)  1.9253403E-01
- * it. no  662 Safety factor  2.1749928E+00  diff.(%)  1.8573441E-01
- * it. no  663 Safety factor  2.1711019E+00  diff.(%)  1.7921292E-01
- * it. no  664 Safety factor  2.1673533E+00  diff.(%)  1.7295637E-01
- * it. no  665 Safety factor  2.1637409E+00  diff.(%)  1.6695220E-01
- * it. no  666 Safety factor  2.1602588E+00  diff.(%)  1.6118849E-01
- * it. no  667 Safety factor  2.1569015E+00  diff.(%)  1.5565396E-01
- * it. no  668 Safety factor  2.1536638E+00  diff.(%)  1.5033788E-01
- * it. no  669 Safety factor  2.1505405E+00  diff.(%)  1.4522998E-01
- * it. no  670 Safety factor  2.1475271E+00  diff.(%)  1.4032077E-01
- * it. no  671 Safety factor  2.1446190E+00  diff.(%)  1.3560105E-01
- * it. no  672 Safety factor  2.1418119E+00  diff.(%)  1.3106203E-01
- * it. no  673 Safety factor  2.1391017E+00  diff.(%)  1.2669547E-01
- * it. no  674 Safety factor  2.1364847E+00  diff.(%)  1.2249360E-01
- * it. no  675 Safety factor  2.1339570E+00  diff.(%)  1.1844909E-01
- * it. no  676 Safety factor  2.1315152E+00  diff.(%)  1.1455688E-01
- * it. no  677 Safety factor  2.1291559E+00  diff.(%)  1.1080824E-01
- * it. no  678 Safety factor  2.1268760E+00  diff.(%)  1.0719675E-01
- * it. no  679 Safety factor  2.1246724E+00  diff.(%)  1.0371649E-01
- * it. no  680 Safety factor  2.1225421E+00  diff.(%)  1.0036190E-01
- * it. no  681 Safety factor  2.1204826E+00  diff.(%)  9.7127798E-02
- * it. no  682 Safety factor  2.1184910E+00  diff.(%)  9.4009090E-02
- * it. no  683 Safety factor  2.1165649E+00  diff.(%)  9.1001033E-02
- * it. no  684 Safety factor  2.1147019E+00  diff.(%)  8.8099594E-02
- * it. no  685 Safety factor  2.1128996E+00  diff.(%)  8.5300025E-02
- * it. no  686 Safety factor  2.1111558E+00  diff.(%)  8.2597822E-02
- * it. no  687 Safety factor  2.1094684E+00  diff.(%)  7.9989119E-02
- * it. no  688 Safety factor  2.1078355E+00  diff.(%)  7.7470232E-02
- * it. no  689 Safety factor  2.1062550E+00  diff.(%)  7.5037647E-02
- * it. no  690 Safety factor  2.1047251E+00  diff.(%)  7.2688009E-02
- * it. no  691 Safety factor  2.1032441E+00  diff.(%)  7.0418118E-02
- * it. no  692 Safety factor  2.1018101E+00  diff.(%)  6.8224915E-02
- * it. no  693 Safety factor  2.1004216E+00  diff.(%)  6.6105482E-02
- * it. no  694 Safety factor  2.0990770E+00  diff.(%)  6.4057030E-02
- * it. no  695 Safety factor  2.0977748E+00  diff.(%)  6.2076892E-02
- * it. no  696 Safety factor  2.0965135E+00  diff.(%)  6.0162519E-02
- * it. no  697 Safety factor  2.0952917E+00  diff.(%)  5.8311475E-02
- * it. no  698 Safety factor  2.0941080E+00  diff.(%)  5.6521426E-02
- * it. no  699 Safety factor  2.0929613E+00  diff.(%)  5.4790140E-02
- * it. no  700 Safety factor  2.0918502E+00  diff.(%)  5.3115480E-02
- * it. no  701 Safety factor  2.0907736E+00  diff.(%)  5.1495399E-02
- * it. no  702 Safety factor  2.0897302E+00  diff.(%)  4.9927940E-02
- * it. no  703 Safety factor  2.0887190E+00  diff.(%)  4.8411305E-02
- * it. no  704 Safety factor  2.0877390E+00  diff.(%)  4.6943622E-02
- * it. no  705 Safety factor  2.0867890E+00  diff.(%)  4.5523345E-02
- * it. no  706 Safety factor  2.0858681E+00  diff.(%)  4.4148525E-02
- * it. no  707 Safety factor  2.0849754E+00  diff.(%)  4.2817587E-02
- * it. no  708 Safety factor  2.0841099E+00  diff.(%)  4.1529021E-02
- * it. no  709 Safety factor  2.0832707E+00  diff.(%)  4.0281368E-02
- * it. no  710 Safety factor  2.0824570E+00  diff.(%)  3.9073294E-02
- * it. no  711 Safety factor  2.0816680E+00  diff.(%)  3.7903374E-02
- * it. no  712 Safety factor  2.0809028E+00  diff.(%)  3.6770486E-02
- * it. no  713 Safety factor  2.0801608E+00  diff.(%)  3.5673184E-02
- * it. no  714 Safety factor  2.0794411E+00  diff.(%)  3.4610245E-02
- * it. no  715 Safety factor  2.0787430E+00  diff.(%)  3.3580717E-02
- * it. no  716 Safety factor  2.0780659E+00  diff.(%)  3.2583246E-02
- * it. no  717 Safety factor  2.0774091E+00  diff.(%)  3.1616786E-02
- * it. no  718 Safety factor  2.0767719E+00  diff.(%)  3.0680321E-02
- * it. no  719 Safety factor  2.0761538E+00  diff.(%)  2.9772873E-02
- * it. no  720 Safety factor  2.0755541E+00  diff.(%)  2.8893496E-02
- * it. no  721 Safety factor  2.0749723E+00  diff.(%)  2.8041328E-02
- * it. no  722 Safety factor  2.0744077E+00  diff.(%)  2.7215426E-02
- * it. no  723 Safety factor  2.0738599E+00  diff.(%)  2.6414929E-02
- * it. no  724 Safety factor  2.0733283E+00  diff.(%)  2.5639015E-02
- * it. no  725 Safety factor  2.0728124E+00  diff.(%)  2.4886894E-02
- * it. no  726 Safety factor  2.0723118E+00  diff.(%)  2.4157799E-02
- * it. no  727 Safety factor  2.0718260E+00  diff.(%)  2.3450993E-02
- * it. no  728 Safety factor  2.0713544E+00  diff.(%)  2.2765759E-02
- * it. no  729 Safety factor  2.0708967E+00  diff.(%)  2.2101410E-02
- * it. no  730 Safety factor  2.0704524E+00  diff.(%)  2.1457277E-02
- * it. no  731 Safety factor  2.0700212E+00  diff.(%)  2.0832718E-02
- * it. no  732 Safety factor  2.0696026E+00  diff.(%)  2.0227111E-02
- * it. no  733 Safety factor  2.0691962E+00  diff.(%)  1.9639854E-02
- * it. no  734 Safety factor  2.0688017E+00  diff.(%)  1.9070367E-02
- * it. no  735 Safety factor  2.0684186E+00  diff.(%)  1.8518090E-02
- * it. no  736 Safety factor  2.0680467E+00  diff.(%)  1.7982480E-02
- * it. no  737 Safety factor  2.0676857E+00  diff.(%)  1.7463015E-02
- * it. no  738 Safety factor  2.0673351E+00  diff.(%)  1.6959186E-02
- * it. no  739 Safety factor  2.0669946E+00  diff.(%)  1.6473293E-02
- * it. no  740 Safety factor  2.0666638E+00  diff.(%)  1.6004225E-02
- * it. no  741 Safety factor  2.0663425E+00  diff.(%)  1.5547877E-02
- * it. no  742 Safety factor  2.0660305E+00  diff.(%)  1.5104406E-02
- * it. no  743 Safety factor  2.0657274E+00  diff.(%)  1.4673275E-02
- * it. no  744 Safety factor  2.0654329E+00  diff.(%)  1.4254307E-02
- * it. no  745 Safety factor  2.0651470E+00  diff.(%)  1.3847294E-02
- * it. no  746 Safety factor  2.0648692E+00  diff.(%)  1.3452002E-02
- * it. no  747 Safety factor  2.0645994E+00  diff.(%)  1.3068177E-02
- * it. no  748 Safety factor  2.0643373E+00  diff.(%)  1.2695574E-02
- * it. no  749 Safety factor  2.0640827E+00  diff.(%)  1.2333904E-02
- * it. no  750 Safety factor  2.0638354E+00  diff.(%)  1.1982859E-02
- * it. no  751 Safety factor  2.0635952E+00  diff.(%)  1.1642156E-02
- * it. no  752 Safety factor  2.0633618E+00  diff.(%)  1.1311513E-02
- * it. no  753 Safety factor  2.0631350E+00  diff.(%)  1.0990645E-02
- * it. no  754 Safety factor  2.0629147E+00  diff.(%)  1.0679274E-02
- * it. no  755 Safety factor  2.0627007E+00  diff.(%)  1.0377126E-02
- * it. no  756 Safety factor  2.0624927E+00  diff.(%)  1.0083927E-02
- * it. no  757 Safety factor  2.0622906E+00  diff.(%)  9.7996561E-03
- * it. no  758 Safety factor  2.0620942E+00  diff.(%)  9.5237933E-03
- * it. no  759 Safety factor  2.0619034E+00  diff.(%)  9.2560313E-03
- * it. no  760 Safety factor  2.0617179E+00  diff.(%)  8.9961377E-03
- * it. no  761 Safety factor  2.0615376E+00  diff.(%)  8.7438889E-03
- * it. no  762 Safety factor  2.0613624E+00  diff.(%)  8.4990640E-03
- * it. no  763 Safety factor  2.0611922E+00  diff.(%)  8.2614438E-03
- * it. no  764 Safety factor  2.0610266E+00  diff.(%)  8.0308164E-03
- * it. no  765 Safety factor  2.0608657E+00  diff.(%)  7.8069752E-03
- * it. no  766 Safety factor  2.0607093E+00  diff.(%)  7.5897176E-03
- * it. no  767 Safety factor  2.0605573E+00  diff.(%)  7.3788455E-03
- * it. no  768 Safety factor  2.0604095E+00  diff.(%)  7.1741693E-03
- * it. no  769 Safety factor  2.0602658E+00  diff.(%)  6.9755026E-03
- * it. no  770 Safety factor  2.0601260E+00  diff.(%)  6.7826641E-03
- * it. no  771 Safety factor  2.0599902E+00  diff.(%)  6.5954793E-03
- * it. no  772 Safety factor  2.0598581E+00  diff.(%)  6.4137774E-03
- * it. no  773 Safety factor  2.0597296E+00  diff.(%)  6.2373949E-03
- * it. no  774 Safety factor  2.0596046E+00  diff.(%)  6.0661709E-03
- * it. no  775 Safety factor  2.0594831E+00  diff.(%)  5.8999502E-03
- * it. no  776 Safety factor  2.0593650E+00  diff.(%)  5.7385835E-03
- * it. no  777 Safety factor  2.0592500E+00  diff.(%)  5.5819246E-03
- * it. no  778 Safety factor  2.0591382E+00  diff.(%)  5.4298321E-03
- * it. no  779 Safety factor  2.0590294E+00  diff.(%)  5.2821709E-03
- * it. no  780 Safety factor  2.0589236E+00  diff.(%)  5.1388069E-03
- * it. no  781 Safety factor  2.0588207E+00  diff.(%)  4.9996118E-03
- * it. no  782 Safety factor  2.0587206E+00  diff.(%)  4.8644622E-03
- * it. no  783 Safety factor  2.0586231E+00  diff.(%)  4.7332354E-03
- * it. no  784 Safety factor  2.0585283E+00  diff.(%)  4.6058169E-03
- * it. no  785 Safety factor  2.0584360E+00  diff.(%)  4.4820919E-03
- * it. no  786 Safety factor  2.0583463E+00  diff.(%)  4.3619510E-03
- * it. no  787 Safety factor  2.0582589E+00  diff.(%)  4.2452882E-03
- * it. no  788 Safety factor  2.0581738E+00  diff.(%)  4.1320015E-03
- * it. no  789 Safety factor  2.0580911E+00  diff.(%)  4.0220258E-03
- * it. no  790 Safety factor  2.0580105E+00  diff.(%)  3.9152169E-03
- * it. no  791 Safety factor  2.0579320E+00  diff.(%)  3.8115586E-03
- * it. no  792 Safety factor  2.0578557E+00  diff.(%)  3.7108634E-03
- * it. no  793 Safety factor  2.0577813E+00  diff.(%)  3.6130441E-03
- * it. no  794 Safety factor  2.0577089E+00  diff.(%)  3.5180223E-03
- * it. no  795 Safety factor  2.0576385E+00  diff.(%)  3.4257207E-03
- * it. no  796 Safety factor  2.0575698E+00  diff.(%)  3.3360610E-03
- * it. no  797 Safety factor  2.0575030E+00  diff.(%)  3.2489700E-03
- * it. no  798 Safety factor  2.0574379E+00  diff.(%)  3.1643737E-03
- * it. no  799 Safety factor  2.0573745E+00  diff.(%)  3.0821996E-03
- * it. no  800 Safety factor  2.0573127E+00  diff.(%)  3.0023784E-03
- * it. no  801 Safety factor  2.0572525E+00  diff.(%)  2.9248421E-03
- * it. no  802 Safety factor  2.0571939E+00  diff.(%)  2.8495237E-03
- * it. no  803 Safety factor  2.0571368E+00  diff.(%)  2.7763584E-03
- * it. no  804 Safety factor  2.0570811E+00  diff.(%)  2.7052847E-03
- * it. no  805 Safety factor  2.0570269E+00  diff.(%)  2.6362400E-03
- * it. no  806 Safety factor  2.0569741E+00  diff.(%)  2.5691663E-03
+         1  -0.34854E+03   0.35794E+02
+         2  -0.36525E+03   0.31574E+03
+         3  -0.35249E+03   0.68236E+03
+         4  -0.28549E+03   0.50419E+03
+         5  -0.26761E+03   0.46152E+03
+         6  -0.20983E+03   0.33207E+03
+         7  -0.18884E+03   0.29603E+03
+         8  -0.14489E+03   0.11795E+03
+         9  -0.16224E+03   0.56193E+02
+        10  -0.14490E+03   0.14909E+02
+        11  -0.15176E+03   0.67153E+01
+        12  -0.14652E+03   0.62957E+00
+        13  -0.31037E+03   0.14107E+03
+        14  -0.33759E+03   0.63174E+03
+        15  -0.28745E+03   0.51022E+03
+        16  -0.26628E+03   0.45847E+03
+        17  -0.20530E+03   0.32578E+03
+        18  -0.19676E+03   0.30784E+03
+        19  -0.14964E+03   0.22525E+03
+        20  -0.14499E+03   0.15559E+03
+        21  -0.11964E+03   0.45231E+02
+        22  -0.12580E+03   0.18053E+02
+        23  -0.11673E+03   0.85701E+01
+        24  -0.11849E+03   0.37251E+01
+        25  -0.29752E+03   0.19757E+03
+        26  -0.29297E+03   0.52306E+03
+        27  -0.27532E+03   0.47903E+03
+        28  -0.21028E+03   0.33550E+03
+        29  -0.18442E+03   0.28647E+03
+        30  -0.12750E+03   0.19009E+03
+        31  -0.12773E+03   0.19144E+03
+        32  -0.99537E+02   0.92988E+02
+        33  -0.10072E+03   0.46974E+02
+        34  -0.89376E+02   0.22240E+02
+        35  -0.90206E+02   0.11311E+02
+        36  -0.86465E+02   0.77334E+01
+        37  -0.25763E+03   0.20289E+03
+        38  -0.27242E+03   0.49312E+03
+        39  -0.21177E+03   0.35606E+03
+        40  -0.18528E+03   0.30208E+03
+        41  -0.10891E+03   0.17450E+03
+        42  -0.91795E+02   0.15067E+03
+        43  -0.48855E+02   0.98791E+02
+        44  -0.63947E+02   0.49099E+02
+        45  -0.53311E+02   0.47773E+02
+        46  -0.51141E+02   0.22159E+02
+        47  -0.45332E+02   0.13116E+02
+        48  -0.44340E+02   0.89326E+01
+        49  -0.20261E+03   0.34674E+03
+        50  -0.17717E+03   0.30945E+03
+        51  -0.16623E+03   0.28811E+03
+        52  -0.11638E+03   0.20142E+03
+        53  -0.74968E+02   0.14237E+03
+        54  -0.10732E+03   0.19603E+03
+        55  -0.11650E+03   0.21338E+03
+        56  -0.83336E+02   0.16320E+03
+        57  -0.79792E+02   0.15770E+03
+        58  -0.30711E+02   0.96885E+02
+        59  -0.28962E+02   0.10062E+03
+        60  -0.21559E+02   0.92598E+02
+        61  -0.31354E+02   0.10347E+03
+        62  -0.21933E+02   0.92308E+02
+        63  -0.13994E+02   0.12121E+02
+ * it. no   98 Safety factor  2.8756337E+00  diff.(%)  2.9099813E+01
+ * it. no   99 Safety factor  3.0595958E+00  diff.(%)  6.0126273E+00
+ * it. no  100 Safety factor  3.1284447E+00  diff.(%)  2.2007383E+00
+ * it. no  101 Safety factor  3.1394235E+00  diff.(%)  3.4970840E-01
+ * it. no  102 Safety factor  3.1176154E+00  diff.(%)  6.9951128E-01
+ * it. no  103 Safety factor  3.0766461E+00  diff.(%)  1.3316240E+00
+ * it. no  104 Safety factor  3.0247198E+00  diff.(%)  1.7167285E+00
+ * it. no  105 Safety factor  2.9670641E+00  diff.(%)  1.9431927E+00
+ * it. no  106 Safety factor  2.9071118E+00  diff.(%)  2.0622612E+00
+ * it. no  107 Safety factor  2.8471444E+00  diff.(%)  2.1062305E+00
+ * it. no  108 Safety factor  2.7886705E+00  diff.(%)  2.0968399E+00
+ * it. no  109 Safety factor  2.7326643E+00  diff.(%)  2.0495071E+00
+ * it. no  110 Safety factor  2.6797231E+00  diff.(%)  1.9756207E+00
+ * it. no  111 Safety factor  2.6301751E+00  diff.(%)  1.8838307E+00
+ * it. no  112 Safety factor  2.5841561E+00  diff.(%)  1.7808148E+00
+ * it. no  113 Safety factor  2.5416658E+00  diff.(%)  1.6717469E+00
+ * it. no  114 Safety factor  2.5026098E+00  diff.(%)  1.5606110E+00
+ * it. no  115 Safety factor  2.4668305E+00  diff.(%)  1.4504177E+00
+ * it. no  116 Safety factor  2.4341310E+00  diff.(%)  1.3433744E+00
+ * it. no  117 Safety factor  2.4042931E+00  diff.(%)  1.2410261E+00
+ * it. no  118 Safety factor  2.3770902E+00  diff.(%)  1.1443775E+00
+ * it. no  119 Safety factor  2.3522969E+00  diff.(%)  1.0540034E+00
+ * it. no  120 Safety factor  2.3296955E+00  diff.(%)  9.7014622E-01
+ * it. no  121 Safety factor  2.3090801E+00  diff.(%)  8.9279513E-01
+ * it. no  122 Safety factor  2.2902596E+00  diff.(%)  8.2176124E-01
+ * it. no  123 Safety factor  2.2730576E+00  diff.(%)  7.5677833E-01
+ * it. no  124 Safety factor  2.2573147E+00  diff.(%)  6.9741883E-01
+ * it. no  125 Safety factor  2.2428873E+00  diff.(%)  6.4325073E-01
+ * it. no  126 Safety factor  2.2296465E+00  diff.(%)  5.9385119E-01
+ * it. no  127 Safety factor  2.2174770E+00  diff.(%)  5.4880205E-01
+ * it. no  128 Safety factor  2.2062757E+00  diff.(%)  5.0770209E-01
+ * it. no  129 Safety factor  2.1959509E+00  diff.(%)  4.7017487E-01
+ * it. no  130 Safety factor  2.1864208E+00  diff.(%)  4.3587303E-01
+ * it. no  131 Safety factor  2.1776128E+00  diff.(%)  4.0447980E-01
+ * it. no  132 Safety factor  2.1694620E+00  diff.(%)  3.7570892E-01
+ * it. no  133 Safety factor  2.1619103E+00  diff.(%)  3.4930560E-01
+ * it. no  134 Safety factor  2.1549060E+00  diff.(%)  3.2503905E-01
+ * it. no  135 Safety factor  2.1484028E+00  diff.(%)  3.0270101E-01
+ * it. no  136 Safety factor  2.0460145E+00  diff.(%)  5.0042766E+00
+ * it. no  137 Safety factor  2.0407871E+00  diff.(%)  2.5615021E-01
+ * it. no  138 Safety factor  2.0449095E+00  diff.(%)  2.0159296E-01
+ * it. no  139 Safety factor  2.0537272E+00  diff.(%)  4.2935217E-01
+ * it. no  140 Safety factor  2.0551011E+00  diff.(%)  6.6856518E-02
+ * it. no  141 Safety factor  2.0524484E+00  diff.(%)  1.2924617E-01
+ * it. no  142 Safety factor  2.0530197E+00  diff.(%)  2.7827513E-02
+ * it. no  143 Safety factor  2.0543164E+00  diff.(%)  6.3116493E-02
+ * it. no  144 Safety factor  2.0545865E+00  diff.(%)  1.3148473E-02
+ * it. no  145 Safety factor  2.0534309E+00  diff.(%)  5.6277302E-02
+ * it. no  146 Safety factor  2.0537268E+00  diff.(%)  1.4406878E-02
+ * it. no  147 Safety factor  2.0543517E+00  diff.(%)  3.0421407E-02
+ * it. no  148 Safety factor  2.0540985E+00  diff.(%)  1.2327123E-02
+ * it. no  149 Safety factor  2.0540018E+00  diff.(%)  4.7109459E-03
+ * it. no  150 Safety factor  2.0540622E+00  diff.(%)  2.9452554E-03
+ * it. no  151 Safety factor  2.0540765E+00  diff.(%)  6.9246861E-04
+ * it. no  152 Safety factor  2.0540009E+00  diff.(%)  3.6792812E-03
+ * it. no  153 Safety factor  2.0540689E+00  diff.(%)  3.3105446E-03
+ * it. no  154 Safety factor  2.0540792E+00  diff.(%)  5.0063116E-04
+ * it. no  155 Safety factor  2.0540632E+00  diff.(%)  7.7919324E-04
+ * it. no  156 Safety factor  2.0540588E+00  diff.(%)  2.1280481E-04
+ * it. no  157 Safety factor  2.0540938E+00  diff.(%)  1.7011957E-03
+ * it. no  158 Safety factor  2.0540866E+00  diff.(%)  3.4703650E-04
+ * it. no  159 Safety factor  2.0540806E+00  diff.(%)  2.9136282E-04
+ * it. no  160 Safety factor  2.0540756E+00  diff.(%)  2.4565885E-04
+ * it. no  161 Safety factor  2.0540713E+00  diff.(%)  2.0808443E-04
 
    Result
    Safety factor
-             2.05697
+             2.05407
 
    Total velocity displacement
    ---------------------------
@@ -2228,272 +1582,272 @@ Using Initial displacement
       11    0.000000000000000E+00    0.000000000000000E+00
       12    0.000000000000000E+00    0.000000000000000E+00
       13    0.000000000000000E+00    0.000000000000000E+00
-      14    0.000000000000000E+00   -0.209161417417804E-06
-      15    0.576562655229741E-06   -0.142966939593774E-06
-      16    0.174593731573647E-05   -0.264099308724906E-06
-      17    0.522156118593621E-05   -0.382515256873252E-06
-      18    0.100703875286375E-04    0.473609444812590E-06
-      19    0.932292746805504E-05    0.329433916233700E-05
-      20    0.424396995358834E-05    0.159202198342638E-05
-      21    0.183569323885219E-05    0.629307758862432E-06
-      22    0.100347312450404E-05    0.123465278674500E-06
-      23    0.654155591797879E-06    0.141659289671018E-06
-      24    0.396027997870903E-06   -0.830923804337740E-08
-      25    0.202644075398009E-06    0.813778584279583E-07
-      26    0.000000000000000E+00   -0.203283936114322E-07
-      27    0.000000000000000E+00   -0.108698970681707E-05
-      28    0.945096721379824E-06    0.251121435921055E-07
-      29    0.163396291280282E-04   -0.583625170875277E-05
-      30    0.129678065853635E-03   -0.275398467209514E-04
-      31    0.335016496584643E-03    0.156486270575925E-05
-      32    0.312558611425530E-03    0.129874253062109E-03
-      33    0.903404551837820E-04    0.653725943890307E-04
-      34    0.334296064651711E-05    0.159128271684492E-05
-      35    0.201312281704825E-05    0.665794353366239E-06
-      36    0.127244246536583E-05    0.274837270233074E-06
-      37    0.810926213804075E-06    0.249019673282083E-06
-      38    0.368524243794445E-06    0.141472168041264E-06
-      39    0.000000000000000E+00    0.185721317562402E-06
-      40    0.000000000000000E+00   -0.945420423494491E-06
-      41    0.114069717284035E-05   -0.104513120668679E-05
-      42    0.127757115716514E-03   -0.521563817261662E-04
-      43    0.113202094928764E-02   -0.323390765631221E-03
-      44    0.317804927887396E-02   -0.128129320907691E-03
-      45    0.303881881132773E-02    0.143005341015992E-02
-      46    0.826701871331897E-03    0.708154258460456E-03
-      47    0.407345143414779E-05    0.267194286812126E-05
-      48    0.286140580620622E-05    0.123125164977176E-05
-      49    0.190706291225696E-05    0.742031730002333E-06
-      50    0.110704205538298E-05    0.499981742293679E-06
-      51    0.536389292339185E-06    0.427602963662966E-06
-      52    0.000000000000000E+00    0.367125573433169E-06
-      53    0.000000000000000E+00   -0.143654568577713E-05
-      54    0.194888832239416E-05   -0.179348665308128E-05
-      55    0.636530549830624E-03   -0.313785488959926E-03
-      56    0.374940653300667E-02   -0.142924657293353E-02
-      57    0.734344222346203E-02   -0.417230008328707E-03
-      58    0.714915539199349E-02    0.385435083075133E-02
-      59    0.279705514937641E-02    0.322633783848287E-02
-      60    0.487243662747382E-05    0.339805297547091E-05
-      61    0.358518661513772E-05    0.212317637545278E-05
-      62    0.226263297929136E-05    0.129065173194697E-05
-      63    0.137188363338575E-05    0.943798933930243E-06
-      64    0.612758227655056E-06    0.729286887342365E-06
-      65    0.000000000000000E+00    0.694112667317323E-06
-      66    0.000000000000000E+00    0.217255676590882E-04
-      67    0.605572069774559E-04   -0.511271773230641E-04
-      68    0.160336539124867E-02   -0.104736865745082E-02
-      69    0.562709852489488E-02   -0.297482231122600E-02
-      70    0.620542676644417E-02   -0.196770276391497E-02
-      71    0.662469789345839E-02    0.525785425331715E-03
-      72    0.000000000000000E+00   -0.466444254088519E-05
-      73    0.276499079271900E-03   -0.207905726182558E-03
-      74    0.260448965318285E-02   -0.234047432204896E-02
-      75    0.490536622729343E-02   -0.384068363619157E-02
-      76    0.505550470310844E-02   -0.294652561636997E-02
-      77    0.505333991858053E-02   -0.197925103971455E-02
-      78    0.000000000000000E+00   -0.246076627693417E-03
-      79    0.144830275410005E-02   -0.118387026418530E-02
-      80    0.272397265722185E-02   -0.274686732532688E-02
-      81    0.412562968769003E-02   -0.431431160685343E-02
-      82    0.411694914789130E-02   -0.384636962560372E-02
-      83    0.411437972867572E-02   -0.310782102958193E-02
+      14    0.000000000000000E+00   -0.162141979441485E-06
+      15    0.569157159317554E-06   -0.190498107280265E-06
+      16    0.160526059688421E-05   -0.175910651127367E-06
+      17    0.453071484653563E-05   -0.349173371387954E-06
+      18    0.867587238854324E-05    0.443912759454645E-06
+      19    0.796189078849039E-05    0.281525564201833E-05
+      20    0.366964624467830E-05    0.132924592759598E-05
+      21    0.169183252202365E-05    0.542526697601967E-06
+      22    0.991860233643008E-06    0.100135636374684E-06
+      23    0.647272023469370E-06    0.160398945036408E-06
+      24    0.367820108932884E-06   -0.204364940123571E-07
+      25    0.187770501532450E-06    0.847357004524790E-07
+      26    0.000000000000000E+00   -0.314353145709611E-07
+      27    0.000000000000000E+00   -0.111453783348320E-05
+      28    0.100807894225220E-05    0.281333448956584E-07
+      29    0.105622476739199E-04   -0.390056513927400E-05
+      30    0.686527496860350E-04   -0.135919428213400E-04
+      31    0.168568093149168E-03    0.106073652561960E-05
+      32    0.160843119700643E-03    0.641123864143047E-04
+      33    0.510242994935025E-04    0.365853996159221E-04
+      34    0.318060384156029E-05    0.136510258345111E-05
+      35    0.194264981462613E-05    0.631141353201318E-06
+      36    0.121380239783503E-05    0.283433304572032E-06
+      37    0.766857174632231E-06    0.242631506514509E-06
+      38    0.341423148908561E-06    0.120603038703570E-06
+      39    0.000000000000000E+00    0.175809206695479E-06
+      40    0.000000000000000E+00   -0.109887923137191E-05
+      41    0.110548512414770E-05   -0.913922655607080E-06
+      42    0.772318935081760E-04   -0.316225464037906E-04
+      43    0.816765968264369E-03   -0.227574968918471E-03
+      44    0.256414932914368E-02   -0.142159944375878E-03
+      45    0.249749786462933E-02    0.116056038359205E-02
+      46    0.641614077756401E-03    0.524111412692644E-03
+      47    0.384993780799171E-05    0.235790219671862E-05
+      48    0.270021133220060E-05    0.116815793900386E-05
+      49    0.179098546064758E-05    0.728476312491609E-06
+      50    0.103849677232415E-05    0.469127932323190E-06
+      51    0.504306384453441E-06    0.397757698901689E-06
+      52    0.000000000000000E+00    0.331581379017189E-06
+      53    0.000000000000000E+00   -0.190322768559441E-05
+      54    0.122228038356421E-05   -0.109302923856960E-05
+      55    0.389732879897227E-03   -0.191422991718933E-03
+      56    0.328317484487314E-02   -0.127493584417779E-02
+      57    0.748310950057875E-02   -0.569130513905523E-03
+      58    0.725135048811345E-02    0.395638710585370E-02
+      59    0.250941935189273E-02    0.271550055752011E-02
+      60    0.437817989454536E-05    0.285005074625777E-05
+      61    0.334580558251011E-05    0.202879373952515E-05
+      62    0.210533336087794E-05    0.120444453059118E-05
+      63    0.129732574274567E-05    0.894898058365528E-06
+      64    0.574624513876368E-06    0.670523781311711E-06
+      65    0.000000000000000E+00    0.643866348037148E-06
+      66    0.000000000000000E+00    0.106998613492120E-05
+      67    0.711958883382776E-05   -0.777633299912517E-05
+      68    0.107789426008208E-02   -0.706247657595869E-03
+      69    0.561868711488223E-02   -0.303614827410482E-02
+      70    0.660106272636109E-02   -0.212221408158805E-02
+      71    0.700697004515017E-02    0.504326422660160E-03
+      72    0.000000000000000E+00    0.247145861405559E-05
+      73    0.482956650255363E-04   -0.388098139178456E-04
+      74    0.214062403292704E-02   -0.186957419816105E-02
+      75    0.499484957477170E-02   -0.410615025992959E-02
+      76    0.532117640057026E-02   -0.319438929491176E-02
+      77    0.531810017674260E-02   -0.212647303327388E-02
+      78    0.000000000000000E+00    0.702549963476227E-05
+      79    0.105666252075064E-02   -0.806882781765072E-03
+      80    0.235947495941616E-02   -0.241912566114974E-02
+      81    0.428346433426007E-02   -0.447258303996152E-02
+      82    0.428280036610070E-02   -0.419061334309379E-02
+      83    0.428007513787150E-02   -0.337322973177557E-02
 
    strain & stress
    ---------------
   No   strain-x-      -y-        -z-        -xy-
-   1  0.11531E-06 0.00000E+00-0.14085E-06 0.24386E-06
-   2  0.23387E-06 0.00000E+00-0.16283E-06 0.90477E-06
-   3  0.69512E-06 0.00000E+00-0.25865E-06 0.27633E-05
-   4  0.96975E-06 0.00000E+00 0.36431E-07 0.62880E-05
-   5 -0.14952E-06 0.00000E+00 0.15071E-05 0.83214E-05
-   6 -0.10158E-05 0.00000E+00 0.19545E-05 0.50863E-05
-   7 -0.48165E-06 0.00000E+00 0.88853E-06 0.22393E-05
-   8 -0.16644E-06 0.00000E+00 0.30111E-06 0.10345E-05
-   9 -0.69864E-07 0.00000E+00 0.10605E-06 0.66669E-06
-  10 -0.51625E-07 0.00000E+00 0.53340E-07 0.39008E-06
-  11 -0.38677E-07 0.00000E+00 0.29227E-07 0.25741E-06
-  12 -0.40529E-07 0.00000E+00 0.24420E-07 0.60716E-07
-  13  0.30433E-06 0.00000E+00-0.28390E-06 0.38307E-06
-  14  0.33128E-05 0.00000E+00-0.21616E-05 0.47884E-05
-  15  0.23361E-04 0.00000E+00-0.13091E-04 0.51253E-04
-  16  0.42021E-04 0.00000E+00-0.10433E-04 0.18572E-03
-  17 -0.46798E-05 0.00000E+00 0.51016E-04 0.27742E-03
-  18 -0.45459E-04 0.00000E+00 0.76123E-04 0.14247E-03
-  19 -0.17880E-04 0.00000E+00 0.25896E-04 0.22092E-04
-  20 -0.43241E-06 0.00000E+00 0.60172E-06 0.72050E-06
-  21 -0.21800E-06 0.00000E+00 0.27020E-06 0.57662E-06
-  22 -0.14393E-06 0.00000E+00 0.15620E-06 0.37812E-06
-  23 -0.12716E-06 0.00000E+00 0.12697E-06 0.22874E-06
-  24 -0.11423E-06 0.00000E+00 0.10646E-06 0.54861E-07
-  25  0.41716E-06 0.00000E+00-0.37147E-06 0.28072E-06
-  26  0.28401E-04 0.00000E+00-0.18955E-04 0.33249E-04
-  27  0.22340E-03 0.00000E+00-0.13683E-03 0.38675E-03
-  28  0.44888E-03 0.00000E+00-0.17071E-03 0.15808E-02
-  29 -0.36163E-04 0.00000E+00 0.46342E-03 0.25595E-02
-  30 -0.48695E-03 0.00000E+00 0.77524E-03 0.12259E-02
-  31 -0.18186E-03 0.00000E+00 0.25743E-03 0.14093E-03
-  32 -0.50838E-06 0.00000E+00 0.65845E-06 0.15827E-06
-  33 -0.33900E-06 0.00000E+00 0.41306E-06 0.41713E-06
-  34 -0.25231E-06 0.00000E+00 0.28726E-06 0.31872E-06
-  35 -0.20261E-06 0.00000E+00 0.21484E-06 0.14961E-06
-  36 -0.18098E-06 0.00000E+00 0.18701E-06 0.63900E-07
-  37  0.61792E-06 0.00000E+00-0.49579E-06 0.23195E-06
-  38  0.15220E-03 0.00000E+00-0.10493E-03 0.13118E-03
-  39  0.82174E-03 0.00000E+00-0.54676E-03 0.97180E-03
-  40  0.11186E-02 0.00000E+00-0.56275E-03 0.29466E-02
-  41 -0.85852E-04 0.00000E+00 0.83187E-03 0.44598E-02
-  42 -0.13182E-02 0.00000E+00 0.19612E-02 0.21553E-02
-  43 -0.72245E-03 0.00000E+00 0.10056E-02 0.27830E-05
-  44 -0.49986E-06 0.00000E+00 0.64721E-06 0.65992E-07
-  45 -0.45538E-06 0.00000E+00 0.57622E-06 0.16739E-06
-  46 -0.33815E-06 0.00000E+00 0.39697E-06 0.13038E-06
-  47 -0.26596E-06 0.00000E+00 0.29820E-06 0.79106E-07
-  48 -0.22983E-06 0.00000E+00 0.25147E-06 0.11417E-07
-  49  0.13581E-04 0.00000E+00-0.97457E-05 0.32951E-05
-  50  0.47262E-03 0.00000E+00-0.33639E-03 0.19241E-03
-  51  0.15444E-02 0.00000E+00-0.10777E-02 0.11137E-02
-  52  0.90040E-03 0.00000E+00-0.56652E-03 0.14145E-02
-  53  0.52115E-04 0.00000E+00 0.11576E-03 0.10226E-02
-  54  0.88493E-04 0.00000E+00-0.63584E-04 0.28336E-05
-  55  0.10143E-02 0.00000E+00-0.72834E-03-0.92966E-04
-  56  0.16521E-02 0.00000E+00-0.11862E-02 0.17300E-03
-  57  0.19208E-03 0.00000E+00-0.13602E-03 0.97284E-04
-  58  0.11261E-03 0.00000E+00-0.67333E-04 0.20976E-03
-  59  0.57141E-03 0.00000E+00-0.41041E-03 0.41162E-04
-  60  0.11936E-02 0.00000E+00-0.85175E-03-0.41061E-03
-  61  0.12239E-02 0.00000E+00-0.87158E-03-0.48307E-03
-  62  0.47969E-04 0.00000E+00-0.33966E-04-0.24380E-04
-  63  0.37844E-08 0.00000E+00 0.14199E-06 0.10770E-05
+   1  0.11383E-06 0.00000E+00-0.14106E-06 0.22199E-06
+   2  0.20722E-06 0.00000E+00-0.14656E-06 0.87268E-06
+   3  0.58509E-06 0.00000E+00-0.21003E-06 0.24197E-05
+   4  0.82902E-06 0.00000E+00 0.37892E-07 0.54412E-05
+   5 -0.14281E-06 0.00000E+00 0.13036E-05 0.71293E-05
+   6 -0.85845E-06 0.00000E+00 0.16578E-05 0.43554E-05
+   7 -0.39556E-06 0.00000E+00 0.74871E-06 0.19872E-05
+   8 -0.13999E-06 0.00000E+00 0.25707E-06 0.98500E-06
+   9 -0.68918E-07 0.00000E+00 0.10421E-06 0.66771E-06
+  10 -0.55890E-07 0.00000E+00 0.55985E-07 0.36987E-06
+  11 -0.36010E-07 0.00000E+00 0.25720E-07 0.24327E-06
+  12 -0.37554E-07 0.00000E+00 0.21320E-07 0.51874E-07
+  13  0.31545E-06 0.00000E+00-0.29351E-06 0.39843E-06
+  14  0.21180E-05 0.00000E+00-0.14024E-05 0.29755E-05
+  15  0.12203E-04 0.00000E+00-0.67869E-05 0.27258E-04
+  16  0.20809E-04 0.00000E+00-0.50518E-05 0.92688E-04
+  17 -0.16957E-05 0.00000E+00 0.24755E-04 0.13818E-03
+  18 -0.22822E-04 0.00000E+00 0.38616E-04 0.74286E-04
+  19 -0.99641E-05 0.00000E+00 0.14431E-04 0.12336E-04
+  20 -0.38758E-06 0.00000E+00 0.54143E-06 0.74055E-06
+  21 -0.21469E-06 0.00000E+00 0.26162E-06 0.54944E-06
+  22 -0.14528E-06 0.00000E+00 0.15444E-06 0.34190E-06
+  23 -0.12110E-06 0.00000E+00 0.11957E-06 0.21770E-06
+  24 -0.10584E-06 0.00000E+00 0.97245E-07 0.49268E-07
+  25  0.42271E-06 0.00000E+00-0.37056E-06 0.30449E-06
+  26  0.17136E-04 0.00000E+00-0.11465E-04 0.19779E-04
+  27  0.15946E-03 0.00000E+00-0.96661E-04 0.28469E-03
+  28  0.36867E-03 0.00000E+00-0.14310E-03 0.12761E-02
+  29 -0.17415E-04 0.00000E+00 0.37806E-03 0.21622E-02
+  30 -0.39311E-03 0.00000E+00 0.63239E-03 0.10369E-02
+  31 -0.13709E-03 0.00000E+00 0.19535E-03 0.12507E-03
+  32 -0.47754E-06 0.00000E+00 0.61193E-06 0.18602E-06
+  33 -0.32761E-06 0.00000E+00 0.39282E-06 0.37642E-06
+  34 -0.23989E-06 0.00000E+00 0.26862E-06 0.27950E-06
+  35 -0.19193E-06 0.00000E+00 0.20146E-06 0.13513E-06
+  36 -0.16915E-06 0.00000E+00 0.17317E-06 0.62959E-07
+  37  0.46555E-06 0.00000E+00-0.39338E-06 0.24575E-06
+  38  0.92912E-04 0.00000E+00-0.63985E-04 0.80828E-04
+  39  0.72539E-03 0.00000E+00-0.48261E-03 0.85464E-03
+  40  0.11803E-02 0.00000E+00-0.59381E-03 0.31033E-02
+  41 -0.81989E-04 0.00000E+00 0.92095E-03 0.50137E-02
+  42 -0.13231E-02 0.00000E+00 0.19804E-02 0.22661E-02
+  43 -0.62814E-03 0.00000E+00 0.87540E-03 0.10034E-03
+  44 -0.43642E-06 0.00000E+00 0.54111E-06 0.67334E-07
+  45 -0.42994E-06 0.00000E+00 0.53464E-06 0.13117E-06
+  46 -0.31210E-06 0.00000E+00 0.36069E-06 0.11549E-06
+  47 -0.25138E-06 0.00000E+00 0.27941E-06 0.72510E-07
+  48 -0.21579E-06 0.00000E+00 0.23402E-06 0.95605E-08
+  49  0.18124E-05 0.00000E+00-0.13211E-05 0.23924E-06
+  50  0.31686E-03 0.00000E+00-0.22544E-03 0.12841E-03
+  51  0.16091E-02 0.00000E+00-0.11241E-02 0.11252E-02
+  52  0.11173E-02 0.00000E+00-0.70568E-03 0.17235E-02
+  53  0.40131E-04 0.00000E+00 0.16688E-03 0.12553E-02
+  54  0.14551E-04 0.00000E+00-0.10458E-04 0.92417E-06
+  55  0.82924E-03 0.00000E+00-0.59542E-03-0.36012E-04
+  56  0.19309E-02 0.00000E+00-0.13864E-02 0.89324E-04
+  57  0.34370E-03 0.00000E+00-0.24237E-03 0.19479E-03
+  58  0.10948E-03 0.00000E+00-0.66635E-04 0.19284E-03
+  59  0.36646E-03 0.00000E+00-0.26272E-03 0.62397E-04
+  60  0.11246E-02 0.00000E+00-0.80256E-03-0.37086E-03
+  61  0.15787E-02 0.00000E+00-0.11236E-02-0.62520E-03
+  62  0.10881E-03 0.00000E+00-0.77577E-04-0.38733E-04
+  63  0.17985E-07 0.00000E+00 0.19559E-07 0.58430E-06
 
   No   stress-x-      -y-        -z-        -xy-
-   1 -0.11064E+03-0.11677E+03-0.11978E+03 0.44159E+01
-   2 -0.11361E+03-0.12381E+03-0.12881E+03 0.17096E+02
-   3 -0.10640E+03-0.11772E+03-0.12327E+03 0.23770E+02
-   4 -0.91992E+02-0.96405E+02-0.98569E+02 0.21677E+02
-   5 -0.91747E+02-0.89090E+02-0.83672E+02 0.20267E+02
-   6 -0.79711E+02-0.73738E+02-0.61556E+02 0.15408E+02
-   7 -0.71066E+02-0.65266E+02-0.53436E+02 0.14111E+02
-   8 -0.52719E+02-0.49479E+02-0.42870E+02 0.10767E+02
-   9 -0.54998E+02-0.53737E+02-0.51165E+02 0.72426E+01
-  10 -0.50020E+02-0.49306E+02-0.47850E+02 0.40394E+01
-  11 -0.51311E+02-0.50840E+02-0.49878E+02 0.27113E+01
-  12 -0.49680E+02-0.49237E+02-0.48334E+02 0.62940E+00
-  13 -0.93594E+02-0.10670E+03-0.11312E+03 0.63887E+01
-  14 -0.90914E+02-0.11559E+03-0.12769E+03 0.16061E+02
-  15 -0.82684E+02-0.99953E+02-0.10842E+03 0.18044E+02
-  16 -0.83416E+02-0.91131E+02-0.94913E+02 0.20325E+02
-  17 -0.76473E+02-0.74078E+02-0.69194E+02 0.18091E+02
-  18 -0.77344E+02-0.69923E+02-0.54787E+02 0.13186E+02
-  19 -0.63782E+02-0.55071E+02-0.37303E+02 0.66553E+01
-  20 -0.56665E+02-0.49688E+02-0.35457E+02 0.72877E+01
-  21 -0.44400E+02-0.41386E+02-0.35238E+02 0.53975E+01
-  22 -0.44646E+02-0.42763E+02-0.38923E+02 0.36123E+01
-  23 -0.41506E+02-0.39963E+02-0.36815E+02 0.21108E+01
-  24 -0.41520E+02-0.40175E+02-0.37431E+02 0.50873E+00
-  25 -0.85709E+02-0.10271E+03-0.11104E+03 0.44395E+01
-  26 -0.77670E+02-0.10213E+03-0.11412E+03 0.12765E+02
-  27 -0.79806E+02-0.10012E+03-0.11007E+03 0.16225E+02
-  28 -0.82620E+02-0.93140E+02-0.98298E+02 0.20027E+02
-  29 -0.95357E+02-0.92620E+02-0.87037E+02 0.21245E+02
-  30 -0.76348E+02-0.68229E+02-0.51668E+02 0.11964E+02
-  31 -0.59756E+02-0.50830E+02-0.32624E+02 0.43230E+01
-  32 -0.42199E+02-0.35627E+02-0.22223E+02 0.13326E+01
-  33 -0.39724E+02-0.35456E+02-0.26752E+02 0.35846E+01
-  34 -0.34452E+02-0.31536E+02-0.25589E+02 0.26206E+01
-  35 -0.33351E+02-0.31105E+02-0.26523E+02 0.12246E+01
-  36 -0.31806E+02-0.29857E+02-0.25881E+02 0.51400E+00
-  37 -0.66301E+02-0.88466E+02-0.99334E+02 0.33703E+01
-  38 -0.70138E+02-0.96008E+02-0.10869E+03 0.98076E+01
-  39 -0.71870E+02-0.95750E+02-0.10746E+03 0.12647E+02
-  40 -0.88387E+02-0.10410E+03-0.11180E+03 0.20514E+02
-  41 -0.95812E+02-0.92863E+02-0.86850E+02 0.21752E+02
-  42 -0.91506E+02-0.80767E+02-0.58863E+02 0.10706E+02
-  43 -0.50323E+02-0.41624E+02-0.23880E+02-0.35223E-02
-  44 -0.29747E+02-0.24031E+02-0.12372E+02 0.49529E+00
-  45 -0.25751E+02-0.20850E+02-0.10855E+02 0.12087E+01
-  46 -0.22058E+02-0.18666E+02-0.11747E+02 0.91363E+00
-  47 -0.18958E+02-0.16440E+02-0.11305E+02 0.53719E+00
-  48 -0.17954E+02-0.15824E+02-0.11479E+02 0.76905E-01
-  49 -0.48342E+02-0.72256E+02-0.83981E+02 0.25550E+01
-  50 -0.49133E+02-0.73460E+02-0.85387E+02 0.42922E+01
-  51 -0.66066E+02-0.93138E+02-0.10641E+03 0.85780E+01
-  52 -0.49556E+02-0.67055E+02-0.75634E+02 0.12586E+02
-  53 -0.36931E+02-0.36380E+02-0.35256E+02 0.13726E+02
-  54 -0.22867E+02-0.41100E+02-0.50039E+02 0.24028E+00
-  55 -0.39597E+02-0.62880E+02-0.74295E+02-0.94747E+00
-  56 -0.42685E+02-0.67007E+02-0.78932E+02 0.11169E+01
-  57 -0.15240E+02-0.31829E+02-0.39962E+02 0.36492E+01
-  58 -0.71368E+01-0.16188E+02-0.20626E+02 0.78719E+01
-  59 -0.81705E+01-0.23471E+02-0.30973E+02 0.46756E+00
-  60 -0.17883E+02-0.35565E+02-0.44234E+02-0.26495E+01
-  61 -0.21416E+02-0.40124E+02-0.49297E+02-0.32119E+01
-  62  0.20687E+01-0.10516E+02-0.16687E+02-0.28010E+01
-  63 -0.50788E+01-0.44904E+01-0.32902E+01 0.69620E+01
+   1 -0.11082E+03-0.11687E+03-0.11984E+03 0.38585E+01
+   2 -0.11470E+03-0.12391E+03-0.12842E+03 0.16508E+02
+   3 -0.10799E+03-0.11866E+03-0.12389E+03 0.24422E+02
+   4 -0.91788E+02-0.96070E+02-0.98170E+02 0.22057E+02
+   5 -0.92401E+02-0.89630E+02-0.83978E+02 0.20746E+02
+   6 -0.78752E+02-0.72771E+02-0.60570E+02 0.15700E+02
+   7 -0.70257E+02-0.64766E+02-0.53566E+02 0.14660E+02
+   8 -0.52170E+02-0.49421E+02-0.43812E+02 0.10346E+02
+   9 -0.55608E+02-0.54335E+02-0.51741E+02 0.72353E+01
+  10 -0.49523E+02-0.48792E+02-0.47303E+02 0.37942E+01
+  11 -0.51163E+02-0.50735E+02-0.49863E+02 0.25688E+01
+  12 -0.49451E+02-0.49047E+02-0.48223E+02 0.54730E+00
+  13 -0.92816E+02-0.10601E+03-0.11248E+03 0.61975E+01
+  14 -0.90664E+02-0.11618E+03-0.12870E+03 0.15862E+02
+  15 -0.81756E+02-0.98850E+02-0.10723E+03 0.18232E+02
+  16 -0.82083E+02-0.89698E+02-0.93432E+02 0.20362E+02
+  17 -0.72195E+02-0.69962E+02-0.65407E+02 0.17712E+02
+  18 -0.75098E+02-0.67864E+02-0.53110E+02 0.13307E+02
+  19 -0.62348E+02-0.53667E+02-0.35963E+02 0.66892E+01
+  20 -0.56660E+02-0.50223E+02-0.37092E+02 0.77158E+01
+  21 -0.44027E+02-0.41085E+02-0.35083E+02 0.50777E+01
+  22 -0.44481E+02-0.42627E+02-0.38844E+02 0.32798E+01
+  23 -0.41005E+02-0.39560E+02-0.36614E+02 0.19977E+01
+  24 -0.41213E+02-0.39970E+02-0.37436E+02 0.46057E+00
+  25 -0.84483E+02-0.10193E+03-0.11048E+03 0.51534E+01
+  26 -0.77162E+02-0.10186E+03-0.11397E+03 0.12800E+02
+  27 -0.75602E+02-0.94930E+02-0.10441E+03 0.16003E+02
+  28 -0.64563E+02-0.73800E+02-0.78328E+02 0.17155E+02
+  29 -0.66572E+02-0.64538E+02-0.60391E+02 0.16897E+02
+  30 -0.53729E+02-0.47267E+02-0.34087E+02 0.99288E+01
+  31 -0.53878E+02-0.45549E+02-0.28561E+02 0.47588E+01
+  32 -0.41787E+02-0.35567E+02-0.22882E+02 0.15461E+01
+  33 -0.39154E+02-0.35074E+02-0.26752E+02 0.32168E+01
+  34 -0.33680E+02-0.30955E+02-0.25398E+02 0.23080E+01
+  35 -0.32948E+02-0.30842E+02-0.26547E+02 0.11249E+01
+  36 -0.31351E+02-0.29542E+02-0.25851E+02 0.50156E+00
+  37 -0.70681E+02-0.89149E+02-0.98204E+02 0.34849E+01
+  38 -0.68595E+02-0.94354E+02-0.10698E+03 0.98878E+01
+  39 -0.55746E+02-0.76414E+02-0.86547E+02 0.10895E+02
+  40 -0.55857E+02-0.67719E+02-0.73535E+02 0.15459E+02
+  41 -0.45650E+02-0.43815E+02-0.40071E+02 0.13949E+02
+  42 -0.44620E+02-0.37684E+02-0.23538E+02 0.72310E+01
+  43 -0.27666E+02-0.21050E+02-0.75556E+01 0.67107E+00
+  44 -0.27894E+02-0.23080E+02-0.13259E+02 0.48438E+00
+  45 -0.24194E+02-0.19680E+02-0.10472E+02 0.91566E+00
+  46 -0.21288E+02-0.18196E+02-0.11889E+02 0.81384E+00
+  47 -0.18407E+02-0.16049E+02-0.11239E+02 0.49341E+00
+  48 -0.17527E+02-0.15544E+02-0.11498E+02 0.64844E-01
+  49 -0.46780E+02-0.71351E+02-0.83398E+02 0.15032E+01
+  50 -0.41179E+02-0.63746E+02-0.74810E+02 0.39799E+01
+  51 -0.40966E+02-0.62166E+02-0.72561E+02 0.65036E+01
+  52 -0.30483E+02-0.44623E+02-0.51556E+02 0.99614E+01
+  53 -0.27189E+02-0.26394E+02-0.24772E+02 0.11969E+02
+  54 -0.20677E+02-0.39133E+02-0.48181E+02 0.55157E+00
+  55 -0.24184E+02-0.43574E+02-0.53081E+02-0.36717E+00
+  56 -0.17499E+02-0.35133E+02-0.43778E+02 0.35379E+00
+  57 -0.13979E+02-0.29668E+02-0.37360E+02 0.38840E+01
+  58 -0.35579E+01-0.12416E+02-0.16760E+02 0.72295E+01
+  59  0.59746E+00-0.12634E+02-0.19121E+02 0.97780E+00
+  60  0.10345E+01-0.11842E+02-0.18156E+02-0.18474E+01
+  61 -0.25984E+01-0.16298E+02-0.23015E+02-0.23611E+01
+  62  0.25287E+01-0.98736E+01-0.15954E+02-0.19219E+01
+  63 -0.45188E+01-0.45127E+01-0.45002E+01 0.37310E+01
 
        No.      -I1-        -SJ2- 
-         1  -0.34720E+03   0.41236E+02
-         2  -0.36623E+03   0.35225E+03
-         3  -0.34738E+03   0.63894E+03
-         4  -0.28697E+03   0.48112E+03
-         5  -0.26451E+03   0.42767E+03
-         6  -0.21501E+03   0.32302E+03
-         7  -0.18977E+03   0.27985E+03
-         8  -0.14507E+03   0.14111E+03
-         9  -0.15990E+03   0.56273E+02
-        10  -0.14718E+03   0.17540E+02
-        11  -0.15203E+03   0.78851E+01
-        12  -0.14725E+03   0.86679E+00
-        13  -0.31341E+03   0.13985E+03
-        14  -0.33420E+03   0.60928E+03
-        15  -0.29106E+03   0.49762E+03
-        16  -0.26946E+03   0.44743E+03
-        17  -0.21975E+03   0.34105E+03
-        18  -0.20205E+03   0.30604E+03
-        19  -0.15616E+03   0.22642E+03
-        20  -0.14181E+03   0.16994E+03
-        21  -0.12103E+03   0.50937E+02
-        22  -0.12633E+03   0.21558E+02
-        23  -0.11828E+03   0.10172E+02
-        24  -0.11913E+03   0.46023E+01
-        25  -0.29946E+03   0.18642E+03
-        26  -0.29391E+03   0.50796E+03
-        27  -0.29000E+03   0.50123E+03
-        28  -0.27406E+03   0.46493E+03
-        29  -0.27501E+03   0.46932E+03
-        30  -0.19625E+03   0.30135E+03
-        31  -0.14321E+03   0.20990E+03
-        32  -0.10005E+03   0.10543E+03
-        33  -0.10193E+03   0.56557E+02
-        34  -0.91576E+02   0.27272E+02
-        35  -0.90979E+02   0.13609E+02
-        36  -0.87543E+02   0.93815E+01
-        37  -0.25410E+03   0.29478E+03
-        38  -0.27484E+03   0.48227E+03
-        39  -0.27508E+03   0.48892E+03
-        40  -0.30428E+03   0.56321E+03
-        41  -0.27552E+03   0.49401E+03
-        42  -0.23114E+03   0.39142E+03
-        43  -0.11583E+03   0.18163E+03
-        44  -0.66149E+02   0.78663E+02
-        45  -0.57456E+02   0.59095E+02
-        46  -0.52470E+02   0.28450E+02
-        47  -0.46703E+02   0.15504E+02
-        48  -0.45256E+02   0.10898E+02
-        49  -0.20458E+03   0.33644E+03
-        50  -0.20798E+03   0.35982E+03
-        51  -0.26562E+03   0.49639E+03
-        52  -0.19224E+03   0.33506E+03
-        53  -0.10857E+03   0.18914E+03
-        54  -0.11401E+03   0.19184E+03
-        55  -0.17677E+03   0.31363E+03
-        56  -0.18862E+03   0.34251E+03
-        57  -0.87031E+02   0.17207E+03
-        58  -0.43952E+02   0.10923E+03
-        59  -0.62614E+02   0.13527E+03
-        60  -0.97683E+02   0.18738E+03
-        61  -0.11084E+03   0.21223E+03
-        62  -0.25135E+02   0.99218E+02
-        63  -0.12859E+02   0.49300E+02
+         1  -0.34753E+03   0.36052E+02
+         2  -0.36703E+03   0.32141E+03
+         3  -0.35054E+03   0.66214E+03
+         4  -0.28603E+03   0.49709E+03
+         5  -0.26601E+03   0.44884E+03
+         6  -0.21209E+03   0.33237E+03
+         7  -0.18859E+03   0.28728E+03
+         8  -0.14540E+03   0.12518E+03
+         9  -0.16168E+03   0.56234E+02
+        10  -0.14562E+03   0.15676E+02
+        11  -0.15176E+03   0.70372E+01
+        12  -0.14672E+03   0.69167E+00
+        13  -0.31131E+03   0.13888E+03
+        14  -0.33554E+03   0.62733E+03
+        15  -0.28784E+03   0.50099E+03
+        16  -0.26521E+03   0.44807E+03
+        17  -0.20756E+03   0.32566E+03
+        18  -0.19607E+03   0.30266E+03
+        19  -0.15198E+03   0.22557E+03
+        20  -0.14398E+03   0.15899E+03
+        21  -0.12020E+03   0.46560E+02
+        22  -0.12595E+03   0.19011E+02
+        23  -0.11718E+03   0.90001E+01
+        24  -0.11862E+03   0.39178E+01
+        25  -0.29689E+03   0.20213E+03
+        26  -0.29300E+03   0.51580E+03
+        27  -0.27494E+03   0.47161E+03
+        28  -0.21669E+03   0.34352E+03
+        29  -0.19150E+03   0.29544E+03
+        30  -0.13508E+03   0.19879E+03
+        31  -0.12799E+03   0.18913E+03
+        32  -0.10024E+03   0.95227E+02
+        33  -0.10098E+03   0.50304E+02
+        34  -0.90033E+02   0.23141E+02
+        35  -0.90337E+02   0.11908E+02
+        36  -0.86744E+02   0.81109E+01
+        37  -0.25803E+03   0.20891E+03
+        38  -0.26993E+03   0.48056E+03
+        39  -0.21871E+03   0.36512E+03
+        40  -0.19711E+03   0.32015E+03
+        41  -0.12954E+03   0.20266E+03
+        42  -0.10584E+03   0.16773E+03
+        43  -0.56272E+02   0.10550E+03
+        44  -0.64233E+02   0.55867E+02
+        45  -0.54345E+02   0.49750E+02
+        46  -0.51373E+02   0.23612E+02
+        47  -0.45694E+02   0.13589E+02
+        48  -0.44569E+02   0.94470E+01
+        49  -0.20153E+03   0.35056E+03
+        50  -0.17973E+03   0.30964E+03
+        51  -0.17569E+03   0.30159E+03
+        52  -0.12666E+03   0.21457E+03
+        53  -0.78355E+02   0.14477E+03
+        54  -0.10799E+03   0.19680E+03
+        55  -0.12084E+03   0.21704E+03
+        56  -0.96410E+02   0.17950E+03
+        57  -0.81006E+02   0.15708E+03
+        58  -0.32734E+02   0.97537E+02
+        59  -0.31158E+02   0.10195E+03
+        60  -0.28963E+02   0.99066E+02
+        61  -0.41912E+02   0.11385E+03
+        62  -0.23299E+02   0.92429E+02
+        63  -0.13532E+02   0.13921E+02
 
- ŒvŽZŽžŠÔ =        0.0850000000   [•b]
+ ŒvŽZŽžŠÔ =        0.0240000000   [•b]
