@@ -94,7 +94,7 @@ def run_one(build, folder, gen_args, weight, tolerance):
                          capture_output=True, text=True)
     if gen.returncode != 0:
         raise RuntimeError(f"gen_model {gen_args}: {gen.stderr.strip()}")
-    nodes = int(re.search(r"npm (\d+)", gen.stdout + gen.stderr).group(1))
+    nodes = int(re.search(r"(\d+) nodes", gen.stdout + gen.stderr).group(1))
     set_parameters(os.path.join(folder, "2dyouso.dat"), weight, tolerance)
     start = time.time()
     r = subprocess.run([os.path.join(build, "fem2d")], cwd=folder, stdin=subprocess.DEVNULL,
