@@ -15,8 +15,17 @@ double dot(const std::vector<double>& a, const std::vector<double>& b) {
 }
 
 // A column of the history whose part outside the newer columns is below
-// this fraction of its size adds nothing but rounding to the fit.
-constexpr double kDependent = 1e-8;
+// this fraction of its size is left out of the fit. The fitted coefficients
+// grow as the inverse of that fraction, and with them whatever the
+// residuals carry besides the map's slow modes: the rounding of the solve,
+// which differs from processor to processor in the tenth digit, and the
+// kinks of the rigid-plastic map near the strain-rate floor. Columns that
+// nearly repeat newer ones (1e-8 kept them) drove coefficients of 1e5 on
+// beam mechanisms and let two processors' runs part from the tenth digit to
+// the fifth, one of them to a false resting point at 1.5 % above the
+// collapse load. At a tenth the coefficients stay near 10 and the
+// iteration counts are those of before or fewer.
+constexpr double kDependent = 0.1;
 
 }  // namespace
 
