@@ -92,6 +92,30 @@ bool env_set(const char* name) {
     return v && *v && std::string(v) != "0";
 }
 
+// The tolerance of a run: the processor's rounding (golden_compare.hpp),
+// or what the run's folder sets in a file "tolerance", one term per line
+// ("precise 2e-3"; terms precise, coarse, floor, zero). A run solved by the
+// accelerated rigid-plastic iteration on frictional ground sets twice its
+// settling tolerance there: the extrapolation's path depends on the
+// rounding, and each processor's run ends within that tolerance of the same
+// fixed point, not in the same last digits (tests/golden/README.md).
+golden::Tolerance tolerance_of(const fs::path& folder, std::string& error) {
+    golden::Tolerance tol;
+    std::ifstream f(folder / "tolerance");
+    if (!f.is_open()) return tol;
+    std::string term;
+    double value = 0.0;
+    while (f >> term >> value) {
+        if (term == "precise") tol.precise = value;
+        else if (term == "coarse") tol.coarse = value;
+        else if (term == "floor") tol.floor = value;
+        else if (term == "zero") tol.zero = value;
+        else error = "unknown term \"" + term + "\" in " + (folder / "tolerance").string();
+    }
+    if (!f.eof()) error = "unreadable " + (folder / "tolerance").string();
+    return tol;
+}
+
 // One line per file whose numbers print differently: what the processor's
 // rounding produced against the stored output.
 void report(const std::string& run, const std::string& file, const golden::Comparison& c) {
@@ -111,7 +135,7 @@ TEST_P(GoldenRun, OutputsAreUnchanged) {
     const fs::path expected = src / "expected";
     TempDir dir;
     for (const std::string& f : files_in(src)) {
-        if (f == "README.md") continue;
+        if (f == "README.md" || f == "tolerance") continue;
         ASSERT_TRUE(kInputs.count(f)) << "an input file the test does not know: " << f;
         fs::copy_file(src / f, dir.path / f);
     }
@@ -131,6 +155,9 @@ TEST_P(GoldenRun, OutputsAreUnchanged) {
 
     EXPECT_EQ(outputs, files_in(expected)) << "the set of files the run writes";
     const bool exact = env_set("GEO_GOLDEN_EXACT");
+    std::string tolerance_error;
+    const golden::Tolerance tolerance = tolerance_of(src, tolerance_error);
+    ASSERT_TRUE(tolerance_error.empty()) << tolerance_error;
     for (const std::string& f : outputs) {
         if (!fs::exists(expected / f)) continue;
         const std::string want = masked(read_file(expected / f));
@@ -139,7 +166,7 @@ TEST_P(GoldenRun, OutputsAreUnchanged) {
             EXPECT_TRUE(want == got) << GetParam() << ": \"" << f << "\" differs at " << first_difference(want, got);
             continue;
         }
-        const golden::Comparison c = golden::compare_outputs(want, got);
+        const golden::Comparison c = golden::compare_outputs(want, got, tolerance);
         if (env_set("GEO_GOLDEN_REPORT")) report(GetParam(), f, c);
         const std::string count =
             c.beyond > 1 ? std::to_string(c.beyond) + " numbers beyond tolerance, the first at " : "";
