@@ -225,6 +225,51 @@ TEST(StaticStructures, BeamMechanisms) {
     }
 }
 
+// The accelerated iteration must not turn a perturbation at the level of
+// rounding into a different path: the propped cantilever of BeamMechanisms
+// (20 elements), with one node moved by 1e-5 m (2.5e-6 of the span), must
+// settle at the same collapse load in about as many iterations. An
+// extrapolation that fits nearly repeated history columns amplifies such a
+// perturbation by 1e5: its iteration counts scattered from 91 to 259 over
+// these models, and one processor's rounding alone sent the unperturbed
+// model to a false resting point 1.5 % high and a "creeps" stop.
+TEST(StaticStructures, BeamMechanismIgnoresTinyPerturbations) {
+    auto propped = [](int moved, double dx) {
+        const int n = 20;
+        Model mf;
+        mf.icon[1] = 3;
+        mf.icon[2] = 1;
+        mf.icon[8] = 1;
+        mf.icon[9] = 1;
+        mf.nlconv = 1e-4;
+        mf.bmats = {{2e8, 0.2, 400.0, 10.0, 0.0}};
+        for (int j = 0; j <= n; ++j) mf.bnodes.push_back({4.0 * j / n + (j + 1 == moved ? dx : 0.0), 0.0});
+        for (int j = 1; j <= n; ++j) mf.beams.push_back({j, j + 1, 1});
+        for (int j = 0; j <= n; ++j)
+            mf.bcons.push_back(j == 0 ? std::array<int, 3>{1, 1, 1}
+                                      : j == n ? std::array<int, 3>{0, 1, 0} : std::array<int, 3>{0, 0, 0});
+        mf.bloads = {{n / 2 + 1, 0.0, -1.0, 0.0}};
+        return mf;
+    };
+    auto iterations = [](const std::string& console) {
+        int count = 0;
+        for (const std::string& l : lines_of(console))
+            if (l.rfind(" * it. no", 0) == 0) ++count;
+        return count;
+    };
+    StaticRun base(propped(0, 0.0));
+    ASSERT_EQ(base.r.status, 0) << base.r.err << base.r.out;
+    const double p0 = final_value(base.result, "Load factor");
+    const int it0 = iterations(base.r.out);
+    const struct { int node; double dx; } moves[] = {{2, 1e-5}, {5, -1e-5}, {8, -1e-5}, {14, 1e-5}, {17, -1e-5}};
+    for (const auto& mv : moves) {
+        StaticRun run(propped(mv.node, mv.dx));
+        ASSERT_EQ(run.r.status, 0) << "node " << mv.node << run.r.err << run.r.out;
+        EXPECT_NEAR(final_value(run.result, "Load factor"), p0, 1e-5 * p0) << "node " << mv.node;
+        EXPECT_NEAR(iterations(run.r.out), it0, 0.15 * it0) << "node " << mv.node;
+    }
+}
+
 // A cantilever of beams only, 4 long in n elements, under a unit tip load.
 Model cantilever(int n) {
     Model mf;
