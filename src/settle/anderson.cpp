@@ -1,6 +1,7 @@
 // Anderson acceleration (see anderson.hpp).
 #include "settle/anderson.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -15,17 +16,56 @@ double dot(const std::vector<double>& a, const std::vector<double>& b) {
 }
 
 // A column of the history whose part outside the newer columns is below
-// this fraction of its size is left out of the fit. The fitted coefficients
-// grow as the inverse of that fraction, and with them whatever the
-// residuals carry besides the map's slow modes: the rounding of the solve,
-// which differs from processor to processor in the tenth digit, and the
-// kinks of the rigid-plastic map near the strain-rate floor. Columns that
-// nearly repeat newer ones (1e-8 kept them) drove coefficients of 1e5 on
-// beam mechanisms and let two processors' runs part from the tenth digit to
-// the fifth, one of them to a false resting point at 1.5 % above the
-// collapse load. At a tenth the coefficients stay near 10 and the
-// iteration counts are those of before or fewer.
-constexpr double kDependent = 0.1;
+// this fraction of its size adds nothing but rounding to the fit.
+constexpr double kDependent = 1e-8;
+
+// The fit is regularised: gamma minimises |r - dR gamma|^2 + (l gamma)^2 with
+// l this fraction of the largest history column. Unregularised, columns
+// that nearly repeat newer ones give coefficients of 1e5, and with them the
+// extrapolation multiplies whatever the residuals carry besides the map's
+// slow modes: the rounding of the solve, which differs from processor to
+// processor in the tenth digit, and the kinks of the rigid-plastic map near
+// the strain-rate floor. Two processors' runs of one beam mechanism then
+// parted from the tenth digit to the fifth, one of them to a false resting
+// point 1.5 % above the collapse load, and a node moved by 1e-5 m changed
+// the iteration count from 91 to 259. With the term the coefficients stay
+// bounded and vary smoothly with the data (a column is damped, never
+// dropped at a threshold), and the fit of well-separated columns is
+// unchanged: their singular values lie far above l.
+constexpr double kRegularisation = 1e-3;
+
+// Solves (R^T R + l^2 I) gamma = R^T c for the upper triangular R (R[j][i],
+// i <= j, column j) of p columns: the normal equations of the regularised
+// fit, p at most the history's depth.
+std::vector<double> regularised_solve(const std::vector<std::vector<double>>& R, const std::vector<double>& c,
+                                      double l) {
+    const std::size_t p = c.size();
+    auto at = [&](std::size_t i, std::size_t j) { return i <= j ? R[j][i] : 0.0; };
+    std::vector<double> M(p * p, 0.0), rhs(p, 0.0), gamma(p, 0.0);
+    for (std::size_t a = 0; a < p; ++a) {
+        for (std::size_t b = 0; b < p; ++b) {
+            double t = 0.0;
+            for (std::size_t i = 0; i < p; ++i) t += at(i, a) * at(i, b);
+            M[a * p + b] = t + (a == b ? l * l : 0.0);
+        }
+        double t = 0.0;
+        for (std::size_t i = 0; i < p; ++i) t += at(i, a) * c[i];
+        rhs[a] = t;
+    }
+    // Gaussian elimination: M is symmetric positive definite, no pivoting.
+    for (std::size_t k = 0; k < p; ++k)
+        for (std::size_t i = k + 1; i < p; ++i) {
+            const double f = M[i * p + k] / M[k * p + k];
+            for (std::size_t j = k; j < p; ++j) M[i * p + j] -= f * M[k * p + j];
+            rhs[i] -= f * rhs[k];
+        }
+    for (std::size_t k = p; k-- > 0;) {
+        double t = rhs[k];
+        for (std::size_t j = k + 1; j < p; ++j) t -= M[k * p + j] * gamma[j];
+        gamma[k] = t / M[k * p + k];
+    }
+    return gamma;
+}
 
 }  // namespace
 
@@ -64,7 +104,7 @@ void AndersonMixer::record(const std::vector<double>& x, const std::vector<doubl
 void AndersonMixer::fit(const std::vector<double>& r, std::vector<double>& gamma, std::vector<int>& col) const {
     // The weighted residual changes, newest first, orthogonalised (modified
     // Gram-Schmidt, twice) into Q R; a column that the newer ones already
-    // span is left out.
+    // span is left out; then the regularised fit on R.
     const std::size_t n = r.size();
     std::vector<double> sw(n), rw(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -74,11 +114,13 @@ void AndersonMixer::fit(const std::vector<double>& r, std::vector<double>& gamma
     std::vector<std::vector<double>> q;
     std::vector<std::vector<double>> R;  // R[j][i], i <= j, over the columns kept
     col.clear();
+    double largest = 0.0;
     for (int k = static_cast<int>(dr_.size()) - 1; k >= 0; --k) {
         std::vector<double> v(n);
         for (std::size_t i = 0; i < n; ++i) v[i] = sw[i] * dr_[static_cast<std::size_t>(k)][i];
         const double before = std::sqrt(dot(v, v));
         if (!(before > 0.0)) continue;
+        largest = std::max(largest, before);
         std::vector<double> rc(q.size(), 0.0);
         for (int pass = 0; pass < 2; ++pass)
             for (std::size_t j = 0; j < q.size(); ++j) {
@@ -94,14 +136,9 @@ void AndersonMixer::fit(const std::vector<double>& r, std::vector<double>& gamma
         R.push_back(std::move(rc));
         col.push_back(k);
     }
-    // gamma = R^-1 Q^T r.
-    const std::size_t p = q.size();
-    gamma.assign(p, 0.0);
-    for (std::size_t jj = p; jj-- > 0;) {
-        double s = dot(q[jj], rw);
-        for (std::size_t k = jj + 1; k < p; ++k) s -= R[k][jj] * gamma[k];
-        gamma[jj] = s / R[jj][jj];
-    }
+    std::vector<double> c(q.size());
+    for (std::size_t j = 0; j < q.size(); ++j) c[j] = dot(q[j], rw);
+    gamma = regularised_solve(R, c, kRegularisation * largest);
 }
 
 void AndersonMixer::step(const std::vector<double>& x, const std::vector<double>& g, std::vector<double>& next) {

@@ -3,7 +3,8 @@
 // The plain iteration takes T(x) as the next iterate. With a history of the
 // last few iterates and their residuals r = T(x) - x, the accelerated step
 // fits the newest residual by the changes of the residual in the history
-// (least squares, gamma = argmin |r_k - dR gamma|) and takes
+// (least squares, gamma = argmin |r_k - dR gamma|, with a small damping of
+// gamma, see anderson.cpp) and takes
 //     x_{k+1} = x_k + r_k - (dX + dR) gamma,
 // the plain step from the point the history predicts to be closest to the
 // fixed point. On a linear map this is GMRES on (I - J) x = b; on a map
@@ -31,8 +32,8 @@ public:
 private:
     // Adds the changes from the previous iterate to the history.
     void record(const std::vector<double>& x, const std::vector<double>& r);
-    // gamma = argmin |r - dR gamma| in the weighted norm, over the columns
-    // `col` of the history that are not dependent on newer ones.
+    // gamma = argmin |r - dR gamma|^2 + (l gamma)^2 in the weighted norm, over
+    // the columns `col` of the history that are not dependent on newer ones.
     void fit(const std::vector<double>& r, std::vector<double>& gamma, std::vector<int>& col) const;
 
     int depth_;
