@@ -225,6 +225,22 @@ TEST(StaticStructures, BeamMechanisms) {
     }
 }
 
+// A cantilever of beams only, 4 long in n elements, under a unit tip load.
+Model cantilever(int n) {
+    Model mf;
+    mf.icon[1] = 3;
+    mf.icon[2] = 1;
+    mf.icon[8] = 1;
+    mf.icon[9] = 1;
+    mf.nlconv = 1e-4;
+    mf.bmats = {{2e8, 0.2, 400.0, 10.0, 0.0}};
+    for (int j = 0; j <= n; ++j) mf.bnodes.push_back({4.0 * j / n, 0.0});
+    for (int j = 1; j <= n; ++j) mf.beams.push_back({j, j + 1, 1});
+    for (int j = 0; j <= n; ++j) mf.bcons.push_back(j == 0 ? std::array<int, 3>{1, 1, 1} : std::array<int, 3>{0, 0, 0});
+    mf.bloads = {{n + 1, 0.0, -1.0, 0.0}};
+    return mf;
+}
+
 // The accelerated iteration must not turn a perturbation at the level of
 // rounding into a different path: the propped cantilever of BeamMechanisms
 // (20 elements), with one node moved by 1e-5 m (2.5e-6 of the span), must
@@ -234,20 +250,13 @@ TEST(StaticStructures, BeamMechanisms) {
 // these models, and one processor's rounding alone sent the unperturbed
 // model to a false resting point 1.5 % high and a "creeps" stop.
 TEST(StaticStructures, BeamMechanismIgnoresTinyPerturbations) {
+    // The cantilever propped at its far end and loaded at mid-span, beam
+    // node `moved` shifted by dx along the beam.
     auto propped = [](int moved, double dx) {
         const int n = 20;
-        Model mf;
-        mf.icon[1] = 3;
-        mf.icon[2] = 1;
-        mf.icon[8] = 1;
-        mf.icon[9] = 1;
-        mf.nlconv = 1e-4;
-        mf.bmats = {{2e8, 0.2, 400.0, 10.0, 0.0}};
-        for (int j = 0; j <= n; ++j) mf.bnodes.push_back({4.0 * j / n + (j + 1 == moved ? dx : 0.0), 0.0});
-        for (int j = 1; j <= n; ++j) mf.beams.push_back({j, j + 1, 1});
-        for (int j = 0; j <= n; ++j)
-            mf.bcons.push_back(j == 0 ? std::array<int, 3>{1, 1, 1}
-                                      : j == n ? std::array<int, 3>{0, 1, 0} : std::array<int, 3>{0, 0, 0});
+        Model mf = cantilever(n);
+        if (moved > 0) mf.bnodes[static_cast<std::size_t>(moved - 1)].first += dx;
+        mf.bcons[n] = {0, 1, 0};
         mf.bloads = {{n / 2 + 1, 0.0, -1.0, 0.0}};
         return mf;
     };
@@ -268,22 +277,6 @@ TEST(StaticStructures, BeamMechanismIgnoresTinyPerturbations) {
         EXPECT_NEAR(final_value(run.result, "Load factor"), p0, 1e-5 * p0) << "node " << mv.node;
         EXPECT_NEAR(iterations(run.r.out), it0, 0.15 * it0) << "node " << mv.node;
     }
-}
-
-// A cantilever of beams only, 4 long in n elements, under a unit tip load.
-Model cantilever(int n) {
-    Model mf;
-    mf.icon[1] = 3;
-    mf.icon[2] = 1;
-    mf.icon[8] = 1;
-    mf.icon[9] = 1;
-    mf.nlconv = 1e-4;
-    mf.bmats = {{2e8, 0.2, 400.0, 10.0, 0.0}};
-    for (int j = 0; j <= n; ++j) mf.bnodes.push_back({4.0 * j / n, 0.0});
-    for (int j = 1; j <= n; ++j) mf.beams.push_back({j, j + 1, 1});
-    for (int j = 0; j <= n; ++j) mf.bcons.push_back(j == 0 ? std::array<int, 3>{1, 1, 1} : std::array<int, 3>{0, 0, 0});
-    mf.bloads = {{n + 1, 0.0, -1.0, 0.0}};
-    return mf;
 }
 
 // The three beam tables of a converged run, between the last iteration line
