@@ -404,6 +404,30 @@ TEST(DynamicRun, GrowingInnerIterationHalvesItsWeightAndSettles) {
     for (std::size_t k = 2; k < block; ++k) EXPECT_EQ(prof[3 * block + k], prof[k]) << k;
 }
 
+// A footing pushed at a steady 10 mm/s into clay (8 x 4 elements, 50 steps
+// of 0.2 s): once the start has died away the accelerations come to rest, at
+// some 1e-10 of their size at the start, and change by tens of per cent of
+// that from iteration to iteration. Their loading magnitude has settled to
+// its last digit; the field at the rounding level of the largest size it had
+// in the run is at rest, so every step settles, and the run ends with status
+// 0 instead of a "does not settle" stop.
+TEST(DynamicRun, SteadyPushSettlesWithItsAccelerationsAtRest) {
+    testutil::TempDir dir;
+    ASSERT_EQ(testutil::run_in(dir, "'" GEO_TOOLS_DIR "/gen_model' --nx 8 --ny 4 --width 5 --height 2.5 "
+                                    "--layers 30000,0.3,18,0,20 --gravity --prescribed-velocity -0.01 "
+                                    "--vel-from 0 --vel-to 1 --analysis -5 --steps 50 --dt 0.2 "
+                                    "--output-every 1 >gen.out 2>gen.err"),
+              0)
+        << dir.read("gen.err");
+    const auto r = testutil::run_program(dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto power = lines(dir.read("POWER.d"));
+    ASSERT_EQ(power.size(), 51u);
+    // The pressure of the last steps is steady.
+    auto pressure = [&](std::size_t k) { return std::stod(power[k].substr(power[k].find_last_of(' ') + 1)); };
+    EXPECT_NEAR(pressure(50), pressure(40), 1e-6 * std::abs(pressure(40)));
+}
+
 // Input the dynamic analysis cannot run stops before the elastic analysis
 // with status 2 and a message naming the record and what is wrong.
 TEST(DynamicRun, RejectedInput) {

@@ -71,6 +71,30 @@ TEST(Settle, TheFieldMustSettleToo) {
     EXPECT_EQ(t.observe(factor_step(1.2, 0.0, 0.1)), Verdict::Settled);  // 0.5 x 0.1 within 0.1
 }
 
+// A field that has come to rest (the accelerations of a steady push, some
+// 3e-11 in all) changes by tens of per cent of nothing. Measured against
+// itself it never settles; against the largest size the field had earlier
+// in the run (carried over from the tests of the steps before) its change
+// is rounding, and the settled factor settles.
+TEST(Settle, AFieldAtRestSettlesWithItsFactor) {
+    auto at_rest = [](int k) {
+        Observation o = factor_step(-111.2, k % 2 ? 2e-12 : -3e-12);
+        o.field_up = 3e-12;
+        o.field_change = 10.0;
+        o.weight = 0.1;
+        return o;
+    };
+    SettleTest alone(0.1);
+    for (int k = 0; k < 40; ++k) EXPECT_NE(alone.observe(at_rest(k)), Verdict::Settled) << k;
+    SettleTest carried(0.1);
+    carried.carry_field_peak(0.19);
+    Verdict v = Verdict::Going;
+    int k = 0;
+    while (v != Verdict::Settled && k < 40) v = carried.observe(at_rest(k++));
+    EXPECT_EQ(v, Verdict::Settled);
+    EXPECT_LT(k, 10);
+}
+
 // Growth in one direction (of the field as well as the factor), a jump,
 // and an alternation whose size does not fall are swings; a factor that
 // turns round and speeds up towards its end is not.

@@ -263,7 +263,9 @@ void start_step(const Model& m, RunState& rs, DeformationSystem& sys, const Load
         APPLY_FALSE_UPDATE(m, rs, st, units);
     }
     if (st.water) ADVANCE_DYNAMIC_SEEPAGE(m, rs, loads, st, units);
+    const double field_peak = st.settle.field_peak();
     st.settle = SettleTest(m.p.nlconv);
+    st.settle.carry_field_peak(field_peak);
     st.acco_step = st.acco;
 }
 

@@ -168,6 +168,7 @@ Verdict SettleTest::observe(const Observation& o) {
     }
     field_.push(o.field_up);
     field_percent_.push(o.field_change);
+    if (o.field_change > 0.0) field_peak_ = std::max(field_peak_, 100.0 * o.field_up / o.field_change);
     lowest_field_ = std::min(lowest_field_, o.field_up);
     double rem = kInf;
     bool ok = false;
@@ -177,8 +178,11 @@ Verdict SettleTest::observe(const Observation& o) {
         const bool zero = std::abs(o.factor) <= 1e-2 * SettleRule::kNoise * tol_ * peak_;
         // The factor's change is its relaxed step; rounding noise in it
         // scales with the relaxation weight, as every step does.
+        // The field's step within the tolerance, or its change at the
+        // rounding level of the largest size it had: a field at rest.
+        const bool field_at_rest = o.field_up <= 1e-2 * SettleRule::kNoise * tol_ * field_peak_;
         ok = (zero || settled(factor_, factor_, o.factor_change, 1.0, std::min(1.0, o.step_weight), true, rem)) &&
-             o.weight * o.field_change <= tol_;
+             (o.weight * o.field_change <= tol_ || field_at_rest);
         if (zero) rem = 0.0;
         at_zero_ = ok && zero;
     } else {

@@ -16,7 +16,10 @@
 //   the tolerance scaled by the relaxation weight, which scales every
 //   step); with a factor, the step of the velocity field, taken with the
 //   relaxation weight as read, must be within the tolerance too (halving
-//   the weights does not loosen it);
+//   the weights does not loosen it), unless its change has fallen to the
+//   rounding level of the largest size the field had (a field that has
+//   come to rest, such as the accelerations of a steady push, changes by
+//   tens of per cent of nothing);
 // - swing: the factor's change alternates in sign over four iterations
 //   without halving its size, or, when it is within the tolerance (down to
 //   rounding noise), over the whole window without halving; or the change
@@ -156,6 +159,11 @@ public:
     // the rounding level of the largest size it had (a relative change
     // stays at 100 % on the way to 0). The caller takes it as 0.
     bool at_zero() const { return at_zero_; }
+    // The largest size (sum of magnitudes) the field has had, and the same
+    // carried over from an earlier test of the same field: a new test for
+    // every step of a run still knows how large the field has been.
+    double field_peak() const { return field_peak_; }
+    void carry_field_peak(double p) { field_peak_ = p; }
     // The estimated distance still to go of the last observation, in
     // percent; infinity when not known.
     double remaining() const { return remaining_; }
@@ -181,6 +189,7 @@ private:
     ChangeSeries factor_, field_;
     ChangeSeries field_percent_;  // the field's changes in percent (its noise level)
     double peak_ = 0.0;  // largest size of the factor observed
+    double field_peak_ = 0.0;  // largest size (sum of magnitudes) of the field observed
     bool at_zero_ = false;
     // Block means of the sizes of the changes, and the best ones so far.
     double block_factor_ = 0.0, block_field_ = 0.0;
