@@ -186,6 +186,18 @@ struct Case {
     std::vector<std::string> words;  // all must appear on standard error
 };
 
+// Runs a case's model in dir and checks its exit status and the words its
+// message must hold.
+testutil::RunResult run_case(const Case& c, testutil::TempDir& dir) {
+    File f(c.base());
+    c.edit(f);
+    dir.write("2dyouso.dat", f.text());
+    const auto r = testutil::run_program(dir);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    for (const auto& w : c.words) EXPECT_NE(r.err.find(w), std::string::npos) << "missing: " << w << "\n" << r.err;
+    return r;
+}
+
 }  // namespace
 
 TEST(BadInput, MutatedModelsStopWithTheirMessage) {
@@ -509,13 +521,8 @@ TEST(BadInput, MutatedModelsStopWithTheirMessage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        File f(c.base());
-        c.edit(f);
         testutil::TempDir dir;
-        dir.write("2dyouso.dat", f.text());
-        const auto r = testutil::run_program(dir);
-        EXPECT_EQ(r.status, c.status) << r.err;
-        for (const auto& w : c.words) EXPECT_NE(r.err.find(w), std::string::npos) << "missing: " << w << "\n" << r.err;
+        const auto r = run_case(c, dir);
         if (c.status == 0 && c.words.empty()) {
             EXPECT_EQ(r.err, "");
         }
@@ -609,13 +616,8 @@ TEST(BadInput, NonFiniteValuesStopTheRun) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        File f(c.base());
-        c.edit(f);
         testutil::TempDir dir;
-        dir.write("2dyouso.dat", f.text());
-        const auto r = testutil::run_program(dir);
-        EXPECT_EQ(r.status, c.status) << r.err;
-        for (const auto& w : c.words) EXPECT_NE(r.err.find(w), std::string::npos) << "missing: " << w << "\n" << r.err;
+        const auto r = run_case(c, dir);
         EXPECT_EQ(files_with_non_finite(dir), std::vector<std::string>{});
     }
 }
@@ -712,13 +714,8 @@ TEST(BadInput, ValuesNoAnalysisCanUse) {
                           "(constrained)"}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        File f(c.base());
-        c.edit(f);
         testutil::TempDir dir;
-        dir.write("2dyouso.dat", f.text());
-        const auto r = testutil::run_program(dir);
-        EXPECT_EQ(r.status, c.status) << r.err;
-        for (const auto& w : c.words) EXPECT_NE(r.err.find(w), std::string::npos) << "missing: " << w << "\n" << r.err;
+        const auto r = run_case(c, dir);
         if (c.status == 0) {
             EXPECT_EQ(r.err, "");
         }
