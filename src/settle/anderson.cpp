@@ -30,8 +30,8 @@ constexpr double kDependent = 1e-8;
 // point 1.5 % above the collapse load, and a node moved by 1e-5 m changed
 // the iteration count from 91 to 259. With the term the coefficients stay
 // bounded and vary smoothly with the data (a column is damped, never
-// dropped at a threshold), and the fit of well-separated columns is
-// unchanged: their singular values lie far above l.
+// dropped at a threshold), and the fit of well-separated columns is all
+// but unchanged: their singular values lie far above l.
 constexpr double kRegularisation = 1e-3;
 
 // Solves (R^T R + l^2 I) gamma = R^T c for the upper triangular R (R[j][i],
