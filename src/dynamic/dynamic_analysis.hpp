@@ -93,6 +93,17 @@ struct DynamicState {
     // acco at the start of the attempt and of the pass: where an inner
     // iteration that diverges starts again.
     FArray1<double> acco_step, acco_pass;
+    // The unrelaxed change of the last inner iteration, for the direction
+    // of the next (known once an iteration of the loop has been measured).
+    FArray1<double> change_prev;
+    bool change_known = false;
+    // The inner loop starts afresh (the first iteration of a pass, or after
+    // a divergence sent it back to the pass start): no change is measured
+    // against the reference and the relaxation takes the mean.
+    bool fresh = true;
+    // The size of the acceleration field the loads of the pass can drive
+    // (DRIVE_SIZE).
+    double drive = 0.0;
     FArray1<double> at, vt;  // acceleration and velocity at the start of the step
     FArray1<double> vellm;   // velocity handed to the loading magnitude (force kinds 3, 4)
     FArray1<double> seisf;   // nodal earthquake force of the pass (0 without earthquake)
@@ -197,6 +208,14 @@ void ASSEMBLE_MASS_MATRIX(const Model& m, const FArray1<double>& xy, const FArra
 // force kind: load1 + load2 + bodyf - seisf for every kind except the
 // velocity-boundary kinds 3 and 4, which leave out load1 (their prescribed
 // values).
+// The size (sum of magnitudes) of the acceleration field that the external
+// force of the pass could drive on its own, sum |F| / m over the equations
+// with mass (m the row sum of the consistent mass, F as in FORM_DYNAMIC_RHS;
+// prescribed motions left out): the scale against which the inner iteration
+// tells a field at rest and one that runs away. 0 when nothing drives.
+double DRIVE_SIZE(const Model& m, const RunState& rs, const DeformationSystem& sys, const DynamicState& st,
+                  const LoadTables& loads);
+
 void FORM_DYNAMIC_RHS(const Model& m, const RunState& rs, const DeformationSystem& sys, const DynamicState& st,
                       FArray1<double>& rhs);
 

@@ -231,6 +231,11 @@ bool answer_divergence(const Model& m, RunState& rs, DynamicState& st, rec::Unit
     st.factor = st.factor_iter = st.factor_start;
     const double th = m.p.wtheta;
     for (int i = 1; i <= m.c.neq; ++i) rs.vel(i) = st.vt(i) + 0.5 * th * st.dtime * (st.acco(i) + st.at(i));
+    // The next iteration starts the loop afresh: its solution is not
+    // measured against the pass start (which at the first step is a field
+    // of zeros), and it is taken halfway.
+    st.fresh = true;
+    st.change_known = false;
     return false;
 }
 
@@ -263,9 +268,7 @@ void start_step(const Model& m, RunState& rs, DeformationSystem& sys, const Load
         APPLY_FALSE_UPDATE(m, rs, st, units);
     }
     if (st.water) ADVANCE_DYNAMIC_SEEPAGE(m, rs, loads, st, units);
-    const double field_peak = st.settle.field_peak();
     st.settle = SettleTest(m.p.nlconv);
-    st.settle.carry_field_peak(field_peak);
     st.acco_step = st.acco;
 }
 
@@ -284,9 +287,12 @@ bool start_pass(const Model& m, RunState& rs, DeformationSystem& sys, const Load
         pass_forces(m, rs, sys, loads, st, units);
     }
     if (st.times) ++st.times->passes;
+    st.drive = DRIVE_SIZE(m, rs, sys, st, loads);
     st.settle.restart();
     st.acco_pass = st.acco;
     st.factor_start = st.factor;
+    st.fresh = true;
+    st.change_known = false;
     return true;
 }
 
@@ -299,11 +305,36 @@ enum class Inner { Go, Done, Restart, Cut };
 // or reached the iteration cap. A swing halves the relaxation weights; a
 // divergence halves them and starts the inner loop again from the pass
 // start, or at the lowest weight cuts the step; no progress stops the run.
+// The direction of this iteration's unrelaxed change against the last
+// one's (the cosine; 0 when not known) and the size of the new field; the
+// change is kept for the next iteration.
+double change_turn(DynamicState& st, double& size) {
+    const int n = st.accel.size();
+    if (st.change_prev.size() != n) st.change_prev.resize(n, 0.0);
+    double dd = 0.0, dp = 0.0, pp = 0.0;
+    size = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        const double d = st.accel(i) - st.acco(i);
+        dd += d * d;
+        dp += d * st.change_prev(i);
+        pp += st.change_prev(i) * st.change_prev(i);
+        size += std::abs(st.accel(i));
+        st.change_prev(i) = d;
+    }
+    const bool known = st.change_known;
+    st.change_known = true;
+    return known && dd > 0.0 && pp > 0.0 ? dp / std::sqrt(dd * pp) : 0.0;
+}
+
 Inner inner_done(const Model& m, RunState& rs, DynamicState& st, rec::Units& units) {
     const bool vb = m.ctl.prescribed_velocities();
-    double up = 0.0, field = 0.0;
-    if (st.nonl2 != 1) relative_change(st.accel, st.acco, up, field);
-    if (st.nonl2 == 1) {
+    const bool first = st.fresh;
+    double up = 0.0, field = 0.0, size = 0.0, turn = 0.0;
+    if (!first) {
+        relative_change(st.accel, st.acco, up, field);
+        turn = change_turn(st, size);
+    }
+    if (first) {
         st.up = st.diff = 0.0;
     } else if (vb) {
         // The velocity boundaries measure their loading magnitude.
@@ -316,7 +347,7 @@ Inner inner_done(const Model& m, RunState& rs, DynamicState& st, rec::Units& uni
     const double sign = st.factor < st.factor_iter ? -1.0 : 1.0;
     st.factor_iter = st.factor;
     write_step_line(units.console(), st);
-    if (st.nonl2 == 1) return Inner::Go;
+    if (first) return Inner::Go;
     Observation o;
     o.has_factor = vb;
     o.factor = st.factor;
@@ -325,6 +356,10 @@ Inner inner_done(const Model& m, RunState& rs, DynamicState& st, rec::Units& uni
     o.field_change = field;
     o.weight = st.kasoku_in;
     o.step_weight = vb ? st.sfrate : st.kasoku;
+    o.has_turn = true;
+    o.turn = turn;
+    o.field_size = size;
+    o.drive = st.drive;
     const Verdict v = st.settle.observe(o);
     bool done = v == Verdict::Settled;
     // A loading magnitude at the rounding level of its size is 0.
@@ -334,7 +369,11 @@ Inner inner_done(const Model& m, RunState& rs, DynamicState& st, rec::Units& uni
         done = true;
     }
     if (done) return Inner::Done;
-    if (v == Verdict::Swing && lower_weights(m, st, units)) st.settle.weights_halved();
+    if (v == Verdict::Swing) {
+        if (lower_weights(m, st, units)) st.settle.weights_halved();
+        // A swing that still grows at the lowest weights diverges.
+        else if (st.settle.swing_grows()) return answer_divergence(m, rs, st, units) ? Inner::Cut : Inner::Restart;
+    }
     if (v == Verdict::Diverging) return answer_divergence(m, rs, st, units) ? Inner::Cut : Inner::Restart;
     if (v == Verdict::NoProgress) stop_no_progress(st);
     return Inner::Go;
@@ -346,10 +385,11 @@ void relax_iteration(const Model& m, RunState& rs, DynamicState& st) {
     const double th = m.p.wtheta;
     const double w = st.kasoku;
     for (int i = 1; i <= m.c.neq; ++i) {
-        st.accel(i) = st.nonl2 == 1 ? (st.accel(i) + st.acco(i)) / 2.0 : w * st.accel(i) + (1.0 - w) * st.acco(i);
+        st.accel(i) = st.fresh ? (st.accel(i) + st.acco(i)) / 2.0 : w * st.accel(i) + (1.0 - w) * st.acco(i);
         rs.vel(i) = st.vt(i) + 0.5 * th * st.dtime * (st.accel(i) + st.at(i));
         st.acco(i) = st.accel(i);
     }
+    st.fresh = false;
 }
 
 // The inner nonlinear loop of a pass: assemble and solve, measure, relax

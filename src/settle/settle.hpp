@@ -70,6 +70,19 @@ struct SettleRule {
     // tolerance (times the relaxation weight) is rounding noise: settled
     // whatever its rate.
     static constexpr double kNoise = 1e-3;
+    // Fields whose direction of change is known (the accelerations of the
+    // dynamic inner iteration): a change that points back against the one
+    // before by at least this cosine reverses it.
+    static constexpr double kReverse = -0.5;
+    // A field at rest: its size, and its change over kRestCount successive
+    // iterations within the tolerance of that size, at most this fraction of
+    // the size of the field the step's loads can drive (gravity, loads and
+    // earthquake over the mass).
+    static constexpr double kRest = 1e-6;
+    static constexpr int kRestCount = 3;
+    // A field this many times the size the loads can drive, and still
+    // growing, runs away.
+    static constexpr double kRunaway = 1e3;
 };
 
 // The recent changes of one measure of an iteration, in percent.
@@ -135,6 +148,19 @@ struct Observation {
     // field's without a factor): every relaxed step scales with it, and so
     // does the level of rounding noise.
     double step_weight = 1.0;
+    // The direction of the field's change, where the iteration knows it:
+    // `turn` is the cosine between this iteration's unrelaxed change and
+    // the one before. Changes that keep their direction approach an end (or
+    // run away) in one direction, whatever their sizes do; changes that
+    // point back and forth swing. The field then counts as a measure with a
+    // sign, its changes reversing with the direction.
+    bool has_turn = false;
+    double turn = 0.0;
+    // The size (sum of magnitudes) of the new field, and of the field that
+    // the loads of the step can drive (0: not known): the scale of a field
+    // at rest and of one that runs away.
+    double field_size = 0.0;
+    double drive = 0.0;
 };
 
 // The test of the iterations of one loop, fed one observation at a time.
@@ -173,6 +199,9 @@ public:
     // progress" stop names the remedy that fits.
     enum class Pattern { Swing, Creep, Wander };
     Pattern pattern() const;
+    // The changes of the last observation have grown over two iterations
+    // (a swing that is getting larger).
+    bool swing_grows() const;
 
 private:
     // Whether a measure whose latest change (in percent) is v has settled;
@@ -183,11 +212,29 @@ private:
     bool settled(const ChangeSeries& s, const ChangeSeries& in_percent, double v, double step, double noise_scale,
                  bool signed_measure, double& rem) const;
     bool swing(const Observation& o) const;
+    // The field of an iteration that knows its direction of change: a
+    // swing (its changes reverse, without fading), a runaway (its change
+    // beyond its own size and growing, or the field far past what the loads
+    // can drive and growing), at rest.
+    bool field_swings(const Observation& o) const;
+    bool field_runs_away(const Observation& o) const;
+    bool field_at_rest(const Observation& o);
     void forget();
 
     double tol_;
     ChangeSeries factor_, field_;
     ChangeSeries field_percent_;  // the field's changes in percent (its noise level)
+    // Directional fields: the sign the field's changes carry (reversed by
+    // every reversal of direction), the recent cosines, the sizes of the
+    // field, how many iterations in a row it has been at rest, and the
+    // block means of its relative changes for the progress test.
+    double field_sign_ = 1.0;
+    std::array<double, SettleRule::kWindow> turns_{};
+    int n_turns_ = 0;
+    double size_before_ = 0.0;
+    int rest_streak_ = 0;
+    double block_relative_ = 0.0;
+    double best_relative_ = std::numeric_limits<double>::infinity();
     double peak_ = 0.0;  // largest size of the factor observed
     double field_peak_ = 0.0;  // largest size (sum of magnitudes) of the field observed
     bool at_zero_ = false;
