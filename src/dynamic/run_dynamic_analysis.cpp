@@ -1,6 +1,7 @@
 // Driver of the dynamic analyses: set-up, time steps with their outer
 // coordinate passes and inner nonlinear iterations, the repeat of a cut step
 // and the acceptance of a closed one.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -433,7 +434,20 @@ bool pass_converged(const Model& m, DynamicState& st, rec::Units& units) {
     write_step_line(units.console(), st);
     write_step_line(out, st);
     out.checkpoint();  // the listing on disk follows the passes; a Ctrl-C stops here
-    return st.nonl1 != 1 && (st.diff <= m.p.cconv || st.nonl2 > Params::itmax);
+    if (st.nonl1 == 1) return false;
+    // A field at rest against the loads of the step changes from pass to
+    // pass by any per cent of nothing: at rest in this pass and the last,
+    // the coordinate loop has converged.
+    bool rest = false;
+    if (!m.ctl.prescribed_velocities()) {
+        double size = 0.0, before = 0.0;
+        for (int i = 1; i <= m.c.neq; ++i) {
+            size += std::abs(st.accel(i));
+            before += std::abs(st.accp(i));
+        }
+        rest = at_rest(std::max(size, before), st.up, st.drive, m.p.cconv);
+    }
+    return st.diff <= m.p.cconv || rest || st.nonl2 > Params::itmax;
 }
 
 // The next outer pass starts from the acceleration relaxed against the

@@ -181,9 +181,7 @@ bool SettleTest::field_runs_away(const Observation& o) const {
 }
 
 bool SettleTest::field_at_rest(const Observation& o) {
-    const double rest = SettleRule::kRest * o.drive;
-    const bool now = o.drive > 0.0 && o.field_size <= rest && o.field_up <= tol_ / 100.0 * rest;
-    rest_streak_ = now ? rest_streak_ + 1 : 0;
+    rest_streak_ = at_rest(o.field_size, o.field_up, o.drive, tol_) ? rest_streak_ + 1 : 0;
     return rest_streak_ >= SettleRule::kRestCount;
 }
 

@@ -249,6 +249,15 @@ private:
     double remaining_ = std::numeric_limits<double>::infinity();
 };
 
+// A field at rest against the loads that drive it: its size and its change
+// (sums of magnitudes) within the tolerance `tol` (percent) of a size of
+// SettleRule::kRest times the size `drive` of the field the loads can drive.
+// Never when nothing drives.
+inline bool at_rest(double size, double change, double drive, double tol) {
+    const double rest = SettleRule::kRest * drive;
+    return drive > 0.0 && size <= rest && change <= tol / 100.0 * rest;
+}
+
 // The relative change of a field against its reference: up = sum |x - ref|,
 // diff = 100 up / sum |ref| in percent. An unchanged field has changed by
 // 0 %, also when the reference is 0 (an unloaded or fully fixed model).
