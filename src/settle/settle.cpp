@@ -165,15 +165,19 @@ bool SettleTest::field_swings(const Observation& o) const {
 }
 
 bool SettleTest::field_runs_away(const Observation& o) const {
-    // The change beyond the field's own size, and both the change and its
-    // size relative to the field growing over two iterations. A climb from
-    // rest also starts beyond 100 %, but its relative change stays level or
-    // falls as the field grows with it; a field coming to rest has growing
-    // relative changes of a shrinking size.
+    // The change beyond the field's own size, both the change and its size
+    // relative to the field growing over two iterations, and no direction
+    // kept. A climb from rest in one direction (a mechanism starting to
+    // move, its strain rates growing from the floor) may change by more
+    // than the field itself in every iteration and still approach its end;
+    // a field coming to rest has growing relative changes of a shrinking
+    // size; a swing that grows is answered as a swing.
     auto grows = [](const ChangeSeries& c) {
         return c.size() >= 3 && std::abs(c.at(0)) > std::abs(c.at(1)) && std::abs(c.at(1)) > std::abs(c.at(2));
     };
-    if (o.field_change > 100.0 && grows(field_percent_) && grows(field_)) return true;
+    if (o.field_change > 100.0 && grows(field_percent_) && grows(field_) && o.turn < SettleRule::kClimb &&
+        o.turn > SettleRule::kReverse)
+        return true;
     // A field far past anything the loads of the step can drive, still
     // growing.
     return o.drive > 0.0 && o.field_size > SettleRule::kRunaway * o.drive && o.field_size > size_before_ &&

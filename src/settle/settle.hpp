@@ -74,6 +74,9 @@ struct SettleRule {
     // dynamic inner iteration): a change that points back against the one
     // before by at least this cosine reverses it.
     static constexpr double kReverse = -0.5;
+    // ... and one that keeps the direction of the one before by at least
+    // this cosine climbs on.
+    static constexpr double kClimb = 0.5;
     // A field at rest: its size, and its change over kRestCount successive
     // iterations within the tolerance of that size, at most this fraction of
     // the size of the field the step's loads can drive (gravity, loads and
