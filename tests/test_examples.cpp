@@ -4,8 +4,6 @@
 // by the static run tests.)
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
