@@ -30,6 +30,7 @@
 #include "material/plastic_matrix.hpp"
 #include "model/model.hpp"
 #include "model/run_state.hpp"
+#include "settle/accelerate.hpp"
 #include "settle/settle.hpp"
 #include "sparse/deformation_system.hpp"
 #include "sparse/element_loop.hpp"
@@ -163,6 +164,9 @@ struct DynamicState {
     bool sz_warned = false;         // the "High order" fixed-point warning was given
     bool quake_warned = false;      // the warning of a time past the earthquake tables was given
     SettleTest settle{0.0};         // the settling rule of the inner loops, new for every attempt of a step
+    Accelerator acc;                // the stages of the accelerated inner iteration
+    std::vector<double> next;       // the accelerated iterate of the last inner iteration
+    bool take_next = false;         // ... which the relaxation takes in place of the plain step
     DynamicTimes* times = nullptr;  // a benchmark's times (core/phase_timer.hpp), else null
 
     PlasticInputs plastic(const Model& m, const RunState& rs) const { return PlasticInputs{m, rs, ekw, ekpw, factor}; }

@@ -83,6 +83,11 @@ void set_up(const Model& m, RunState& rs, DeformationSystem& sys, const LoadTabl
 
     st.scatter.build(m, sys);
     set_rigid_plastic_solve_context(m, sys);
+    // The inner iteration is accelerated where its map is a function of the
+    // accelerations alone (associated flow: the element update moves no
+    // strength) and nothing else is relaxed alongside (no loading magnitude).
+    st.acc = Accelerator(m.p.nlconv, false,
+                         m.ctl.associated() && !m.ctl.prescribed_velocities());
 
     // Earthquake input: the coefficient histories, read once.
     if (m.ctl.earthquake()) READ_SEISMIC_TABLES(m, st, units);
@@ -237,6 +242,7 @@ bool answer_divergence(const Model& m, RunState& rs, DynamicState& st, rec::Unit
     // of zeros), and it is taken halfway.
     st.fresh = true;
     st.change_known = false;
+    st.acc.restart();
     return false;
 }
 
@@ -294,6 +300,7 @@ bool start_pass(const Model& m, RunState& rs, DeformationSystem& sys, const Load
     st.factor_start = st.factor;
     st.fresh = true;
     st.change_known = false;
+    st.acc.restart();
     return true;
 }
 
@@ -327,9 +334,45 @@ double change_turn(DynamicState& st, double& size) {
     return known && dd > 0.0 && pp > 0.0 ? dp / std::sqrt(dd * pp) : 0.0;
 }
 
+// The plain pair of an inner iteration: the relaxed iterate the solve
+// started from and its plain image, the new solution relaxed against it.
+void plain_pair(const DynamicState& st, std::vector<double>& z, std::vector<double>& g) {
+    const int n = st.accel.size();
+    const double w = st.kasoku;
+    z.resize(static_cast<std::size_t>(n));
+    g.resize(z.size());
+    for (int i = 1; i <= n; ++i) {
+        z[static_cast<std::size_t>(i - 1)] = st.acco(i);
+        g[static_cast<std::size_t>(i - 1)] = w * st.accel(i) + (1.0 - w) * st.acco(i);
+    }
+}
+
+// Accelerated stage: the next iterate is the extrapolation of the plain
+// steps; never settled here, but once the field's change is well within
+// the tolerance plain steps follow, and the settling rule decides on them.
+Inner accelerated_iteration(DynamicState& st, double field, rec::Units& units) {
+    std::vector<double> z, g;
+    plain_pair(st, z, g);
+    st.acc.accelerate(z, g, st.next);
+    st.take_next = true;
+    Residuals r;
+    r.field = field;
+    if (st.acc.maybe_finish(r) || st.acc.stage() == Stage::Finish) {
+        st.settle.restart();
+        st.settle.set_min_changes(AccelerationRule::kMinFinishChanges);
+    }
+    if (st.acc.no_progress()) stop_no_progress(st);
+    if (st.nonl2 > Params::itmax) {
+        warn_iteration_cap(st, units);
+        return Inner::Done;
+    }
+    return Inner::Go;
+}
+
 Inner inner_done(const Model& m, RunState& rs, DynamicState& st, rec::Units& units) {
     const bool vb = m.ctl.prescribed_velocities();
     const bool first = st.fresh;
+    st.take_next = false;
     double up = 0.0, field = 0.0, size = 0.0, turn = 0.0;
     if (!first) {
         relative_change(st.accel, st.acco, up, field);
@@ -349,6 +392,7 @@ Inner inner_done(const Model& m, RunState& rs, DynamicState& st, rec::Units& uni
     st.factor_iter = st.factor;
     write_step_line(units.console(), st);
     if (first) return Inner::Go;
+    if (st.acc.stage() == Stage::Accelerated) return accelerated_iteration(st, field, units);
     Observation o;
     o.has_factor = vb;
     o.factor = st.factor;
@@ -361,7 +405,10 @@ Inner inner_done(const Model& m, RunState& rs, DynamicState& st, rec::Units& uni
     o.turn = turn;
     o.field_size = size;
     o.drive = st.drive;
-    const Verdict v = st.settle.observe(o);
+    Verdict v = st.settle.observe(o);
+    // After accelerated steps only a field well within the tolerance may
+    // settle (or one at rest).
+    if (v == Verdict::Settled && !st.acc.may_settle(field) && !st.settle.resting()) v = Verdict::Going;
     bool done = v == Verdict::Settled;
     // A loading magnitude at the rounding level of its size is 0.
     if (done && st.settle.at_zero()) st.factor = st.factor_iter = 0.0;
@@ -370,6 +417,19 @@ Inner inner_done(const Model& m, RunState& rs, DynamicState& st, rec::Units& uni
         done = true;
     }
     if (done) return Inner::Done;
+    if (st.acc.stage() == Stage::Finish) {
+        std::vector<double> z, g;
+        plain_pair(st, z, g);
+        const bool spent = st.acc.finish_step(z, g);
+        const bool swing = v == Verdict::Swing || v == Verdict::Diverging;
+        if (swing) {
+            if (lower_weights(m, st, units)) st.settle.weights_halved();
+            st.acc.weights_changed();
+        }
+        if (spent || swing || v == Verdict::NoProgress) st.acc.resume();
+        if (st.acc.no_progress()) stop_no_progress(st);
+        return Inner::Go;
+    }
     if (v == Verdict::Swing) {
         if (lower_weights(m, st, units)) st.settle.weights_halved();
         // A swing that still grows at the lowest weights diverges.
@@ -377,6 +437,14 @@ Inner inner_done(const Model& m, RunState& rs, DynamicState& st, rec::Units& uni
     }
     if (v == Verdict::Diverging) return answer_divergence(m, rs, st, units) ? Inner::Cut : Inner::Restart;
     if (v == Verdict::NoProgress) stop_no_progress(st);
+    // Close enough for extrapolation: the next iterations are accelerated,
+    // from a history that holds this plain step already.
+    if (st.acc.maybe_start(field)) {
+        st.settle.restart();
+        std::vector<double> z, g;
+        plain_pair(st, z, g);
+        st.acc.accelerate(z, g, st.next);  // no history yet: the plain step itself
+    }
     return Inner::Go;
 }
 
@@ -386,7 +454,9 @@ void relax_iteration(const Model& m, RunState& rs, DynamicState& st) {
     const double th = m.p.wtheta;
     const double w = st.kasoku;
     for (int i = 1; i <= m.c.neq; ++i) {
-        st.accel(i) = st.fresh ? (st.accel(i) + st.acco(i)) / 2.0 : w * st.accel(i) + (1.0 - w) * st.acco(i);
+        st.accel(i) = st.fresh                ? (st.accel(i) + st.acco(i)) / 2.0
+                      : st.take_next ? st.next[static_cast<std::size_t>(i - 1)]
+                                     : w * st.accel(i) + (1.0 - w) * st.acco(i);
         rs.vel(i) = st.vt(i) + 0.5 * th * st.dtime * (st.accel(i) + st.at(i));
         st.acco(i) = st.accel(i);
     }

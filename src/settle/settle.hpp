@@ -188,6 +188,9 @@ public:
     // the rounding level of the largest size it had (a relative change
     // stays at 100 % on the way to 0). The caller takes it as 0.
     bool at_zero() const { return at_zero_; }
+    // The field of the last observation was at rest against the loads of
+    // its step.
+    bool resting() const { return rest_streak_ > 0; }
     // The largest size (sum of magnitudes) the field has had, and the same
     // carried over from an earlier test of the same field: a new test for
     // every step of a run still knows how large the field has been.
