@@ -21,6 +21,7 @@
 // coordinates, J2, the strengths, the loads, the step count) is in the
 // RunState the main program hands over.
 #pragma once
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -167,6 +168,10 @@ struct DynamicState {
     Accelerator acc;                // the stages of the accelerated inner iteration
     std::vector<double> next;       // the accelerated iterate of the last inner iteration
     bool take_next = false;         // ... which the relaxation takes in place of the plain step
+    double acc_start_up = 0.0;      // the field's change where acceleration started
+    // Acceleration may start only below this change (after an attempt that
+    // went back to plain steps: half the change it started from).
+    double acc_retry_up = std::numeric_limits<double>::infinity();
     DynamicTimes* times = nullptr;  // a benchmark's times (core/phase_timer.hpp), else null
 
     PlasticInputs plastic(const Model& m, const RunState& rs) const { return PlasticInputs{m, rs, ekw, ekpw, factor}; }

@@ -3,6 +3,7 @@
 // and the acceptance of a closed one.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "core/phase_timer.hpp"
@@ -243,6 +244,7 @@ bool answer_divergence(const Model& m, RunState& rs, DynamicState& st, rec::Unit
     st.fresh = true;
     st.change_known = false;
     st.acc.restart();
+    st.acc_retry_up = std::numeric_limits<double>::infinity();
     return false;
 }
 
@@ -301,6 +303,7 @@ bool start_pass(const Model& m, RunState& rs, DeformationSystem& sys, const Load
     st.fresh = true;
     st.change_known = false;
     st.acc.restart();
+    st.acc_retry_up = std::numeric_limits<double>::infinity();
     return true;
 }
 
@@ -350,7 +353,19 @@ void plain_pair(const DynamicState& st, std::vector<double>& z, std::vector<doub
 // Accelerated stage: the next iterate is the extrapolation of the plain
 // steps; never settled here, but once the field's change is well within
 // the tolerance plain steps follow, and the settling rule decides on them.
-Inner accelerated_iteration(DynamicState& st, double field, rec::Units& units) {
+Inner accelerated_iteration(DynamicState& st, double up, double field, rec::Units& units) {
+    // A change far beyond the one acceleration started from: the iteration
+    // is not near its end after all (a mechanism still climbing from rest
+    // does not extrapolate); back to plain steps.
+    if (up > AccelerationRule::kBackToPlain * st.acc_start_up) {
+        // Acceleration starts again only once the plain steps have brought
+        // the change well below where this attempt started (the settling
+        // rule watches them on, with its count of iterations without
+        // progress).
+        st.acc.restart();
+        st.acc_retry_up = 0.5 * st.acc_start_up;
+        return Inner::Go;
+    }
     std::vector<double> z, g;
     plain_pair(st, z, g);
     st.acc.accelerate(z, g, st.next);
@@ -392,7 +407,7 @@ Inner inner_done(const Model& m, RunState& rs, DynamicState& st, rec::Units& uni
     st.factor_iter = st.factor;
     write_step_line(units.console(), st);
     if (first) return Inner::Go;
-    if (st.acc.stage() == Stage::Accelerated) return accelerated_iteration(st, field, units);
+    if (st.acc.stage() == Stage::Accelerated) return accelerated_iteration(st, up, field, units);
     Observation o;
     o.has_factor = vb;
     o.factor = st.factor;
@@ -437,9 +452,10 @@ Inner inner_done(const Model& m, RunState& rs, DynamicState& st, rec::Units& uni
     }
     if (v == Verdict::Diverging) return answer_divergence(m, rs, st, units) ? Inner::Cut : Inner::Restart;
     if (v == Verdict::NoProgress) stop_no_progress(st);
-    // Close enough for extrapolation: the next iterations are accelerated,
-    // from a history that holds this plain step already.
-    if (st.acc.maybe_start(field)) {
+    // Close enough for extrapolation, and contracting: the next iterations
+    // are accelerated, from a history that holds this plain step already.
+    if (st.settle.contracting() && up < st.acc_retry_up && st.acc.maybe_start(field)) {
+        st.acc_start_up = up;
         st.settle.restart();
         std::vector<double> z, g;
         plain_pair(st, z, g);

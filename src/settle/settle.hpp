@@ -77,6 +77,9 @@ struct SettleRule {
     // ... and one that keeps the direction of the one before by at least
     // this cosine climbs on.
     static constexpr double kClimb = 0.5;
+    // A field whose changes over the window, with their directions, add up
+    // to no more than this fraction of their sizes goes round in a cycle.
+    static constexpr double kCycle = 0.25;
     // A field at rest: its size, and its change over kRestCount successive
     // iterations within the tolerance of that size, at most this fraction of
     // the size of the field the step's loads can drive (gravity, loads and
@@ -191,6 +194,10 @@ public:
     // The field of the last observation was at rest against the loads of
     // its step.
     bool resting() const { return rest_streak_ > 0; }
+    // The field's changes have been falling (its observed rate of
+    // contraction below 1): the iteration contracts towards its end rather
+    // than climbing towards it.
+    bool contracting() const { return field_.size() >= 3 && field_.rate() < 1.0; }
     // The largest size (sum of magnitudes) the field has had, and the same
     // carried over from an earlier test of the same field: a new test for
     // every step of a run still knows how large the field has been.
