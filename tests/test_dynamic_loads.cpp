@@ -329,6 +329,43 @@ TEST(DynamicLoads, PulseSlidesTheBlockAlikeWithAndWithoutCuts) {
     EXPECT_NEAR(newmark, -0.24, 0.001);
 }
 
+// A constant coefficient of three times the yield acceleration for 0.3 s,
+// then none, at a strain-rate floor of 1e-5 and Wilson-shita 1.4: the block
+// slides from rest, is braked at a_y once the shaking stops and comes to
+// rest. Newmark's rigid block slides (k - a_y) T^2 k / (2 a_y) = 0.135. The
+// Wilson-theta steps start from rest and lag the excess acceleration, by
+// about a step's worth of slide: the error halves with the step, and the
+// extrapolation of the two finest runs to a step of 0 is Newmark's slide.
+TEST(DynamicLoads, SlideConvergesAsTheTimeStepIsHalved) {
+    const double ay = 0.5, k = 1.5, T = 0.3;
+    const double newmark = (k - ay) * T * T * k / (2.0 * ay);
+    std::vector<double> error;
+    for (const double dt : {0.05, 0.025, 0.0125}) {
+        const int steps = static_cast<int>(std::lround(1.2 / dt));
+        std::vector<double> kh(static_cast<std::size_t>(steps) + 1, 0.0);
+        for (int i = 0; i * dt < T - 1e-9; ++i) kh[static_cast<std::size_t>(i)] = k;
+        Block b = layered_block();
+        b.icon[3] = 1;
+        b.icon[11] = 1;
+        b.icon[12] = 1;
+        b.wtheta = 1.4;
+        b.normsr = 1e-5;
+        b.dtime = dt;
+        b.etime = (steps - 0.5) * dt;
+        b.nstep = steps + 1;
+        BlockRun run;
+        run_block(run, b, table(kh), table(std::vector<double>(kh.size(), 0.0)));
+        ASSERT_EQ(run.r.status, 0) << "dt " << dt << run.r.err;
+        const double slide = last_profile_xy(run.dir.read("Coordinates_xy.prof"), 9, 8).first - 1.0;
+        error.push_back(newmark + slide);  // the slide is in -x
+    }
+    for (std::size_t i = 1; i < error.size(); ++i) {
+        EXPECT_GT(error[i], 0.4 * error[i - 1]) << i;
+        EXPECT_LT(error[i], 0.65 * error[i - 1]) << i;
+    }
+    EXPECT_NEAR(2.0 * error[2] - error[1], 0.0, 0.02 * newmark);
+}
+
 }  // namespace
 
 namespace {
