@@ -2,8 +2,10 @@
 // full device through a link to /dev/full, a file-size limit with SIGXFSZ
 // ignored) stop the run at the first refused write with status 1 and a
 // message that names the file and the system's reason; the listing, when it
-// is not the failed file, ends with the same message. Values too wide for
-// their fields are reported once per file and quantity.
+// is not the failed file, ends with the same message. A console that cannot
+// be written does not stop the run: its files are written in full and the
+// status is 1. Values too wide for their fields are reported once per file
+// and quantity.
 #include <gtest/gtest.h>
 
 #include <signal.h>
