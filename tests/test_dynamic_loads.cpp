@@ -162,16 +162,22 @@ TEST(DynamicLoads, SeismicCoefficientsAtTheWilsonPoint) {
         const auto [px, py] = last_profile_xy(run.dir.read("Coordinates_xy.prof"), 4, 4);
         EXPECT_NEAR(px, 1.0 + x.u, 2e-5);
         EXPECT_NEAR(py, 1.0 + y.u, 2e-5);
-        // The run past the tables warns once, on the console and in
-        // "result.d"; the cut run stays within them.
+        // Five steps on a table of three records (nstep = 3) hold the third
+        // record from its time on: said once, at the set-up, on standard
+        // error and in "result.d" (not again when a step reaches past the
+        // table); the cut run ends within the table and says nothing.
         const std::string warning =
-            " Warning: time step 3 reaches past the earthquake tables (3 records, one per \"Time change\", in "
-            "\"kh.dat\" and \"kv.dat\"); the last records hold from here on";
-        for (const std::string* text : {&run.r.out, &run.result}) {
-            const auto all = lines_of(*text);
-            EXPECT_EQ(std::count(all.begin(), all.end(), warning), dismax > 1.0 ? 1 : 0);
-            EXPECT_EQ(text->find("past the earthquake tables") == std::string::npos, dismax < 1.0);
-        }
+            "warning: \"kh.dat\" and \"kv.dat\" (earthquake tables): 3 records read from each, one per time step "
+            "as nstep = 3 (header record 5, columns 6-15) counts them, but \"End time\" (0.45) / \"Time change\" "
+            "(0.1) plan 5 steps, which read 6 records (each step also reads the record of its end): the "
+            "coefficients of record 3 (kh = 4, kv = 0.5) hold from its time, t = 0.2, to the end of the run; the "
+            "files hold no more records. Give 6 records in each file and nstep = 6";
+        const auto err = lines_of(run.r.err);
+        const auto listing = lines_of(run.result);
+        EXPECT_EQ(std::count(err.begin(), err.end(), warning), dismax > 1.0 ? 1 : 0) << run.r.err;
+        EXPECT_EQ(std::count(listing.begin(), listing.end(), " " + warning), dismax > 1.0 ? 1 : 0);
+        for (const std::string* text : {&run.r.out, &run.r.err, &run.result})
+            EXPECT_EQ(text->find("past the earthquake tables"), std::string::npos);
     }
 }
 
