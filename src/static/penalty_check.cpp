@@ -12,24 +12,24 @@
 // element's h . eps below 0, at its centre, weighted by its area) as a share
 // of its strain rate.
 //
-// Two shares, after a sweep of the penalty from far too small to far too
-// large over clay and frictional slopes and cuts, footings with and without
-// weight, with ground water, fine and coarse meshes and the deformation
-// variants (the closing figures are in the notes of the change):
+// Two shares, set on a sweep of the penalty from far too small to far too
+// large (155 runs: clay and frictional slopes and vertical cuts, footings
+// with and without weight, ground water, coarse and fine meshes, both
+// deformation variants):
 // - slope stability normalises the power of every load, the weight
 //   included. Ground that compresses under that weight where it does not
 //   shear takes power from the loads and hands it to the penalty without
 //   moving the factor (a mesh losing 37 % of its strain rate in volume gave
 //   the factor to 0.07 %); what lowers it is volume lost where the soil
 //   shears. The measure weights each element's loss by its strain rate:
-//   sum A n v- / sum A n^2 (n the strain-rate norm, v- the loss rate). Above
-//   0.1 the factor was 1 % to 90 % low, below it within 0.6 %, and within
-//   0.1 % below 0.05.
+//   sum A n v- / sum A n^2 (A the element's area, n its strain-rate norm, v-
+//   its rate of volume loss). Above 0.1 the factor was 0.44 % to 100 % low;
+//   below 0.1 it was within 0.63 %, below 0.02 within 0.05 %.
 // - bearing capacity normalises Load 1 alone. Ground that loses volume under
 //   the footing, or under a weight the factor does not scale, lets Load 1
 //   settle without shearing the soil, so volume lost anywhere counts: sum
-//   A v- / sum A n. Above 0.3 the factor was 0.35 % to 90 % low, below it
-//   within 0.85 %, and within 0.1 % below 0.16.
+//   A v- / sum A n. Above 0.3 the factor was 0.35 % to 150 % low; below 0.3
+//   it was within 0.84 %, below 0.1 within 0.13 %.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
