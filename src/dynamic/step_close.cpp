@@ -11,6 +11,7 @@
 #include "core/stop.hpp"
 #include "dynamic/dynamic_analysis.hpp"
 #include "dynamic/dynamic_water.hpp"
+#include "dynamic/step_count.hpp"
 #include "dynamic/step_listing.hpp"
 #include "dynamic/strain_softening.hpp"
 #include "material/centre_state.hpp"
@@ -421,8 +422,10 @@ void WRITE_DYNAMIC_STEP(const Model& m, RunState& rs, DeformationSystem& sys, co
         st.at(k) = st.accel(k);
         st.vt(k) = rs.vel(k);
     }
-    if (listed_step(rs, st)) write_listed_step(m, rs, loads, st, c, units);
+    const bool listed = listed_step(rs, st);
+    if (listed) write_listed_step(m, rs, loads, st, c, units);
     write_step_files(m, rs, st, c, units);
+    check_output_reach(m, rs, st, listed, units);
 }
 
 }  // namespace geo
