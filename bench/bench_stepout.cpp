@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "loads/loads.hpp"
 #include "model/model.hpp"
@@ -100,7 +101,7 @@ int main(int argc, char** argv) {
     rec::Units units;
     units.open(iout, "result.d", rec::Status::Replace);
     std::FILE* console = std::fopen("console.txt", "wb");
-    units.console().attach(console);
+    units.console().attach(fileno(console));
 
     std::printf("bench_stepout: npm %d, nem %d, neq %d\n", m.c.npm, m.c.nem, m.c.neq);
     double t = now();
@@ -118,7 +119,7 @@ int main(int argc, char** argv) {
         if (k == 2) rss_early = peak_rss_mb();
         std::printf("  step %d: %.3f s\n", k, dt);
     }
-    units.console().attach(stdout);
+    units.console().attach(STDOUT_FILENO);
     std::fclose(console);
     std::printf("  mean per step %.3f s; peak memory %.0f MB after 2 steps, %.0f MB after %d\n", total / steps,
                 rss_early, peak_rss_mb(), steps);

@@ -91,8 +91,8 @@ struct Motion {
 // Wilson point, k(t0) (1 - theta) + k(t1) theta from the coefficients of the
 // step's start t0 and end t1, the records belonging to the times 0, 0.1,
 // 0.2 ("Time change") and linear between them. The tables hold three
-// records and the run takes five steps: the last record holds from the end
-// of step 3 on, with one warning. A record written without a decimal point
+// records (nstep = 3) and the run takes five steps: the last record holds
+// from its time, 0.2, on, with one warning at the set-up. A record written without a decimal point
 // has ten implied decimals. With a small "Allow dis max value" some steps are
 // cut and repeated with a tenth of the time step: they read the coefficients
 // of the time they cover.
@@ -162,16 +162,22 @@ TEST(DynamicLoads, SeismicCoefficientsAtTheWilsonPoint) {
         const auto [px, py] = last_profile_xy(run.dir.read("Coordinates_xy.prof"), 4, 4);
         EXPECT_NEAR(px, 1.0 + x.u, 2e-5);
         EXPECT_NEAR(py, 1.0 + y.u, 2e-5);
-        // The run past the tables warns once, on the console and in
-        // "result.d"; the cut run stays within them.
+        // Five steps on a table of three records (nstep = 3) hold the third
+        // record from its time on: said once, at the set-up, on standard
+        // error and in "result.d" (not again when a step reaches past the
+        // table); the cut run ends within the table and says nothing.
         const std::string warning =
-            " Warning: time step 3 reaches past the earthquake tables (3 records, one per \"Time change\", in "
-            "\"kh.dat\" and \"kv.dat\"); the last records hold from here on";
-        for (const std::string* text : {&run.r.out, &run.result}) {
-            const auto all = lines_of(*text);
-            EXPECT_EQ(std::count(all.begin(), all.end(), warning), dismax > 1.0 ? 1 : 0);
-            EXPECT_EQ(text->find("past the earthquake tables") == std::string::npos, dismax < 1.0);
-        }
+            "warning: \"kh.dat\" and \"kv.dat\" (earthquake tables): 3 records read from each, one per time step "
+            "as nstep = 3 (header record 5, columns 6-15) counts them, but \"End time\" (0.45) / \"Time change\" "
+            "(0.1) plan 5 steps, which read 6 records (each step also reads the record of its end): the "
+            "coefficients of record 3 (kh = 4, kv = 0.5) hold from its time, t = 0.2, to the end of the run; the "
+            "files hold no more records. Give 6 records in each file and nstep = 6";
+        const auto err = lines_of(run.r.err);
+        const auto listing = lines_of(run.result);
+        EXPECT_EQ(std::count(err.begin(), err.end(), warning), dismax > 1.0 ? 1 : 0) << run.r.err;
+        EXPECT_EQ(std::count(listing.begin(), listing.end(), " " + warning), dismax > 1.0 ? 1 : 0);
+        for (const std::string* text : {&run.r.out, &run.r.err, &run.result})
+            EXPECT_EQ(text->find("past the earthquake tables"), std::string::npos);
     }
 }
 
@@ -327,6 +333,137 @@ TEST(DynamicLoads, PulseSlidesTheBlockAlikeWithAndWithoutCuts) {
     EXPECT_NEAR(slide[1], slide[0], 0.02 * std::abs(slide[0]));
     for (const double u : slide) EXPECT_NEAR(u, newmark, 0.02 * std::abs(newmark));
     EXPECT_NEAR(newmark, -0.24, 0.001);
+}
+
+// Newmark's rigid block under the coefficients k(t) (linear between the
+// records of the times 0, 0.1, 0.2 ..., the last record holding after its
+// time) with the yield acceleration ay: the slide at the time `end`,
+// integrated in fine steps.
+double newmark_slide(const std::vector<double>& kh, double ay, double end) {
+    auto k = [&](double t) {
+        const double p = t / 0.1;
+        const std::size_t i = static_cast<std::size_t>(p);
+        if (i + 1 >= kh.size()) return kh.back();
+        return kh[i] + (p - static_cast<double>(i)) * (kh[i + 1] - kh[i]);
+    };
+    double v = 0.0, u = 0.0;
+    const double h = 1e-5;
+    for (double t = 0.0; t < end; t += h) {
+        const double a = -(k(t + h / 2.0) - ay);
+        if (v < 0.0 || a < 0.0) v = std::min(0.0, v + a * h);
+        u += v * h;
+    }
+    return u;
+}
+
+// The pulse of the test above, whose files hold 20 records, read with
+// nstep = 4 while "End time" plans 15 steps: only four records are read,
+// and the fourth, the pulse's 1.5, holds from its time 0.3 to the end, so
+// the block slides on under 1.5 - ay = 1 to t = 1.5, as Newmark's block
+// under that held table does: 10 x 0.1^3 / 6 + 0.05 x 1.4 + 1.4^2 / 2 =
+// 1.0517 (the ramp to 0.1 s, then 1.4 s at 1) instead of 0.24. Said on standard
+// error and in "result.d": the records read, the one that holds, from when,
+// and the 16 records of each file that are not read. The output steps 5, 10
+// and 15 lie beyond nstep but not beyond the run, which goes by time: they
+// are listed, and no warning says otherwise.
+TEST(DynamicLoads, EarthquakeTablesCutShortByNstepAreWarned) {
+    const double ay = 0.5;
+    std::vector<double> kh(20, 0.0);
+    kh[0] = ay;
+    for (int i = 1; i <= 4; ++i) kh[static_cast<std::size_t>(i)] = 1.5;
+    Block b = layered_block();
+    b.icon[3] = 1;
+    b.icon[11] = 1;
+    b.icon[12] = 1;
+    b.wtheta = 1.0;
+    b.etime = 1.45;
+    b.nstep = 4;
+    b.outsteps = {5, 10, 15};
+    BlockRun run;
+    run_block(run, b, table(kh), table(std::vector<double>(20, 0.0)));
+    ASSERT_EQ(run.r.status, 0) << run.r.err << run.result;
+    const std::string warning =
+        "warning: \"kh.dat\" and \"kv.dat\" (earthquake tables): 4 records read from each, one per time step as "
+        "nstep = 4 (header record 5, columns 6-15) counts them, but \"End time\" (1.45) / \"Time change\" (0.1) "
+        "plan 15 steps, which read 16 records (each step also reads the record of its end): the coefficients of "
+        "record 4 (kh = 1.5, kv = 0) hold from its time, t = 0.3, to the end of the run; the files hold 16 "
+        "(\"kh.dat\") and 16 (\"kv.dat\") records after them, which are not read. Give 16 records in each file "
+        "and nstep = 16";
+    EXPECT_EQ(lines_of(run.r.err), std::vector<std::string>{warning});
+    const auto listing = lines_of(run.result);
+    EXPECT_EQ(std::count(listing.begin(), listing.end(), " " + warning), 1);
+    // Step 1 is not listed: the history file has no header.
+    const auto rows = rows_after_header("\n" + run.dir.read("file_node 008.dat"));
+    ASSERT_EQ(rows.size(), 3u);
+    const double held = newmark_slide(std::vector<double>(kh.begin(), kh.begin() + 4), ay, 1.5);
+    EXPECT_NEAR(held, -(10.0 * 0.001 / 6.0 + 0.05 * 1.4 + 0.5 * 1.4 * 1.4), 1e-4);
+    for (std::size_t k = 0; k < 3; ++k) {
+        const double t = 0.5 * static_cast<double>(k + 1);
+        EXPECT_NEAR(rows[k][1], t, 1e-9);
+        EXPECT_NEAR(rows[k][4], newmark_slide(std::vector<double>(kh.begin(), kh.begin() + 4), ay, t),
+                    0.02 * std::abs(held));
+    }
+}
+
+// The output steps are step numbers, and a step cut to a shorter "Time
+// change" takes a step number like any other: the pulse run with every
+// planned step listed (1 to 15, "End time" 1.45) and a small "Allow dis max
+// value" lists its fifteenth step well before 1.5 and goes on to "End time"
+// with nothing more listed. Said once, on standard error and in "result.d",
+// with the time the listed output ends at, which is that of the last
+// history row. Without cuts the list reaches the end; a list that ends
+// early by the model's choice, without cuts, says nothing.
+TEST(DynamicLoads, CutStepsThatOutlastTheOutputListAreWarned) {
+    struct Case {
+        double dismax;
+        int listed;  // output steps 1 .. listed
+        bool warned;
+    };
+    const Case cases[] = {{0.02, 15, true}, {100.0, 15, false}, {100.0, 5, false}};
+    std::vector<double> kh(20, 0.0);
+    kh[0] = 0.5;
+    for (int i = 1; i <= 4; ++i) kh[static_cast<std::size_t>(i)] = 1.5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dismax);
+        Block b = layered_block();
+        b.icon[3] = 1;
+        b.icon[11] = 1;
+        b.icon[12] = 1;
+        b.wtheta = 1.0;
+        b.dismax = c.dismax;
+        b.etime = 1.45;
+        b.nstep = 20;
+        b.outsteps.clear();
+        for (int k = 1; k <= c.listed; ++k) b.outsteps.push_back(k);
+        BlockRun run;
+        run_block(run, b, table(kh), table(std::vector<double>(20, 0.0)));
+        ASSERT_EQ(run.r.status, 0) << run.r.err << run.result;
+        const auto rows = rows_after_header(run.dir.read("file_node 008.dat"));
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.listed));
+        const double last = rows.back()[1];
+        const auto err = lines_of(run.r.err);
+        if (!c.warned) {
+            EXPECT_TRUE(err.empty()) << run.r.err;
+            EXPECT_NEAR(last, 0.1 * c.listed, 1e-9);
+            continue;
+        }
+        EXPECT_LT(last, 1.0);
+        ASSERT_EQ(err.size(), 1u) << run.r.err;
+        const std::string& w = err[0];
+        const std::string head = "warning: the output-step list ends at step 15 (its last entry, 15 in "
+                                 "\"2dyouso.dat\", record 21), which the run reached at t = ";
+        ASSERT_EQ(w.rfind(head, 0), 0u) << w;
+        EXPECT_NEAR(std::strtod(w.c_str() + head.size(), nullptr), last, 1e-5) << w;
+        for (const char* part : {", not at the 1.5 that steps of \"Time change\" (0.1) reach: the time step was cut ",
+                                 "The run goes on to \"End time\" (1.45) with no step listed after t = ",
+                                 "List more output steps", "raise \"Allow dis max value\" (0.02)"})
+            EXPECT_NE(w.find(part), std::string::npos) << part << "\n" << w;
+        const auto listing = lines_of(run.result);
+        EXPECT_EQ(std::count(listing.begin(), listing.end(), " " + w), 1);
+        // The run itself went on to "End time".
+        const auto prof = lines_of(run.dir.read("Coordinates_xy.prof"));
+        EXPECT_GT(std::strtod(prof[prof.size() - 10].c_str(), nullptr), 1.45);
+    }
 }
 
 // A constant coefficient of three times the yield acceleration for 0.3 s,

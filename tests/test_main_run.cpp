@@ -2,10 +2,12 @@
 // header, conditions and parameters, the elapsed-time lines and the stops on
 // bad input.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <regex>
 #include <string>
@@ -251,6 +253,77 @@ TEST(MainRun, UnreachableOutputStepsAreWarned) {
         const std::string as_read = std::string(c.steps) == "E\n" ? "E        0\n" : c.steps;
         EXPECT_EQ(listing.substr(at + echo.size(), as_read.size()), as_read);
     }
+}
+
+// The program reads its model from the working directory: an argument (a
+// model file meant to be read, a help option) is refused before anything is
+// read or written, with a usage line, and the folder stays as it was.
+TEST(MainRun, ArgumentsAreRefusedBeforeAnythingIsReadOrWritten) {
+    struct Case {
+        const char* args;   // as the shell gets them
+        const char* given;  // as the message quotes them
+    };
+    const std::vector<Case> cases = {
+        {"mymodel.dat", "\"mymodel.dat\""},
+        {"--help", "\"--help\""},
+        {"'' -v", "\"\" \"-v\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        testutil::TempDir dir;
+        dir.write("2dyouso.dat", ModelText().text());
+        const int rc = testutil::run_in(dir, "'" FEM2D_EXE "' " + std::string(c.args) + " >out.txt 2>err.txt");
+        EXPECT_EQ(rc, 2);
+        EXPECT_EQ(dir.read("out.txt"), "");
+        const auto err = testutil::lines_of(dir.read("err.txt"));
+        ASSERT_EQ(err.size(), 2u) << dir.read("err.txt");
+        EXPECT_EQ(err[0], "fem2d takes no arguments (given: " + std::string(c.given) +
+                              "); nothing was read or written");
+        EXPECT_EQ(err[1].rfind("usage: fem2d ", 0), 0u) << err[1];
+        for (const char* w : {"\"2dyouso.dat\"", "folder", "README.md", "docs/model-file.md"})
+            EXPECT_NE(err[1].find(w), std::string::npos) << w;
+        std::vector<std::string> files;
+        for (const auto& e : testutil::fs::directory_iterator(dir.path)) files.push_back(e.path().filename());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{"2dyouso.dat", "err.txt", "out.txt"}));
+    }
+}
+
+// Standard input that is not a terminal is never read: in a batch loop
+// (`ls -d run* | while read d; do (cd "$d" && fem2d); done`) it holds the
+// loop's next lines, and a pipe that stays open (`sleep 8 | fem2d`) must not
+// hold the run. The run ends with the pipe still open and its line unread.
+TEST(MainRun, InputThatIsNotATerminalIsNeverRead) {
+    testutil::TempDir dir;
+    dir.write("2dyouso.dat", ModelText().text());
+    int in[2];
+    ASSERT_EQ(pipe(in), 0);
+    const std::string next = "run2\n";
+    ASSERT_EQ(write(in[1], next.data(), next.size()), static_cast<ssize_t>(next.size()));
+    const std::string out = (dir / "stdout.txt").string(), err = (dir / "stderr.txt").string();
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (chdir(dir.path.c_str()) != 0) _exit(125);
+        dup2(in[0], STDIN_FILENO);
+        close(in[0]);
+        close(in[1]);
+        if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(124);
+        execl(FEM2D_EXE, FEM2D_EXE, static_cast<char*>(nullptr));
+        _exit(126);
+    }
+    // The write end stays open here until the run has ended.
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << dir.read("stderr.txt");
+    EXPECT_NE(dir.read("stdout.txt").find("\x8C\x76\x8E\x5A"), std::string::npos);  // it ran to its end
+    ASSERT_EQ(fcntl(in[0], F_SETFL, O_NONBLOCK), 0);
+    char left[16] = {};
+    EXPECT_EQ(read(in[0], left, sizeof left), static_cast<ssize_t>(next.size()));
+    EXPECT_EQ(std::string(left), next);
+    close(in[0]);
+    close(in[1]);
 }
 
 TEST(MainRun, MissingModelFileNamesFileAndDirectory) {

@@ -2,8 +2,10 @@
 // full device through a link to /dev/full, a file-size limit with SIGXFSZ
 // ignored) stop the run at the first refused write with status 1 and a
 // message that names the file and the system's reason; the listing, when it
-// is not the failed file, ends with the same message. Values too wide for
-// their fields are reported once per file and quantity.
+// is not the failed file, ends with the same message. A console that cannot
+// be written does not stop the run: its files are written in full and the
+// status is 1. Values too wide for their fields are reported once per file
+// and quantity.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -11,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -81,19 +84,97 @@ TEST(WriteFailures, OutputThatCannotBeWrittenStopsNamingFileAndReason) {
     }
 }
 
-// The console is part of the output (iteration lines, step listings): a
-// standard output that cannot be written stops the run as a file does, and
-// the listing says why.
-TEST(WriteFailures, ConsoleOnAFullDevice) {
-    TempDir dir;
-    gen(dir, kBearing);
-    const int rc = testutil::run_in(dir, "'" FEM2D_EXE "' >/dev/full 2>stderr.txt");
-    EXPECT_EQ(rc, 1);
-    const std::string msg = "cannot write to the console (standard output): No space left on device";
-    EXPECT_EQ(dir.read("stderr.txt"), msg + "\n");
-    const auto listing = testutil::lines_of(dir.read("result.d"));
-    ASSERT_FALSE(listing.empty());
-    EXPECT_EQ(listing.back(), msg);
+namespace {
+
+// Every file of a run in `dir` but the console copies, by name; "result.d"
+// without its elapsed-time lines (a Shift-JIS text) and, when `note` is
+// given, with that line taken off its end.
+std::map<std::string, std::string> result_files(const TempDir& dir, const std::string& note = "") {
+    std::map<std::string, std::string> files;
+    for (const auto& e : testutil::fs::directory_iterator(dir.path)) {
+        const std::string name = e.path().filename();
+        if (name == "stdout.txt" || name == "stderr.txt" || name == "status.txt" || name == "head.txt") continue;
+        files[name] = dir.read(name);
+    }
+    std::string listing;
+    for (const std::string& l : testutil::lines_of(files["result.d"]))
+        if (l.find(kElapsed) == std::string::npos) listing += l + "\n";
+    if (!note.empty()) {
+        const std::string last = note + "\n";
+        EXPECT_GE(listing.size(), last.size());
+        EXPECT_EQ(listing.substr(listing.size() - last.size()), last) << "the listing ends with the note";
+        listing.resize(listing.size() - last.size());
+    }
+    files["result.d"] = listing;
+    return files;
+}
+
+}  // namespace
+
+// The console is progress and copies of the listing, not results: a console
+// that cannot be written (a pipe closed by its reader, `fem2d | head -3` or
+// a pager that was quit; a closed standard output; a full device) never cuts
+// a result file and never takes a result file's place. The run goes on
+// without it, writes every file as a run with a working console does, says
+// so on standard error (at once and at its end) and at the end of the
+// listing, and ends with status 1. A closed standard error or input changes
+// nothing: their text (here the warning of a coordinate too wide for its
+// field) is lost, never written into a result file.
+TEST(ConsoleFaults, AConsoleThatCannotBeWrittenNeverCutsOrTakesAResultFile) {
+    const std::string model = "--nx 3 --ny 2 --width 40000 --height 2 --layers 10000,0.3,18,30,10 --analysis 5 "
+                              "--steps 1000 --dt 0.0001 --output-every 1 --output-nodes 1 --output-elements 2";
+    TempDir ref;
+    gen(ref, model);
+    const auto r = testutil::run_program(ref);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_GT(r.out.size(), 200000u) << "the console must outgrow a pipe's buffer";
+    ASSERT_NE(r.err.find("too wide for its field"), std::string::npos) << r.err;
+    const auto want = result_files(ref);
+
+    struct Case {
+        const char* run;     // the shell's command with its redirections; FEM stands for the program
+        int status;
+        const char* reason;  // why the console cannot be written, or null
+    };
+    const std::vector<Case> cases = {
+        {"(FEM </dev/null 2>stderr.txt; echo $? >status.txt) | head -3 >head.txt", 1, "Broken pipe"},
+        {"FEM </dev/null >&- 2>stderr.txt; echo $? >status.txt", 1, "Bad file descriptor"},
+        {"FEM </dev/null >/dev/full 2>stderr.txt; echo $? >status.txt", 1, "No space left on device"},
+        {"FEM </dev/null >stdout.txt 2>&-; echo $? >status.txt", 0, nullptr},
+        {"FEM <&- >stdout.txt 2>stderr.txt; echo $? >status.txt", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.run);
+        TempDir dir;
+        gen(dir, model);
+        std::string cmd = c.run;
+        cmd.replace(cmd.find("FEM"), 3, "'" FEM2D_EXE "'");
+        ASSERT_EQ(std::system(("cd '" + dir.path.string() + "' && " + cmd).c_str()), 0);
+        EXPECT_EQ(dir.read("status.txt"), std::to_string(c.status) + "\n") << dir.read("stderr.txt");
+        std::string note;
+        if (c.reason) {
+            const std::string failed = "cannot write to the console (standard output): " + std::string(c.reason);
+            note = failed + "; the run went on without the console, and every result file is complete";
+            const std::string err = dir.read("stderr.txt");
+            EXPECT_NE(err.find(failed + "; the run goes on without the console and writes its result files in "
+                                        "full\n"),
+                      std::string::npos)
+                << err;
+            const auto lines = testutil::lines_of(err);
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.back(), note);
+        }
+        const auto got = result_files(dir, note);
+        EXPECT_EQ(got.size(), want.size());
+        for (const auto& [name, text] : want) {
+            const auto it = got.find(name);
+            ASSERT_NE(it, got.end()) << name;
+            EXPECT_TRUE(it->second == text) << name << " differs from that of a run with a working console";
+        }
+        if (dir.exists("head.txt")) {
+            EXPECT_EQ(dir.read("head.txt"), "VARNOK Start\nVARNOK End\nDynamic Analysis Start\n");
+        }
+    }
 }
 
 // Under a file-size limit, with SIGXFSZ ignored so that the write fails

@@ -118,6 +118,9 @@ TEST(RecordEngineWrite, UnopenedUnitGoesToDefaultFile) {
     EXPECT_EQ(dir.read("fort.13"), " seepage\n");
 }
 
+// A rewound file is rewritten in place: it keeps its old records until the
+// new ones are written out, and holds only the new ones then (a file of a
+// count is never empty on disk).
 TEST(RecordEngineWrite, RewindStartsTheFileAnew) {
     testutil::TempDir dir;
     {
@@ -127,8 +130,12 @@ TEST(RecordEngineWrite, RewindStartsTheFileAnew) {
         u[10].write(Layout("(A)"), {"old"});
         u[10].rewind();
         u[10].write(Layout("(A)"), {"new"});
+        EXPECT_EQ(dir.read("AVS2.inp"), "# AVS\nold\n");
+        u[10].flush();
+        EXPECT_EQ(dir.read("AVS2.inp"), "new\n");
+        u[10].write(Layout("(A)"), {"and more"});
     }
-    EXPECT_EQ(dir.read("AVS2.inp"), "new\n");
+    EXPECT_EQ(dir.read("AVS2.inp"), "new\nand more\n");
 }
 
 // A value that does not show in its field is reported once per file and

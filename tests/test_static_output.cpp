@@ -98,10 +98,10 @@ struct Out {
         std::filesystem::current_path(dir.path);
         units.open(iout, "result.d", rec::Status::Replace);
         console = std::fopen("console.txt", "wb");
-        units.console().attach(console);
+        units.console().attach(fileno(console));
     }
     ~Out() {
-        units.console().attach(stdout);
+        units.console().attach(STDOUT_FILENO);
         if (console) std::fclose(console);
         std::filesystem::current_path(old);
     }

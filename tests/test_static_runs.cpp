@@ -2,6 +2,7 @@
 // loads, the layout of its iteration lines, and the model input it rejects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -127,6 +128,73 @@ TEST(StaticRuns, VerticalCutSafetyFactor) {
     const double N = final_value(run.result, "Safety factor") * 20.0 * 10.0 / 80.0;
     EXPECT_GT(N, 3.772);
     EXPECT_LT(N, 1.06 * 3.78);
+}
+
+// A "Penalty" too small for the model lets the soil lose volume instead of
+// shearing, and the factor comes out below what the rigid-plastic upper
+// bound can give: a vertical cut in clay (gamma H / c at collapse 3.772 to
+// 3.786; gen_model's penalty 7.2e9) run with the bearing example's 1e5, and
+// a strip footing on weightless clay (Prandtl's (2 + pi) c; gen_model's
+// penalty 5e3) run with 1 k P L = 5. Each says so once, on standard error
+// and in "result.d", naming the penalty read, the volume lost and about the
+// penalty gen_model would write; with gen_model's penalty the factor is an
+// upper bound again and nothing is said.
+TEST(StaticRuns, PenaltyTooSmallForTheModelIsWarned) {
+    struct Case {
+        const char* args;
+        const char* heading;
+        double weak;
+        double bound;  // the exact factor lies above it
+        const char* loss;
+    };
+    const Case cases[] = {
+        {"--nx 30 --ny 5 --width 30 --height 5 --layers 100000,0.3,20,0,80 --gravity --slope 10,90,15 "
+         "--slope-rows 10 --analysis 4",
+         "Safety factor", 1e5, 3.772 * 80.0 / (20.0 * 10.0), "where the soil shears, the settled velocity field loses"},
+        {"--nx 20 --ny 10 --width 10 --height 5 --layers 100000,0.3,0,0,1 --surface-load 1 --load-from 0 "
+         "--load-to 1 --analysis 3",
+         "Load factor", 5.0, kPrandtl, "over the mesh, the settled velocity field loses"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heading);
+        for (const bool weak : {true, false}) {
+            ModelRun run;
+            gen(run.dir, c.args);
+            std::vector<std::string> L = lines_of(run.dir.read("2dyouso.dat"));
+            const double suits = std::strtod(L[kMain].substr(40, 10).c_str(), nullptr);
+            char field[16];
+            std::snprintf(field, sizeof field, "%10.3E", c.weak);
+            if (weak) put(L, kMain, 40, field);
+            run.dir.write("2dyouso.dat", join(L));
+            run.go();
+            ASSERT_EQ(run.r.status, 0) << run.r.err;
+            const double f = final_value(run.result, c.heading);
+            const auto err = lines_of(run.r.err);
+            if (!weak) {
+                EXPECT_GT(f, c.bound);
+                EXPECT_TRUE(err.empty()) << run.r.err;
+                EXPECT_EQ(run.result.find("\"Penalty\""), std::string::npos);
+                continue;
+            }
+            EXPECT_LT(f, 0.7 * c.bound);
+            ASSERT_EQ(err.size(), 1u) << run.r.err;
+            const std::string& w = err[0];
+            char value[32];
+            std::snprintf(value, sizeof value, "%g", c.weak);
+            EXPECT_EQ(w.rfind("warning: \"2dyouso.dat\", record 11 (MAIN PARAMETER): \"Penalty\" (columns 41-50) is " +
+                                  std::string(value) + ", too small for this model: " + c.loss,
+                              0),
+                      0u)
+                << w;
+            const std::size_t at = w.find("1e3 k P L = ");
+            ASSERT_NE(at, std::string::npos) << w;
+            const double suggested = std::strtod(w.c_str() + at + 12, nullptr);
+            EXPECT_GT(suggested, 0.5 * suits) << w;
+            EXPECT_LT(suggested, 2.0 * suits) << w;
+            const auto listing = lines_of(run.result);
+            EXPECT_EQ(std::count(listing.begin(), listing.end(), " " + w), 1);
+        }
+    }
 }
 
 // The iteration line: label by analysis and force kind, the first diff 0,

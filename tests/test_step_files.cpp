@@ -1,10 +1,18 @@
 // Step output files of the deformation analyses, byte for byte.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 #include <stdexcept>
 #include <vector>
 
@@ -364,7 +372,7 @@ TEST(StepFilesUnits, HeldConsoleWritesOnRelease) {
     ASSERT_NE(f, nullptr);
     {
         Units u;
-        u.console().attach(f);
+        u.console().attach(fileno(f));
         const geo::rec::Layout l("(I3)");
         u.console().write(l, {1});
         {
@@ -376,7 +384,81 @@ TEST(StepFilesUnits, HeldConsoleWritesOnRelease) {
         }
         std::fflush(f);
         EXPECT_EQ(d.dir.read("console.txt"), "  1\n  2\n  3\n");
-        u.console().attach(stdout);
+        u.console().attach(STDOUT_FILENO);
     }
     std::fclose(f);
+}
+
+namespace {
+
+std::atomic<int> g_signals{0};
+extern "C" void count_signal(int) { ++g_signals; }
+
+// The state letter of a thread of this process ('S': waiting in a system
+// call).
+char thread_state(pid_t tid) {
+    std::ifstream f("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string stat;
+    std::getline(f, stat);
+    const std::size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+}
+
+}  // namespace
+
+// A signal that is not a stop request, coming while the console's write
+// waits for a full pipe, fails that write with EINTR (the handler does not
+// ask for restarts): the write goes on where it was, and the reader gets
+// every byte once.
+TEST(StepFilesUnits, ConsoleWriteGoesOnAfterASignal) {
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    // Fill the pipe, so that the next write waits.
+    ASSERT_EQ(fcntl(p[1], F_SETFL, O_NONBLOCK), 0);
+    std::size_t filled = 0;
+    for (std::size_t size : {512, 1}) {
+        const std::string chunk(size, 'x');
+        for (ssize_t n; (n = write(p[1], chunk.data(), chunk.size())) > 0;) filled += static_cast<std::size_t>(n);
+    }
+    ASSERT_EQ(fcntl(p[1], F_SETFL, 0), 0);
+
+    struct sigaction sa {}, old {};
+    sa.sa_handler = count_signal;
+    sigemptyset(&sa.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR1, &sa, &old), 0);
+    g_signals = 0;
+
+    const pid_t writer_tid = static_cast<pid_t>(syscall(SYS_gettid));
+    const pthread_t writer = pthread_self();
+    std::string got;
+    std::thread reader([&] {
+        // Once the write waits: the signal, then (once the write waits
+        // again) everything the pipe gets.
+        while (thread_state(writer_tid) != 'S') std::this_thread::yield();
+        pthread_kill(writer, SIGUSR1);
+        while (g_signals == 0) std::this_thread::yield();
+        while (thread_state(writer_tid) != 'S') std::this_thread::yield();
+        std::vector<char> buf(1 << 16);
+        const std::size_t want = filled + std::string("after the signal\n").size();
+        while (got.size() < want) {
+            const ssize_t n = read(p[0], buf.data(), buf.size());
+            if (n <= 0) break;
+            got.append(buf.data(), static_cast<std::size_t>(n));
+        }
+    });
+    {
+        Units u;
+        u.console().attach(p[1]);
+        u.console().write(geo::rec::Layout("(A)"), {"after the signal"});
+        EXPECT_FALSE(u.console().failed()) << u.console().failure();
+        u.console().attach(STDOUT_FILENO);
+    }
+    reader.join();
+    sigaction(SIGUSR1, &old, nullptr);
+    close(p[0]);
+    close(p[1]);
+    EXPECT_EQ(g_signals, 1);
+    EXPECT_EQ(got.size(), filled + 17);
+    EXPECT_EQ(got.substr(filled), "after the signal\n");
+    EXPECT_EQ(got.find_first_not_of('x'), filled);
 }

@@ -66,6 +66,11 @@ Analysis and output file
   --out FILE           the model file (default 2dyouso.dat); the side files
                        of a model with seepage ("in_rain.dat", "inial_ph.dat",
                        "time_ph.dat") are written next to it
+  --tolerance T        "Non-linear converge", the convergence tolerance of
+                       every iteration: in per cent for the rigid-plastic
+                       factor iterations and the dynamic inner iterations
+                       (default 0.1), a plain ratio of the change of the
+                       heads for seepage (default 1e-4)
 
 Rigid-plastic analyses (3, -3, 4, -4)
   Bearing capacity needs Load 1 (--surface-load or --prescribed-velocity):
@@ -76,9 +81,6 @@ Rigid-plastic analyses (3, -3, 4, -4)
                        times k P L, k the largest strength, P the load the
                        iteration normalises, L the height of the ground; see
                        examples/bearing/README.md)
-  --tolerance T        "Non-linear converge", the convergence tolerance of
-                       the iterations, in per cent (default 0.1; seepage: a
-                       plain ratio of the change of the heads, default 1e-4)
   Relaxation weights ("Kasoku coefficient" for the velocities, "Safety factor
   rate" for the factor) and the strain-rate floor ("Norm of strain rate") are
   set by gen_model for the analysis and the soil: weights 0.5 for

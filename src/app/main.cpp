@@ -1,3 +1,3 @@
 #include "app/run.hpp"
 
-int main() { return geo::MAIN_PROGRAM(); }
+int main(int argc, char** argv) { return geo::MAIN_PROGRAM(argc, argv); }

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "app/folder_lock.hpp"
+#include "app/process_setup.hpp"
 #include "app/setup.hpp"
 #include "core/fp_mode.hpp"
 #include "core/interrupt.hpp"
@@ -67,16 +69,25 @@ void write_elapsed(rec::Unit& u, double seconds) {
     u.write(kTime, {seconds});
 }
 
-// Waits for the Enter key; returns at once when standard input is at its end.
-// At a terminal one prompt line says so (on standard error, where it shows
-// even when the console output goes to a file), so that a finished run does
-// not look hung.
+// Waits for the Enter key at a terminal, after one prompt line (on standard
+// error, where it shows even when the console output goes to a file), so
+// that a finished run does not look hung. Standard input that is not a
+// terminal is never read: in a batch loop (`ls -d run* | while read d; do
+// (cd "$d" && fem2d); done`) it holds the loop's next lines, and a pipe
+// that stays open (`sleep 8 | fem2d`) would hold the run.
 void pause_for_enter() {
-    std::fflush(stdout);
-    if (isatty(STDIN_FILENO)) std::fputs("Press Enter to finish.\n", stderr);
+    if (!isatty(STDIN_FILENO)) return;
+    std::fputs("Press Enter to finish.\n", stderr);
     int ch;
     while ((ch = std::getchar()) != EOF && ch != '\n') {
     }
+}
+
+// A console that could not be written (io/units.hpp) ends a finished run
+// with status 1: the line that says why, else empty.
+std::string lost_console_note(const rec::Unit& console) {
+    if (!console.failed()) return {};
+    return console.failure() + "; the run went on without the console, and every result file is complete";
 }
 
 // Hands the run to the static or the dynamic analysis (each starts its
@@ -88,7 +99,7 @@ void SELECT_NONLINEAR_ANALYSIS(const Model& m, RunState& rs, DeformationSystem& 
     else RUN_DYNAMIC_ANALYSIS(m, rs, sys, loads, units, water);
 }
 
-int run(rec::Units& units) {
+int run(rec::Units& units, FolderLock& lock) {
     // Subnormal results and inputs become zero.
     enable_flush_to_zero();
     (void)omp_get_thread_num();
@@ -158,7 +169,19 @@ int run(rec::Units& units) {
     if (t1 < t0) t1 += 86400.0;
     write_elapsed(units.console(), t1 - t0);
     write_elapsed(units[iout], t1 - t0);
+    const std::string lost = lost_console_note(units.console());
+    if (!lost.empty()) {
+        static const Layout kText("(A)");
+        units[iout].write(kText, {lost});
+    }
     units.close_all();
+    // Every file is written: the folder is free for the next run, also while
+    // this one waits for the Enter key.
+    lock.release();
+    if (!lost.empty()) {
+        std::fprintf(stderr, "%s\n", lost.c_str());
+        return 1;
+    }
     // Everything is written: a Ctrl-C at the pause simply ends the process.
     restore_default_signals();
     pause_for_enter();
@@ -196,12 +219,24 @@ int stop_run(rec::Units& units, const std::string& message, int status) {
 
 }  // namespace
 
-int MAIN_PROGRAM() {
+int MAIN_PROGRAM(int argc, const char* const* argv) {
+    if (const std::string refusal = argument_refusal(argc, argv); !refusal.empty()) {
+        std::fprintf(stderr, "%s\n", refusal.c_str());
+        return 2;
+    }
+    if (std::string reason; !hold_closed_standard_streams(reason)) {
+        std::fprintf(stderr, "%s\n", reason.c_str());
+        return 1;
+    }
+    // The lock outlives the units: it is let go only after the stop path
+    // has written out every file.
+    FolderLock lock;
     rec::Units units;
     int status = 0;
     install_interrupt_handlers();
     try {
-        status = run(units);
+        lock.acquire();
+        status = run(units, lock);
     } catch (const RunStop& s) {
         status = stop_run(units, s.what(), s.status());
     } catch (const std::bad_alloc&) {

@@ -34,11 +34,19 @@ namespace {
 // Entries of the output-step list that no step of the run reaches: a 0 (a
 // blank field reads as 0) can only stand first in an ascending list, and the
 // analyses take the list in order, so nothing after it is listed either;
-// entries above nstep lie beyond the last time step. Warnings: the run goes
-// on as the model asks.
-void warn_unreachable_output_steps(const rec::Unit& in, int nstep, const std::vector<int>& steps,
-                                   long first_record, long beyond_record, int beyond) {
-    if (!steps.empty() && steps.front() == 0)
+// entries beyond nstep, the time steps of the seepage analysis (the dynamic
+// analyses run by time, to "End time", and reach entries beyond nstep too).
+// Warnings: the run goes on as the model asks. Called once the analysis is
+// known; the list as read is the ascending run at its front (the zeros that
+// pad it to nstep entries follow).
+void warn_unreachable_output_steps(const Model& m, const rec::Unit& in) {
+    const std::vector<int>& padded = m.outstep.vec();
+    if (padded.empty()) return;
+    std::size_t read = 1;
+    while (read < padded.size() && padded[read] > padded[read - 1]) ++read;
+    const std::vector<int> steps(padded.begin(), padded.begin() + static_cast<long>(read));
+    const long first_record = m.places.output_steps;
+    if (steps.front() == 0)
         std::fprintf(stderr, "%s\n",
                      ("warning: " + record_message(in, first_record, "output-step list",
                                                    "output step 0 (columns 2-10; a blank field reads as 0): time "
@@ -46,17 +54,21 @@ void warn_unreachable_output_steps(const rec::Unit& in, int nstep, const std::ve
                                                    "no step of this run is listed (no step listing, history row or "
                                                    "step table of a listed step is written)"))
                          .c_str());
-    if (beyond > 0)
-        std::fprintf(stderr, "%s\n",
-                     ("warning: " +
-                      record_message(in, beyond_record, "output-step list",
-                                     "output step " + std::to_string(steps[steps.size() - static_cast<std::size_t>(beyond)]) +
-                                         " (columns 2-10)" +
-                                         (beyond > 1 ? " and the " + std::to_string(beyond - 1) + " after it lie"
-                                                     : " lies") +
-                                         " beyond the last time step, nstep = " + std::to_string(nstep) +
-                                         " (header record 5), and will not be listed"))
-                         .c_str());
+    // The dynamic analyses run to "End time" whatever nstep says, and list
+    // every entry their steps reach.
+    if (m.ctl.dynamic()) return;
+    std::size_t k = 0;
+    while (k < steps.size() && steps[k] <= m.c.nstep) ++k;
+    if (k == steps.size()) return;
+    const long beyond = static_cast<long>(steps.size() - k);
+    const std::string which = "output step " + std::to_string(steps[k]) + " (columns 2-10)" +
+                              (beyond > 1 ? " and the " + std::to_string(beyond - 1) + " after it lie" : " lies");
+    const std::string where = " beyond the last time step, nstep = " + std::to_string(m.c.nstep) +
+                              " (header record 5), and will not be listed";
+    std::fprintf(stderr, "%s\n",
+                 ("warning: " + record_message(in, first_record + static_cast<long>(k), "output-step list",
+                                               which + where))
+                     .c_str());
 }
 
 }  // namespace
@@ -75,14 +87,11 @@ void READ_OUTPUT_STEPS(Model& m, rec::Units& units) {
     in.set_context("the output-step list");
     ListWatch watch(in, "output-step list", m.c.nstep, "nstep");
     char flag = ' ';
-    long first_record = 0;     // the record of the list's first entry
-    long beyond_record = 0;    // the record of its first entry beyond nstep
-    int beyond = 0;            // entries beyond nstep
     do {
         int step = 0;
         watch.next_record();
         in.read(kRecord, {flag, step});
-        if (first_record == 0) first_record = in.record_no();
+        if (steps.empty()) m.places.output_steps = in.record_no();
         out.write(kRecord, {flag, step});
         watch.number(step, "step");
         if (step < 0)
@@ -94,11 +103,9 @@ void READ_OUTPUT_STEPS(Model& m, rec::Units& units) {
         if (!steps.empty() && step <= steps.back())
             bad_record(in, "output-step list", "output step " + std::to_string(step) + " does not follow " +
                         std::to_string(steps.back()) + "; the output steps must be in ascending order");
-        if (step > m.c.nstep && beyond++ == 0) beyond_record = in.record_no();
         steps.push_back(step);
     } while (flag != 'E');
     watch.end();
-    warn_unreachable_output_steps(in, m.c.nstep, steps, first_record, beyond_record, beyond);
 }
 
 void PREPARE_MODEL(Model& m, RunState& rs, LoadTables& loads, DeformationSystem& sys, rec::Units& units) {
@@ -106,6 +113,7 @@ void PREPARE_MODEL(Model& m, RunState& rs, LoadTables& loads, DeformationSystem&
     m.allocate_step_tables();
     check_solver_parameters(m.ctl, m.places.solver);
     check_analysis_conditions(m);
+    warn_unreachable_output_steps(m, units[inp]);
     NUMBER_EQUATIONS(m, units);
     check_free_nodes_are_held(m);
     READ_LOADS(m, loads, units);

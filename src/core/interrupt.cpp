@@ -36,14 +36,19 @@ void set_handler(int sig, void (*handler)(int), int flags) {
 
 void install_interrupt_handlers() {
     // SA_RESETHAND: the second signal takes the default action (ends the
-    // process at once). SA_RESTART: a write or read in progress is not
-    // failed by the signal.
+    // process at once). SA_RESTART: a read or write in progress is
+    // restarted where the system does that; a write to a pipe that waits
+    // for its reader may still fail with EINTR, which the console handles
+    // (io/units.hpp). SIGPIPE ignored: see above.
     for (int sig : {SIGINT, SIGTERM}) set_handler(sig, on_stop_signal, SA_RESETHAND | SA_RESTART);
+    set_handler(SIGPIPE, SIG_IGN, 0);
 }
 
 void restore_default_signals() {
     for (int sig : {SIGINT, SIGTERM}) set_handler(sig, SIG_DFL, 0);
 }
+
+bool stop_requested() { return g_pending_signal != 0; }
 
 void check_interrupt() {
     const int sig = g_pending_signal;

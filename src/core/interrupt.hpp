@@ -13,12 +13,18 @@
 // read from an input file. A run busy in one long factorization reaches its
 // next safe point when that ends; the handler is reset by its first call, so
 // a second Ctrl-C ends the process at once, without the buffered output (the
-// user's choice).
+// user's choice; "AVS.inp" and "AVS2.inp" are written out at every step, so
+// the count on disk always names whole blocks).
+//
+// SIGPIPE is ignored: a console whose reader has gone (`fem2d | head`, a
+// pager that was quit) fails its writes with EPIPE instead of killing the
+// process with its result files cut; the console then takes no more records
+// and the run goes on (io/units.hpp).
 #pragma once
 
 namespace geo {
 
-// Installs the handler for SIGINT and SIGTERM.
+// Installs the handler for SIGINT and SIGTERM and ignores SIGPIPE.
 void install_interrupt_handlers();
 // Gives the two signals their default action again (the process ends at
 // once): for the pause at the end of a run, when everything is written.
@@ -26,5 +32,7 @@ void restore_default_signals();
 // Stops the run (RunStop, status 128 + signal) when a signal has arrived
 // since the last call. Cheap enough for every record read.
 void check_interrupt();
+// Whether a stop has been requested and not yet taken (by check_interrupt).
+bool stop_requested();
 
 }  // namespace geo

@@ -11,6 +11,7 @@
 
 #include "core/stop.hpp"
 #include "dynamic/dynamic_analysis.hpp"
+#include "dynamic/step_count.hpp"
 #include "model/input_checks.hpp"
 
 namespace geo {
@@ -19,13 +20,6 @@ namespace {
 
 // The time a run of kCutStreak cut steps must cover, in "Time change"s.
 constexpr double kStreakTimeChanges = static_cast<double>(kCutStreak) / kCutsPerPlannedStep;
-
-// Steps the run takes to pass "End time" with uncut steps (the driver stops
-// after the first accepted step that ends beyond it).
-long planned_steps(const Model& m) {
-    if (!(m.p.dtime > 0.0) || !(m.p.etime >= 0.0)) return 1;
-    return static_cast<long>(std::floor(m.p.etime / m.p.dtime)) + 1;
-}
 
 std::string cause_text(const Model& m, const CutCause& c) {
     const std::string at = " at a time step of " + value_text(c.dtime) + ", cut to " + value_text(0.1 * c.dtime);
@@ -65,7 +59,7 @@ void CHECK_CUT_BOUND(const Model& m, DynamicState& st, rec::Units& units) {
         st.streak_time = st.time;
     }
     st.last_cut_step = st.istep;
-    const long planned = planned_steps(m);
+    const long planned = planned_steps(m.p);
     const int streak = st.istep - st.streak_step + 1;
     std::string why;
     if (st.cuts > kCutsPerPlannedStep * planned)

@@ -164,6 +164,9 @@ struct DynamicState {
     bool mass_current = false;      // sys.am holds M of the geometry and densities in force
     bool sz_warned = false;         // the "High order" fixed-point warning was given
     bool quake_warned = false;      // the warning of a time past the earthquake tables was given
+    int listed_last = 0;            // the last step listed so far (0: none)
+    double listed_time = 0.0;       // the time at its end
+    bool reach_warned = false;      // the warning of a run that outlasts its output list was given
     SettleTest settle{0.0};         // the settling rule of the inner loops, new for every attempt of a step
     Accelerator acc;                // the stages of the accelerated inner iteration
     std::vector<double> next;       // the accelerated iterate of the last inner iteration
@@ -245,7 +248,11 @@ void BUILD_FORCE_CONDITION(const Model& m, RunState& rs, const LoadTables& loads
 // The seismic coefficient table st.khkv (nstep rows: kh from "kh.dat", kv
 // from "kv.dat", one F20.10 record per time step in each file). A missing
 // file or one with fewer than nstep records stops the run naming the file
-// and the record.
+// and the record. nstep records are read whatever the files hold; when they
+// are fewer than the steps that "End time" / "Time change" plan need (one
+// more than the steps), a warning on standard error and in "result.d" names
+// the records read, the record that holds from its time on and the records
+// the files hold beyond.
 void READ_SEISMIC_TABLES(const Model& m, DynamicState& st, rec::Units& units);
 
 // st.seisf = M a: the consistent mass matrix `mass` of the pass (the trial
@@ -256,7 +263,7 @@ void READ_SEISMIC_TABLES(const Model& m, DynamicState& st, rec::Units& units);
 // change" (as read), linear in between, so an uncut run reads kh(s) and
 // kh(s + 1) at step s and a cut step the time it covers. Past the end of the
 // table the last record holds, with one warning line on the console and in
-// "result.d". The driver subtracts the force from the others.
+// "result.d" (none when the set-up warned of a short table). The driver subtracts the force from the others.
 void ASSEMBLE_SEISMIC_FORCE(const Model& m, const DeformationSystem& sys, const FArray1<double>& mass,
                             DynamicState& st, rec::Units& units);
 

@@ -7,6 +7,9 @@
 #include <string>
 
 #include "dynamic/dynamic_analysis.hpp"
+#include "dynamic/step_count.hpp"
+#include "io/user_warning.hpp"
+#include "model/input_checks.hpp"
 
 namespace geo {
 
@@ -45,6 +48,41 @@ Coefficients coefficients_at(const FArray2<double>& khkv, double t, double dt_in
     return {rec(i, 1) * (1.0 - f) + rec(i + 1, 1) * f, rec(i, 2) * (1.0 - f) + rec(i + 1, 2) * f};
 }
 
+// The record that holds past the end of the table, its values and the time
+// it belongs to, from which it holds.
+std::string held_record(const DynamicState& st) {
+    const long rows = st.khkv.size1();
+    return "the coefficients of record " + std::to_string(rows) + " (kh = " + value_text(st.khkv(rows, 1)) +
+           ", kv = " + value_text(st.khkv(rows, 2)) + ") hold from its time, t = " +
+           value_text(static_cast<double>(rows - 1) * st.dtime_in) + ", to the end of the run";
+}
+
+// The run reads the record of the end of its last step: the record after
+// the planned steps. A table cut short by nstep (which counts the records
+// read, whatever the files hold) gives the run the last record it read from
+// that record's time on: said once, at the set-up, with the records the
+// files still hold.
+void warn_short_tables(const Model& m, DynamicState& st, const rec::Unit& kh, const rec::Unit& kv,
+                       rec::Unit& out) {
+    const long rows = st.khkv.size1();
+    const long needed = planned_steps(m.p) + 1;
+    if (rows < 1 || rows >= needed) return;
+    st.quake_warned = true;
+    const long more_h = kh.unread_records(), more_v = kv.unread_records();
+    const std::string unread =
+        more_h + more_v > 0 ? "; the files hold " + std::to_string(more_h) + " (\"kh.dat\") and " +
+                                  std::to_string(more_v) + " (\"kv.dat\") records after them, which are not read"
+                            : "; the files hold no more records";
+    warn_user(out, "\"kh.dat\" and \"kv.dat\" (earthquake tables): " + std::to_string(rows) +
+                       " records read from each, one per time step as nstep = " + std::to_string(m.c.nstep) +
+                       " (header record 5, columns 6-15) counts them, but \"End time\" (" + value_text(m.p.etime) +
+                       ") / \"Time change\" (" + value_text(m.p.dtime) + ") plan " +
+                       std::to_string(needed - 1) + " steps, which read " + std::to_string(needed) +
+                       " records (each step also reads the record of its end): " + held_record(st) + unread +
+                       ". Give " + std::to_string(needed) + " records in each file and nstep = " +
+                       std::to_string(needed));
+}
+
 }  // namespace
 
 void READ_SEISMIC_TABLES(const Model& m, DynamicState& st, rec::Units& units) {
@@ -60,6 +98,7 @@ void READ_SEISMIC_TABLES(const Model& m, DynamicState& st, rec::Units& units) {
         kh.read(kRecord, {st.khkv(i, 1)});
         kv.read(kRecord, {st.khkv(i, 2)});
     }
+    warn_short_tables(m, st, kh, kv, units[iout]);
 }
 
 void ASSEMBLE_SEISMIC_FORCE(const Model& m, const DeformationSystem& sys, const FArray1<double>& mass,
@@ -78,6 +117,9 @@ void ASSEMBLE_SEISMIC_FORCE(const Model& m, const DeformationSystem& sys, const 
     bool past = false;
     const Coefficients c0 = coefficients_at(st.khkv, st.time, st.dtime_in, past);
     const Coefficients c1 = coefficients_at(st.khkv, st.time + st.dtime, st.dtime_in, past);
+    // A run that reaches past its tables by rounding or by the time grid of
+    // cut steps (a table short of the planned steps was reported at the
+    // set-up): one line on the console and in the listing.
     if (past && !st.quake_warned) {
         st.quake_warned = true;
         const std::string text = "Warning: time step " + std::to_string(st.istep) +

@@ -11,6 +11,7 @@
 #include "core/stop.hpp"
 #include "dynamic/dynamic_analysis.hpp"
 #include "dynamic/dynamic_water.hpp"
+#include "dynamic/step_count.hpp"
 #include "dynamic/step_listing.hpp"
 #include "dynamic/strain_softening.hpp"
 #include "material/centre_state.hpp"
@@ -368,8 +369,8 @@ void write_listed_step(const Model& m, const RunState& rs, const LoadTables& loa
     ++st.kout;
 }
 
-// Every accepted step: the water level (ground water), the profile,
-// "AVS2.inp" and the AVS block.
+// Every accepted step: the water level (ground water), the profile, the AVS
+// block and "AVS2.inp" counting it.
 void write_step_files(const Model& m, const RunState& rs, const DynamicState& st, const StepClose& c,
                       rec::Units& units) {
     const int npm = m.c.npm, nem = m.c.nem;
@@ -378,7 +379,6 @@ void write_step_files(const Model& m, const RunState& rs, const DynamicState& st
         stepout::write_water_line_row(units[stepout::kWaterLineUnit], st.istep, st.dtime, st.time,
                                       water_level_of_step(st.water->state, st.istep));
     stepout::write_profile_block(units[stepout::kProfileUnit], st.time, c.shown, npm);
-    stepout::rewrite_avs_count(*c.avs_count, st.istep + 1);
     std::vector<double> ev(stepout::kAvsElementValues * static_cast<std::size_t>(nem > 0 ? nem : 0), 0.0);
     for (int e = 1; e <= nem; ++e) {
         const CentreStress& cs = c.ce[static_cast<std::size_t>(e - 1)].cs;
@@ -395,6 +395,7 @@ void write_step_files(const Model& m, const RunState& rs, const DynamicState& st
         units[stepout::kAvsUnit],
         {st.istep + 1, c.shown, std::span<const double>(c.udof.data(), static_cast<std::size_t>(2 * npm)), ev}, npm,
         nem, m.ie);
+    stepout::count_avs_blocks(units[stepout::kAvsUnit], *c.avs_count, st.istep + 1);
 }
 
 }  // namespace
@@ -421,8 +422,10 @@ void WRITE_DYNAMIC_STEP(const Model& m, RunState& rs, DeformationSystem& sys, co
         st.at(k) = st.accel(k);
         st.vt(k) = rs.vel(k);
     }
-    if (listed_step(rs, st)) write_listed_step(m, rs, loads, st, c, units);
+    const bool listed = listed_step(rs, st);
+    if (listed) write_listed_step(m, rs, loads, st, c, units);
     write_step_files(m, rs, st, c, units);
+    check_output_reach(m, rs, st, listed, units);
 }
 
 }  // namespace geo

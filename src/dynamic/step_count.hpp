@@ -24,6 +24,12 @@
 
 namespace geo {
 
+// The time steps a dynamic run takes to pass "End time" when no step is
+// cut: floor("End time" / "Time change") + 1 (the run ends after the first
+// accepted step that ends beyond it). 1 for a "Time change" that is not
+// positive. Every cut step covers less time, so a run with cuts takes more.
+long planned_steps(const Params& p);
+
 // The output-step list after a trial-update cut at step `istep`, from the
 // list as it stood after the last accepted step (`old`, nstepa entries: an
 // ascending run of steps, then the zeros that end it): nstepa + 1 entries,
@@ -33,6 +39,18 @@ std::vector<int> output_steps_after_cut(const std::vector<int>& old, int nstepa,
 // A trial-update cut: nstep = nstepa + 1 and outstep rebuilt from the
 // step-start copy outstept, the same result however often one step is cut.
 void grow_step_count(RunState& rs, const DynamicState& st);
+
+// After every committed step (`listed`: it was a listed output step). The
+// output steps are step numbers, and a step cut to a shorter "Time change"
+// takes a step number like any other, so a run with cuts reaches its last
+// listed step early and goes on to "End time" with nothing more listed (a
+// trial-update cut shifts the list by a step, which makes up for it; the
+// other cuts do not). Once the run goes past its last listed step, warns,
+// once, on standard error and in "result.d", when the listed output ended
+// before the time the model's list was planned to reach (its last entry, or
+// the planned end of the run when that comes first), by more than half a
+// "Time change": the step and time it ended at, and what to do.
+void check_output_reach(const Model& m, const RunState& rs, DynamicState& st, bool listed, rec::Units& units);
 
 // A cut by the step close with ground water: nstep = nstepa + 1, and the
 // list as it stands (rebuilt by a trial-update cut of an earlier attempt, or

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include <unistd.h>
+
 #include "core/interrupt.hpp"
 #include "core/stop.hpp"
 #include "io/number_format.hpp"
@@ -141,7 +143,7 @@ Unit::~Unit() {
     // close_after_stop); a unit that still holds records here cannot report
     // a failure any more.
     drain();
-    if (out_ && own_out_) std::fclose(out_);
+    if (out_) std::fclose(out_);
 }
 
 bool Unit::open_read(const std::string& path) {
@@ -171,19 +173,27 @@ std::string Unit::line_end_note() const {
 }
 
 bool Unit::open_write(const std::string& path, bool truncate) {
-    if (out_ && own_out_) std::fclose(out_);
+    if (out_) std::fclose(out_);
     out_ = std::fopen(path.c_str(), truncate ? "wb" : "r+b");
     if (!out_ && !truncate) out_ = std::fopen(path.c_str(), "wb");
-    own_out_ = true;
     return out_ != nullptr;
 }
 
-void Unit::attach(std::FILE* f) {
-    out_ = f;
-    own_out_ = false;
+void Unit::attach(int fd) { fd_ = fd; }
+
+bool Unit::accepts() {
+    // A unit whose file refused a write takes no more records: the file
+    // stays as it was at the failure. The console is progress, not a
+    // result: a console that cannot be written, or that gave way to a stop
+    // request, drops its records and the run goes on (see drain_console).
+    if (is_console() && (dropped_ || !failure_.empty())) return false;
+    if (!failure_.empty()) raise_failure();
+    if (closed_) throw RunStop("internal error: a record written to \"" + name_ + "\" after its file was closed", 3);
+    return true;
 }
 
 void Unit::put_record(std::string_view rec) {
+    if (!accepts()) return;
     put_text(rec);
     obuf_.push_back('\n');
     ++records_;
@@ -191,6 +201,7 @@ void Unit::put_record(std::string_view rec) {
 }
 
 void Unit::put_formatted(std::string_view records) {
+    if (!accepts()) return;
     put_text(records);
     records_ += static_cast<long>(std::count(records.begin(), records.end(), '\n'));
     after_put();
@@ -203,11 +214,7 @@ void Unit::put_formatted(const std::string& records, const std::vector<FieldNote
 }
 
 void Unit::put_text(std::string_view text) {
-    // A unit whose file refused a write takes no more records: the file
-    // stays as it was at the failure.
-    if (!failure_.empty()) raise_failure();
-    if (closed_) throw RunStop("internal error: a record written to \"" + name_ + "\" after its file was closed", 3);
-    if (append_on_flush_ == 0 && !out_) {
+    if (!is_console() && append_on_flush_ == 0 && !out_) {
         // A unit opened "unknown" keeps its old contents until written; the
         // first record replaces them, as a sequential file does.
         if (!open_write(name_, true))
@@ -221,7 +228,7 @@ void Unit::after_put() {
         if (obuf_.size() >= append_on_flush_) flush();
         return;
     }
-    if ((!own_out_ && held_ == 0) || obuf_.size() >= kFlushSize) flush();
+    if ((is_console() && held_ == 0) || obuf_.size() >= kFlushSize) flush();
 }
 
 bool Unit::fail(int err) noexcept {
@@ -243,8 +250,47 @@ void Unit::raise_failure() {
     throw RunStop(failure_, 1);
 }
 
+bool Unit::drain_console() noexcept {
+    if (dropped_) {
+        obuf_.clear();
+        return true;
+    }
+    std::size_t done = 0;
+    while (done < obuf_.size()) {
+        const ssize_t n = ::write(fd_, obuf_.data() + done, obuf_.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            // A signal came while the write waited for a reader that does
+            // not read (a full pipe). A stop request ends the run at its
+            // next safe point: until then the console takes nothing more, so
+            // that the stop does not wait for that reader. Any other signal:
+            // the write goes on where it was.
+            if (stop_requested()) {
+                dropped_ = true;
+                obuf_.clear();
+                return true;
+            }
+            continue;
+        }
+        fail(n < 0 ? errno : EIO);
+        // Said at once, on standard error: the run goes on without its
+        // console, and the main program ends it with status 1 once every
+        // result file is written.
+        failure_reported_ = true;
+        std::fprintf(stderr, "%s; the run goes on without the console and writes its result files in full\n",
+                     failure_.c_str());
+        return false;
+    }
+    obuf_.clear();
+    return true;
+}
+
 bool Unit::drain() noexcept {
     if (!failure_.empty()) return false;
+    if (is_console()) return drain_console();
     if (append_on_flush_ != 0) {
         // A stream: the records are appended, and the file closed again.
         if (obuf_.empty()) return true;
@@ -261,17 +307,25 @@ bool Unit::drain() noexcept {
     }
     if (!out_) return true;
     errno = 0;
-    if (!obuf_.empty()) {
+    const bool records = !obuf_.empty();
+    if (records) {
         const bool ok = std::fwrite(obuf_.data(), 1, obuf_.size(), out_) == obuf_.size();
         if (!ok) return fail(errno);
         obuf_.clear();
     }
     if (std::fflush(out_) != 0) return fail(errno);
+    if (records && truncate_after_) {
+        // The first records after a rewind: what stood after them in the
+        // file goes.
+        truncate_after_ = false;
+        const long end = std::ftell(out_);
+        if (end < 0 || ::ftruncate(::fileno(out_), end) != 0) return fail(errno);
+    }
     return true;
 }
 
 void Unit::flush() {
-    if (!drain()) raise_failure();
+    if (!drain() && !is_console()) raise_failure();
 }
 
 void Unit::checkpoint() {
@@ -280,15 +334,19 @@ void Unit::checkpoint() {
 }
 
 void Unit::rewind() {
-    if (out_ && own_out_) {
+    if (out_) {
+        // The file is rewritten in place, not emptied first: the next records
+        // overwrite it from its start and the file is cut after them when
+        // they are written out. A file rewritten with records of the same
+        // length (the count of "AVS2.inp") is never empty or cut on disk,
+        // even when the process ends between two writes.
         flush();
         errno = 0;
-        const bool closed = std::fclose(out_) == 0;
-        out_ = nullptr;  // the next record starts the file anew
-        if (!closed) {
+        if (std::fseek(out_, 0, SEEK_SET) != 0) {
             fail(errno);
             raise_failure();
         }
+        truncate_after_ = true;
         return;
     }
     ipos_ = 0;
@@ -298,7 +356,7 @@ void Unit::rewind() {
 bool Unit::close_quietly() noexcept {
     if (closed_) return failure_.empty();
     bool ok = drain();
-    if (out_ && own_out_) {
+    if (out_) {
         errno = 0;
         const bool closed = std::fclose(out_) == 0;
         out_ = nullptr;
@@ -309,7 +367,7 @@ bool Unit::close_quietly() noexcept {
 }
 
 void Unit::close() {
-    if (!close_quietly()) raise_failure();
+    if (!close_quietly() && !is_console()) raise_failure();
 }
 
 void Unit::note_field(const FieldNote& note, long record) {
@@ -824,7 +882,7 @@ void Unit::read(const Layout& layout, std::initializer_list<Ref> refs) {
 
 // ---------------------------------------------------------------- units
 
-Units::Units() : console_(std::make_unique<Unit>(-1, "console")) { console_->attach(stdout); }
+Units::Units() : console_(std::make_unique<Unit>(-1, "console")) { console_->attach(STDOUT_FILENO); }
 
 Units::~Units() { close_after_stop(); }
 
@@ -910,7 +968,7 @@ void Units::close_all() {
     flush_all();
     Unit* first = nullptr;
     each([&first](Unit& u) {
-        if (!u.close_quietly() && !first) first = &u;
+        if (!u.close_quietly() && !u.is_console() && !first) first = &u;
     });
     if (first) first->raise_failure();
 }

@@ -11,9 +11,19 @@
 // (Units::close_after_stop) then writes out and closes every other file
 // without throwing and returns the failures of files that had not been
 // reported yet, so that a failing flush during the stop neither loops nor
-// hides the first error. The console (standard output) is checked the same
-// way: its lines (progress, iteration lines, step listings) are part of a
-// run's output, so a console that cannot be written stops the run too.
+// hides the first error.
+//
+// The console (standard output) is written with write(2) at every record
+// (unless held, HoldFlush), and is checked too, but its records are progress
+// and copies of what the listing holds, not results: a console that cannot
+// be written (a pipe whose reader has gone, a closed or full standard output)
+// says so once on standard error and takes no more records, and the run goes
+// on and writes its result files in full; the main program then ends it with
+// status 1 (Unit::failed). A write that a signal interrupts goes on where it
+// was, except when the signal asked the run to stop: then the console takes
+// no more records and the run stops at its next safe point, as the stop
+// request says (core/interrupt.hpp), however long the reader leaves the pipe
+// full.
 //
 // A value that does not show as a number in its field of a file is reported
 // on standard error once per file and field, naming the record and the
@@ -134,13 +144,18 @@ public:
     void put_formatted(std::string_view records);
     void put_formatted(const std::string& records, const std::vector<FieldNote>& notes);
     // Writes the pending records to the file. A write the system refuses
-    // stops the run (status 1), now or at any later write of this unit.
+    // stops the run (status 1), now or at any later write of this unit
+    // (the console: see above).
     void flush();
     // A safe point of a long analysis (an iteration line, a step close):
     // the unit's records go to its file, and a stop requested by SIGINT or
     // SIGTERM takes effect here (core/interrupt.hpp), with every file of the
     // run whole up to this point.
     void checkpoint();
+    // The next record starts the file again (or the reading from its first
+    // record). An output file is rewritten in place: it keeps its old
+    // records until the new ones are written out (flush), and is cut after
+    // the new ones then.
     void rewind();
     // While held (see HoldFlush), records of a console-like unit collect in
     // its buffer instead of being flushed one by one. The release writes
@@ -155,6 +170,9 @@ public:
     void close();
     // Whether a write or close of this unit has failed.
     bool failed() const { return !failure_.empty(); }
+    // The message of that failure ("cannot write ...: reason"), else empty.
+    const std::string& failure() const { return failure_; }
+    bool is_console() const { return number_ < 0; }
 
     // ---- reading ----
     // Reads one record (more when the layout has "/" or reverts) into refs.
@@ -196,18 +214,22 @@ public:
     // Internal: the opening machinery.
     bool open_read(const std::string& path);
     bool open_write(const std::string& path, bool truncate);
-    void attach(std::FILE* f);  // console
+    void attach(int fd);  // console: the file descriptor it writes to
     // Holds no file open between flushes: each flush appends the pending
     // records to the file and closes it again (see open_stream).
     void append_on_flush(std::size_t threshold) { append_on_flush_ = threshold; }
 
 private:
+    // Whether a record is taken; a unit whose file failed stops the run
+    // here (the console drops the record).
+    bool accepts();
     void put_record(std::string_view rec);
     void put_text(std::string_view text);
     void after_put();
     // The pending records to the file; false when the system refuses them
     // (the failure is kept in failure_ and the records are dropped).
     bool drain() noexcept;
+    bool drain_console() noexcept;
     // Writes out and closes without throwing; false on failure.
     bool close_quietly() noexcept;
     bool fail(int err) noexcept;
@@ -226,7 +248,9 @@ private:
     long note_first_ = 0, note_last_ = 0;  // 0: open to the end
     // output side
     std::FILE* out_ = nullptr;
-    bool own_out_ = false;
+    int fd_ = -1;                 // the console's file descriptor
+    bool dropped_ = false;        // the console gave way to a stop request
+    bool truncate_after_ = false;  // rewound: cut the file after the next records
     std::size_t append_on_flush_ = 0;  // 0: the file stays open
     int held_ = 0;
     std::string obuf_;

@@ -30,19 +30,22 @@ void plastic_part(double d, double D[3][3]) {
 
 }  // namespace
 
-void CALC_PLASTIC_D_DRUCKER_PRAGER(const PlasticInputs& in, int e, double ebar, const double eps[3], int mode,
-                                   double D[3][3]) {
+namespace {
+
+// Drucker-Prager alpha and k of element e, divided by the strength divisor.
+// Without strength down alpha is always that of the plastic potential; the
+// flow rule and water choose k. A material whose two alphas are equal takes
+// the k of its yield function under the non-associated rule. With strength
+// down the pair comes from the per-element arrays of the yield function or
+// of the potential.
+void drucker_prager_strength(const PlasticInputs& in, int e, double& alpha, double& k) {
     const Model& m = in.m;
     const RunState& rs = in.rs;
     const Controls& ctl = m.ctl;
     const int mat = m.ie(e, 5);
     const double F = strength_divisor(m.ctl, in.factor);
-    // Strength source: without strength down alpha is always that of the
-    // plastic potential; the flow rule and water choose k. A material whose
-    // two alphas are equal takes the k of its yield function under the
-    // non-associated rule. With strength down the pair comes from the
-    // per-element arrays of the yield function or of the potential.
-    double alpha = 0.0, k = 0.0;
+    alpha = 0.0;
+    k = 0.0;
     if (!ctl.strength_down()) {
         alpha = m.phid(mat);
         const bool same = m.phi(mat) == m.phid(mat);
@@ -62,41 +65,88 @@ void CALC_PLASTIC_D_DRUCKER_PRAGER(const PlasticInputs& in, int e, double ebar, 
     }
     alpha /= F;
     k /= F;
+}
+
+// Drucker-Prager: the gradient h of the volume-change condition
+// ex + ey = 3 alpha ebar / g, g = sqrt(3 alpha^2 + 1/2).
+void drucker_prager_gradient(double alpha, double g, double ebar, const double eps[3], double h[3]) {
+    const double b = 3.0 * alpha / (g * ebar);
+    h[0] = 1.0 - b * eps[0];
+    h[1] = 1.0 - b * eps[1];
+    h[2] = -0.5 * b * eps[2];
+}
+
+// "High order" (a I1 + J2^n = b): a and b divided by the strength divisor,
+// aI (a times the first invariant on the yield surface at the element's
+// current J2), r = b - aI and s = sqrt(3 a^2 + 2 n^2 r^(2 - 1/n)).
+struct HighOrderTerms {
+    double a, aI, r, s;
+};
+HighOrderTerms high_order_terms(const PlasticInputs& in, int e) {
+    const Model& m = in.m;
+    const int mat = m.ie(e, 5);
+    const double F = strength_divisor(m.ctl, in.factor);
+    HighOrderTerms t;
+    t.a = m.phi(mat) / F;
+    const double b = m.chi(mat) / F;
+    const double n = m.p.hon;
+    const double J = in.rs.sj2(e);
+    t.aI = 0.0;
+    if (t.a != 0.0) {
+        const double i1 = (b - std::pow(J, n)) / t.a;
+        t.aI = t.a * i1;
+    }
+    t.r = b - t.aI;
+    t.s = std::sqrt(3.0 * (t.a * t.a) + 2.0 * (n * n) * std::pow(t.r, 2.0 - 1.0 / n));
+    return t;
+}
+
+// "High order": the gradient of the volume-change condition.
+void high_order_gradient(const HighOrderTerms& t, double ebar, const double eps[3], double h[3]) {
+    const double c = t.a != 0.0 ? 3.0 * t.a / (t.s * ebar) : 0.0;
+    h[0] = 1.0 - c * eps[0];
+    h[1] = 1.0 - c * eps[1];
+    h[2] = -0.5 * c * eps[2];
+}
+
+}  // namespace
+
+void CALC_PLASTIC_D_DRUCKER_PRAGER(const PlasticInputs& in, int e, double ebar, const double eps[3], int mode,
+                                   double D[3][3]) {
+    double alpha, k;
+    drucker_prager_strength(in, e, alpha, k);
     const double g = std::sqrt(3.0 * (alpha * alpha) + 0.5);
     if (mode == 1) {
         plastic_part(k / (g * ebar), D);
     } else if (mode == 2) {
-        const double b = 3.0 * alpha / (g * ebar);
-        const double h[3] = {1.0 - b * eps[0], 1.0 - b * eps[1], -0.5 * b * eps[2]};
-        penalty_part(m.p.penalty, h, D);
+        double h[3];
+        drucker_prager_gradient(alpha, g, ebar, eps, h);
+        penalty_part(in.m.p.penalty, h, D);
     }
 }
 
 void CALC_PLASTIC_D_HIGH_ORDER(const PlasticInputs& in, int e, double ebar, const double eps[3], int mode,
                                double D[3][3]) {
-    const Model& m = in.m;
-    const RunState& rs = in.rs;
-    const int mat = m.ie(e, 5);
-    const double F = strength_divisor(m.ctl, in.factor);
-    const double a = m.phi(mat) / F, b = m.chi(mat) / F;
-    const double n = m.p.hon;
-    const double J = rs.sj2(e);
-    // aI: a times the first invariant on the yield surface at the element's
-    // current J2.
-    double aI = 0.0;
-    if (a != 0.0) {
-        const double i1 = (b - std::pow(J, n)) / a;
-        aI = a * i1;
-    }
-    const double r = b - aI;
-    const double s = std::sqrt(3.0 * (a * a) + 2.0 * (n * n) * std::pow(r, 2.0 - 1.0 / n));
+    const HighOrderTerms t = high_order_terms(in, e);
     if (mode == 1) {
-        plastic_part((aI + 2.0 * n * r) / (s * ebar), D);
+        plastic_part((t.aI + 2.0 * in.m.p.hon * t.r) / (t.s * ebar), D);
     } else if (mode == 2) {
-        const double c = a != 0.0 ? 3.0 * a / (s * ebar) : 0.0;
-        const double h[3] = {1.0 - c * eps[0], 1.0 - c * eps[1], -0.5 * c * eps[2]};
-        penalty_part(m.p.penalty, h, D);
+        double h[3];
+        high_order_gradient(t, ebar, eps, h);
+        penalty_part(in.m.p.penalty, h, D);
     }
+}
+
+double plastic_volume_change(const PlasticInputs& in, int e, double ebar, const double eps[3]) {
+    double h[3] = {0.0, 0.0, 0.0};
+    if (in.m.ctl.drucker_prager()) {
+        double alpha, k;
+        drucker_prager_strength(in, e, alpha, k);
+        drucker_prager_gradient(alpha, std::sqrt(3.0 * (alpha * alpha) + 0.5), ebar, eps, h);
+    } else if (in.m.ctl.high_order()) {
+        high_order_gradient(high_order_terms(in, e), ebar, eps, h);
+    }
+    return h[0] * eps[0] + h[1] * eps[1] + h[2] * eps[2];
 }
 
 namespace {

@@ -52,6 +52,14 @@ void CALC_PLASTIC_D_DRUCKER_PRAGER(const PlasticInputs& in, int e, double ebar, 
 void CALC_PLASTIC_D_HIGH_ORDER(const PlasticInputs& in, int e, double ebar, const double eps[3], int mode,
                                double D[3][3]);
 
+// The plastic volume-change condition of element e at a strain rate: h . eps,
+// h the gradient of the penalty part (for Drucker-Prager
+// ex + ey - 3 alpha ebar' ^2 / (g ebar), ebar' the unfloored norm). 0 when
+// the point changes volume as its plastic potential asks (associated
+// Drucker-Prager flow dilates with friction, keeps its volume without);
+// below 0 when it loses volume against it, which the penalty resists.
+double plastic_volume_change(const PlasticInputs& in, int e, double ebar, const double eps[3]);
+
 // D1 + D2 of one strain rate (both modes from the same eps and ebar).
 void plastic_d_sum(const PlasticInputs& in, int e, const double B[3][8], const double ue[8], double D[3][3]);
 

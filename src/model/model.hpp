@@ -209,6 +209,7 @@ struct Params {
 // Where the single records of the model file stand (record numbers from 1),
 // for the messages of the checks made once the model has been read.
 struct RecordPlaces {
+    long output_steps = 0;     // the first record of the output-step list (one record per entry)
     long conditions = 0;       // the first of the three analysis-condition records
     long main = 0;             // "MAIN PARAMETER"
     long deformation = 0;      // "Deformation information"

@@ -60,6 +60,7 @@ struct StaticState {
     QuadScatter scatter;   // element slots on the deformation pattern
     int zero_magnitude_run = 0;  // successive iterations with a zero loading magnitude
     bool sz_warned = false;      // the "High order" fixed-point warning was given
+    bool penalty_warned = false; // the warning of a "Penalty" too small for the model was given
     // Strength-down history files of the listed elements (one stream each
     // of the run's units, holding no file open between flushes; null for a
     // repeated entry).
@@ -109,6 +110,16 @@ inline double INTERPOLATE_LINEAR(double x, double A, double B, double C, double 
 
 // The out-of-plane stress warning, once per analysis.
 void warn_sz_cap(StaticState& st, rec::Units& units);
+
+// ---- the penalty -------------------------------------------------------------
+
+// After a converged iteration of bearing capacity or slope stability under
+// loads (each converged step of a deformation variant, before its move):
+// warns, once per analysis, on standard error and in "result.d", when the
+// settled field st.u loses volume against its plastic potential by more than
+// a "Penalty" that suits the model lets it, naming the penalty read, the
+// loss measured and the order of magnitude that suits.
+void check_penalty(const Model& m, const RunState& rs, StaticState& st, rec::Units& units);
 
 // ---- external power and loading magnitude ------------------------------------
 

@@ -393,6 +393,7 @@ void next_iteration(const Model& m, RunState& rs, DeformationSystem& sys, Static
 // settles on its own. False once the time has passed "End time".
 bool next_deformation_step(const Model& m, RunState& rs, DeformationSystem& sys, LoadTables& loads,
                            StaticState& st, rec::Units& units) {
+    check_penalty(m, rs, st, units);
     WRITE_STATIC_STEP(m, rs, st, sys, loads, units);
     ++st.step;
     st.settle.restart();
@@ -407,6 +408,7 @@ bool next_deformation_step(const Model& m, RunState& rs, DeformationSystem& sys,
 // rates of vel) and the final value.
 void write_converged_results(const Model& m, RunState& rs, DeformationSystem& sys, LoadTables& loads,
                              StaticState& st, rec::Units& units) {
+    check_penalty(m, rs, st, units);
     if (!m.ctl.beam_only()) WRITE_STATIC_RESULTS(m, rs, st, sys, loads, units);
     if (m.ctl.beams()) WRITE_PLASTIC_BEAM_RESULTS(units[iout], m, rs, st.u, rs.vel, st.factor);
     write_final_value(units, m, st.factor);

@@ -65,7 +65,6 @@ void WRITE_STATIC_STEP(const Model& m, RunState& rs, StaticState& st, const Defo
 
     const std::span<const double> xy(rs.xy.data(), 2 * static_cast<std::size_t>(npm));
     stepout::write_profile_block(units[stepout::kProfileUnit], st.time, xy, npm);
-    stepout::rewrite_avs_count(avs_count, k + 1);
 
     std::vector<double> ev(stepout::kAvsElementValues * static_cast<std::size_t>(nem), 0.0);
     for (int e = 1; e <= nem; ++e) {
@@ -76,6 +75,7 @@ void WRITE_STATIC_STEP(const Model& m, RunState& rs, StaticState& st, const Defo
     stepout::write_avs_block(units[stepout::kAvsUnit],
                              {k + 1, xy, std::span<const double>(inc.data(), static_cast<std::size_t>(ntdof)), ev},
                              npm, nem, m.ie);
+    stepout::count_avs_blocks(units[stepout::kAvsUnit], avs_count, k + 1);
 
     // The move comes last: every output above shows the configuration at
     // the start of the step. Beam nodes stay where they are.

@@ -112,7 +112,13 @@ void write_avs_initial_block(rec::Unit& u, std::span<const double> xy, int npm, 
 
 void start_step_files(rec::Units& units, const std::string& profile_file) {
     units.open(kProfileUnit, profile_file, rec::Status::Replace);
-    rewrite_avs_count(avs_count_unit(units), 1);
+    count_avs_blocks(units[kAvsUnit], avs_count_unit(units), 1);
+}
+
+void count_avs_blocks(rec::Unit& avs, rec::Unit& count, int blocks) {
+    avs.flush();
+    rewrite_avs_count(count, blocks);
+    count.flush();
 }
 
 void rewrite_avs_count(rec::Unit& u, int blocks) {

@@ -16,7 +16,8 @@
 //                                    path unit 8 is never opened and the records
 //                                    go to its default file "fort.8"
 //   "AVS2.inp"              unit 10  every step writer, at every call
-//                                    (avs_count_unit)
+//                                    (avs_count_unit); written out after
+//                                    every block (count_avs_blocks)
 //   "Coordinates_xy.prof"   unit 9   start_step_files (dynamic driver); static
 //                                    path "fort.9"
 //   "POWER.d"               unit 12  every step writer, at every call (power_unit)
@@ -121,13 +122,23 @@ void write_avs_initial_block(rec::Unit& u, std::span<const double> xy, int npm, 
 // "AVS2.inp", rewritten completely after every block: the unit is rewound
 // (the file holds nothing else afterwards), then "# AVS", the number of
 // blocks written so far to "AVS.inp" (initial block included) as a
-// list-directed integer, and "data_geom".
+// list-directed integer, and "data_geom". The count is written in place in
+// a field of fixed width, so the file on disk is never empty or cut.
 void rewrite_avs_count(rec::Unit& u, int blocks);
 
+// The close of every block: the AVS data unit `avs` ("AVS.inp", on the
+// static path "fort.8") is written out first, then "AVS2.inp" is rewritten
+// to count `blocks` and written out. So the count on disk never names a
+// block that is not whole on disk, whenever the run ends (also at once, by
+// a second Ctrl-C or a kill); a reader of the pair always finds as many
+// whole blocks as the count says.
+void count_avs_blocks(rec::Unit& avs, rec::Unit& count, int blocks);
+
 // The step files once the initial block is written, before the first step:
-// "AVS2.inp" counts that one block and the node-profile file (unit 9,
-// `profile_file`) starts empty, so that a run stopped before its first step
-// leaves the files of its initial configuration, not those of an earlier run.
+// "AVS2.inp" counts that one block (count_avs_blocks) and the node-profile
+// file (unit 9, `profile_file`) starts empty, so that a run stopped before
+// its first step leaves the files of its initial configuration, not those of
+// an earlier run.
 void start_step_files(rec::Units& units, const std::string& profile_file);
 
 // ---- node profiles (unit 9 "Coordinates_xy.prof", unit 20 "False update.prof")
