@@ -56,8 +56,9 @@ BLOCK_DEFAULTS = Block().__dict__
 
 
 def block(regime, seam, table, ratio, kv=None, **controls):
-    """A sliding block under `table` ("const", "sine" at 2 Hz or a 0.5 s
-    "pulse") of `ratio` times its yield acceleration, over 1 s."""
+    """A sliding block under `table` ("const"; "sine" or "cosine" at 2 Hz,
+    the one starting from rest, the other at its peak; a 0.5 s "pulse") of
+    `ratio` times its yield acceleration, over 1 s."""
     args = dict(SEAMS[seam])
     args.update(controls)
     dt = args.get("dt", 0.01)
@@ -65,7 +66,8 @@ def block(regime, seam, table, ratio, kv=None, **controls):
     args.setdefault("every", max(1, args["steps"] // 10))
     b = Block(**args)
     a = ratio * b.yield_acceleration()
-    kh = {"const": ("const", a), "sine": ("sine", a, 2.0), "pulse": ("pulse", a, 0.5)}[table]
+    kh = {"const": ("const", a), "sine": ("sine", a, 2.0), "cosine": ("cosine", a, 2.0),
+          "pulse": ("pulse", a, 0.5)}[table]
     quake = {"kh": kh}
     tag = [table, f"r{g(ratio)}", seam]
     if kv:
@@ -97,27 +99,36 @@ def blocks():
     for ratio in (1.02, 1.1):
         for table in ("const", "pulse"):
             out.append(block("block-near", "clay", table, ratio, normsr=1e-5))
-    out += [block("block-near", "clay", "const", 0.98, normsr=1e-4),
-            block("block-near", "clay", "const", 0.98, normsr=1e-5),
-            block("block-near", "clay", "pulse", 0.98, theta=1.4),
-            block("block-near", "clay", "const", 0.98, allow=0.01)]
-    # above the yield acceleration
-    for normsr in (1e-3, 1e-4, 1e-5):
-        for ratio in (1.5, 2, 4):
-            for table in ("const", "sine", "pulse"):
-                out.append(block("block-above", "clay", table, ratio, normsr=normsr))
+    for normsr in (1e-4, 1e-5):
+        for table in ("const", "sine", "pulse"):
+            out.append(block("block-near", "clay", table, 0.98, normsr=normsr))
+    out += [block("block-near", "clay", "pulse", 0.98, theta=1.4),
+            block("block-near", "clay", "const", 0.98, allow=0.01),
+            block("block-near", "clay", "const", 0.98, allow=0.001),
+            block("block-near", "clay", "const", 0.98, analysis=5, normsr=1e-4),
+            block("block-near", "big", "const", 0.98, normsr=1e-4)]
+    # above the yield acceleration, with the controls of examples/newmark
+    # and with those gen_model writes for a dynamic model (Kasoku 0.1,
+    # Wilson's theta 1.4)
+    for controls in ({}, {"kasoku": 0.1, "theta": 1.4}):
+        for normsr in (1e-3, 1e-4, 1e-5):
+            for ratio in (1.5, 2, 3, 4):
+                for table in ("const", "sine", "cosine", "pulse"):
+                    out.append(block("block-above", "clay", table, ratio, normsr=normsr, **controls))
     for normsr in (1e-3, 1e-5):
         for ratio in (1.5, 3):
-            for table in ("const", "pulse"):
+            for table in ("const", "sine", "pulse"):
                 out.append(block("block-above", "phi20", table, ratio, normsr=normsr))
-        for table in ("const", "pulse"):
-            out.append(block("block-above", "phi30", table, 2, normsr=normsr))
-        for table in ("const", "sine", "pulse"):
-            out.append(block("block-above", "big", table, 2, normsr=normsr))
+        for ratio in (2, 4):
+            for table in ("const", "sine", "pulse"):
+                out.append(block("block-above", "big", table, ratio, normsr=normsr))
         out += [block("block-above", "clay", "const", 2, kv=("const", 2.0), normsr=normsr),
                 block("block-above", "clay", "pulse", 2, kv=("sine", 3.0, 3.0), normsr=normsr)]
         for table in ("const", "pulse"):
             out.append(block("block-above", "clay", table, 2, analysis=5, normsr=normsr))
+    for normsr in (1e-3, 1e-4, 1e-5):
+        for table in ("const", "pulse"):
+            out.append(block("block-above", "phi30", table, 2, normsr=normsr))
     for kasoku in (0.2, 0.1):
         for table in ("const", "pulse"):
             out.append(block("block-above", "clay", table, 2, kasoku=kasoku, normsr=1e-4))
@@ -147,9 +158,9 @@ def quake_ground(regime, ground, shape, analysis=-5, normsr=1e-3, kasoku=None, r
     args = f"{ground} --analysis {analysis} {run} --normsr {normsr:g}"
     if kasoku is not None:
         args += f" --kasoku {kasoku:g}"
-    if shape[0] == "sine":
-        kh, name = ("sine", shape[1], 1.0), f"sine-a{g(shape[1])}"
-    else:
+    if shape[0] in ("sine", "cosine"):  # 1 Hz
+        kh, name = (shape[0], shape[1], 1.0), f"{shape[0]}-a{g(shape[1])}"
+    else:  # a 0.2 s pulse
         kh, name = ("pulse", shape[1], 0.2), f"pulse-a{g(shape[1])}"
     name += f"-n{g(normsr)}" + (f"-k{g(kasoku)}" if kasoku is not None else "")
     name += f"-a{analysis}" if analysis != -5 else ""
@@ -170,6 +181,12 @@ def quake_grounds():
         for a in (2, 6, 10):
             out.append(quake_ground("quake-level-phi", LEVEL_PHI, ("sine", a), normsr=normsr))
             out.append(quake_ground("quake-level-clay", LEVEL_CLAY, ("sine", a), normsr=normsr))
+    for normsr in (1e-4, 1e-5):
+        for kasoku in (0.1, 0.3):
+            out.append(quake_ground("quake-slope-clay", SLOPE_CLAY, ("cosine", 8), normsr=normsr, kasoku=kasoku))
+    out += [quake_ground("quake-slope-clay", SLOPE_CLAY, ("pulse", 8), normsr=1e-5, kasoku=0.3),
+            quake_ground("quake-slope-phi", SLOPE_PHI, ("cosine", 8), normsr=1e-4),
+            quake_ground("quake-slope-phi", SLOPE_PHI, ("cosine", 4), normsr=1e-5)]
     for kasoku in (0.3, 0.5):
         for a in (4, 6):
             out.append(quake_ground("quake-slope-phi", SLOPE_PHI, ("sine", a), normsr=1e-4, kasoku=kasoku))
@@ -201,6 +218,11 @@ def loads():
     out.append(Member("dyn/load-held/clay-q50-a5", "dynamic",
                       ("gen", f"{FOOTING_CLAY} --surface-load 50 --load-from 0 --load-to 1 --analysis 5 "
                               "--steps 30 --dt 0.01 --output-every 5 --output-nodes 211,216")))
+    for fdot in (-50, -100):  # a load taken off
+        out.append(Member(f"dyn/load-growing/clay-q50-fdot{fdot}", "dynamic",
+                          ("gen", f"{FOOTING_CLAY} --surface-load 50 --load-from 0 --load-to 1 --analysis -5 "
+                                  "--steps 30 --dt 0.01 --output-every 5 --output-nodes 211,216"),
+                          edits=[("deformation", "Force dot", float(fdot))]))
     for fdot in (20, 100):
         out.append(Member(f"dyn/load-growing/clay-q10-fdot{fdot}", "dynamic",
                           ("gen", f"{FOOTING_CLAY} --surface-load 10 --load-from 0 --load-to 1 --analysis -5 "
@@ -288,6 +310,19 @@ def dynamic_named():
     for e in ("newmark", "newmark-water"):
         out.append(Member(f"dyn/named/{e}-n1e-05", "dynamic", ("copy", f"examples/{e}"),
                           edits=[("main", "Norm of strain rate", 1e-5)]))
+    # the examples at a lower strain-rate floor with one more control changed
+    floor = [("main", "Norm of strain rate", 1e-5)]
+    for e, tag, edits in (("newmark", "n0.0001", [("main", "Norm of strain rate", 1e-4)]),
+                          ("newmark", "n1e-05-th1.4", floor + [("deformation", "Wilson-shita", 1.4)]),
+                          ("newmark", "n1e-05-k0.2", floor + [("main", "Kasoku coefficient", 0.2)]),
+                          ("newmark", "n1e-05-a5", floor + [("word", 1, 5)]),
+                          ("newmark", "n1e-05-tol0.1", floor + [("main", "Non-linear converge", 0.1)]),
+                          ("newmark-water", "n0.0001", [("main", "Norm of strain rate", 1e-4)]),
+                          ("newmark-water", "n1e-05-th1.4", floor + [("deformation", "Wilson-shita", 1.4)]),
+                          ("footing-dynamic", "n1e-05", floor),
+                          ("footing-dynamic", "n0.0001-k0.2", [("main", "Norm of strain rate", 1e-4),
+                                                               ("main", "Kasoku coefficient", 0.2)])):
+        out.append(Member(f"dyn/examples-floor/{e}-{tag}", "dynamic", ("copy", f"examples/{e}"), edits=edits))
     out.append(Member("dyn/named/footing-dynamic-k0.1", "dynamic", ("copy", "examples/footing-dynamic"),
                       edits=[("main", "Kasoku coefficient", 0.1)]))
     # a footing at rest under a load it carries
@@ -347,11 +382,13 @@ def statics():
                                   ("gen", STATIC_FAMILIES[family][0]),
                                   edits=weights(kasoku, rate) + tolerance(t)))
     # non-associated flow: the potential angle below and equal to friction
+    # (below it the matrix is indefinite: solver matrix type -2)
     for family, phi in (("footing-weight", 30.0), ("friction-slope", 30.0), ("footing-phi35", 35.0)):
         for phid in (phi, phi - 10.0, 0.0):
+            edits = [("word", 15, 1), ("material", 1, "phid", phid)]
+            edits += [("solver", 13, -2)] if phid < phi else []
             out.append(Member(f"static/non-associated/{family}-0-psi{g(phid)}", "static",
-                              ("gen", STATIC_FAMILIES[family][0]),
-                              edits=[("word", 15, 1), ("material", 1, "phid", phid)]))
+                              ("gen", STATIC_FAMILIES[family][0]), edits=edits))
     # "High order" yield function a I1 + J2^n = b: n = 0.5 is Drucker-Prager
     # (alpha, k); other n keep the strength of pure shear (b = k^(2n))
     for family, phi, c in (("bearing", 0.0, 20.0), ("footing-phi30", 30.0, 20.0)):
@@ -366,15 +403,18 @@ def statics():
                                      ("material", 1, "phi", round(alpha, 5)),
                                      ("material", 1, "phid", round(alpha, 5)),
                                      ("material", 1, "c", round(k ** (2 * n), 5))]))
-    # "Linear" strength down with the mean stress: phi 30 -> 20, c 10 -> 5
-    linear = [("word", 14, 2), ("strength_down", 1, 1, 10.0, -50.0, -300.0, 20.0),
-              ("strength_down", 1, 2, 10.0, -50.0, -300.0, 20.0),
-              ("strength_down", 1, 3, 5.0, -50.0, -300.0, 5.0)]
-    for family in ("friction-slope", "footing-weight"):
-        out.append(Member(f"static/strength-linear/{family}-0", "static",
-                          ("gen", STATIC_FAMILIES[family][0]), edits=linear))
-        out.append(Member(f"static/strength-linear/{family}-0-w0.5", "static",
-                          ("gen", STATIC_FAMILIES[family][0]), edits=linear + weights(0.5, 0.5)))
+    # "Linear" strength down with the mean stress: from phi and c of the
+    # generated soil down to phi - 10 and c / 2 between two values of I1
+    for family, b, c, w in (("friction-slope", 50.0, 300.0, 0.5), ("friction-slope", 0.0, 500.0, 0.5),
+                            ("footing-weight", -50.0, -300.0, None), ("footing-weight", -50.0, -300.0, 0.5),
+                            ("footing-weight", -300.0, -50.0, None), ("footing-weight", 0.0, -500.0, 0.5)):
+        phi, coh = (30.0, 10.0) if family == "friction-slope" else (30.0, 20.0)
+        edits = [("word", 14, 2), ("strength_down", 1, 1, 10.0, b, c, phi - 10.0),
+                 ("strength_down", 1, 2, 10.0, b, c, phi - 10.0),
+                 ("strength_down", 1, 3, coh / 2, b, c, coh / 2)]
+        edits += weights(w, w) if w else []
+        name = f"static/strength-linear/{family}-0-i{g(b)}-{g(c)}" + (f"-w{g(w)}" if w else "")
+        out.append(Member(name, "static", ("gen", STATIC_FAMILIES[family][0]), edits=edits))
     # ground water
     for args, tag in (("--nx 20 --ny 10 --gravity --slope 5,45,10 --analysis 4", "friction-slope"),
                       ("--nx 24 --ny 8 --width 30 --height 8 --layers 20000,0.3,18,20,15 --gravity "
@@ -396,8 +436,8 @@ def statics():
     step5 = ("--nx 10 --ny 5 --width 5 --height 2.5 --layers 20000,0.3,18,20,10 --gravity --surface-load 10 "
              "--load-from 0 --load-to 1 --analysis -3 --steps 2 --tolerance 0.01")
     out.append(Member("static/steps/footing-phi20-tol0.01", "static", ("gen", step5)))
-    for kasoku, rate, t in ((0.5, 0.5, 0.1), (0.5, 0.5, 0.001), (0.2, 0.2, 0.01), (0.1, 0.1, 0.01),
-                            (0.5, 0.05, 0.01)):
+    for kasoku, rate, t in ((0.5, 0.5, 0.01), (0.5, 0.5, 0.1), (0.5, 0.5, 0.001), (0.2, 0.2, 0.01),
+                            (0.5, 0.05, 0.01), (0.2, 0.005, 0.01)):
         out.append(Member(f"static/steps/footing-phi20-w{g(kasoku)}-{g(rate)}-tol{g(t)}", "static",
                           ("gen", step5), edits=weights(kasoku, rate) + tolerance(t)))
     out.append(Member("static/steps/footing-clay-a-3", "static",
@@ -462,15 +502,18 @@ def seepages():
                           ("gen", COLUMN.format(soil=SOILS["loam"]) + f" --rain 0.0036 --steps 6 --dt 1"),
                           edits=[("listed", 1), ("main", "Non-linear converge", t)]))
     ground = "--analysis 2 --nx 20 --ny 8 --width 20 --height 8 --layers 1000,0.3,18 --soils {soil} --water-table 4"
-    for soil in ("loam", "sand"):
+    # reservoirs on both sides; the heads relaxed with 0.2 (at 0.5 the Picard
+    # iteration of the sand swings)
+    relaxed = [("listed", 1), ("main", "Kasoku coefficient", 0.2)]
+    for soil in ("loam", "sand", "silt"):
         for heads in ("6,4", "4,2", "7,7"):
             out.append(Member(f"seep/side-heads/{soil}-h{heads.replace(',', '-')}", "seepage",
                               ("gen", ground.format(soil=SOILS[soil]) + f" --side-heads {heads} --steps 5 --dt 2"),
-                              edits=[("listed", 1)]))
+                              edits=relaxed))
     for soil in ("loam", "sand"):
         out.append(Member(f"seep/side-heads-rain/{soil}", "seepage",
                           ("gen", ground.format(soil=SOILS[soil]) + " --side-heads 6,4 --rain 0.002 --steps 5 --dt 2"),
-                          edits=[("listed", 1)]))
+                          edits=relaxed))
     out.append(Member("seep/layers/loam-over-sand", "seepage",
                       ("gen", "--analysis 2 --nx 4 --ny 12 --width 1 --height 3 --layers 1000,0.3,18:1000,0.3,18 "
                               f"--soils {SOILS['loam']}:{SOILS['sand']} --water-table 1 --rain 0.005 "

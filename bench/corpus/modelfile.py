@@ -197,6 +197,13 @@ class ModelFile:
             end_time = (steps - 0.5) * self.deformation_value("Time change")
         self.set_deformation("End time", end_time)
 
+    # --- solver parameters --------------------------------------------------------
+
+    def set_solver(self, k, value):
+        """Field k (1 to 13, I3) of the solver parameter record; field 13 is
+        the matrix type, 2 (positive definite) or -2 (indefinite)."""
+        self.lines[self.solver] = put(self.lines[self.solver], 3 * k - 2, 3, integer(value, 3))
+
     # --- strength-down table --------------------------------------------------
 
     def set_strength_down(self, material, kind, a, b, c, residual):

@@ -5,11 +5,15 @@ Tolerances (each answer of B against the same answer of A):
 - dynamic motion: the node histories, "Coordinates_xy.prof" and "POWER.d"
   at the times both runs list, within 1 % of the largest magnitude of that
   column over the two runs (a column: one quantity of one node, one
-  direction of the displacements of all nodes, one column of "POWER.d"),
-  and never below 1e-3 of the largest magnitude of the same quantity over
-  all listed nodes; coordinates, printed to 5 decimals, get one unit of
-  their last digit besides. Listed times that differ (extra time-step cuts)
-  are an answer that moved of their own.
+  direction of the displacements of all nodes, one column of "POWER.d").
+  A column that is nearly zero beside the run's motion is measured against
+  that motion instead: a node's acceleration or velocity column against 1 %
+  of the largest of that quantity at the listed nodes, and against D / T^2
+  or D / T (D the largest displacement of the run, T its last listed time:
+  an acceleration that over the run moves nothing by 1 % of D is noise);
+  coordinates, printed to 5 decimals, get one unit of their last digit
+  besides. Listed times that differ (extra time-step cuts) are an answer
+  that moved of their own.
 - static: the final factor and every row of "POWER.d" within the sum of the
   two runs' "Non-linear converge" (per cent, relative), plus one unit of the
   last printed digit.
@@ -28,7 +32,7 @@ import sys
 from runner import all_results
 
 MOTION = 0.01            # dynamic: relative to the column's largest magnitude
-KIND_FLOOR = 1e-3        # ... and never below this share of the quantity's largest
+KIND_FLOOR = 1e-2        # ... and never below this share of the quantity's largest
 COORDINATE_UNIT = 1e-5   # "Coordinates_xy.prof" prints 5 decimals
 SEEPAGE = 1e-3
 ELASTIC = 1e-6
@@ -90,6 +94,11 @@ def compare_dynamic(ra, rb):
     diffs = []
     a, b = ra["answers"], rb["answers"]
     na, nb = a.get("nodes") or {}, b.get("nodes") or {}
+    # the run's motion: its largest displacement and its duration
+    histories = list(na.values()) + list(nb.values())
+    travel = colmax(*[n["cols"][j] for n in histories for j in (2, 5) if len(n["cols"]) > j])
+    duration = max((t for n in histories for t in n["t"][-1:]), default=0.0)
+    kinematic = [travel / duration ** 2, travel / duration, 0.0] if duration > 0 else [0.0, 0.0, 0.0]
     for node in sorted(set(na) | set(nb)):
         what = f"file_node {node}.dat"
         if node not in na or node not in nb:
@@ -100,7 +109,8 @@ def compare_dynamic(ra, rb):
         for k, label in enumerate(NODE_COLUMNS):
             same_kind = [n["cols"][j] for n in list(na.values()) + list(nb.values()) for j in (k % 3, k % 3 + 3)
                          if len(n["cols"]) > j]
-            scale = max(colmax(na[node]["cols"][k], nb[node]["cols"][k]), KIND_FLOOR * colmax(*same_kind))
+            scale = max(colmax(na[node]["cols"][k], nb[node]["cols"][k]), KIND_FLOOR * colmax(*same_kind),
+                        kinematic[k % 3])
             if scale > 0:
                 column_check(diffs, what, label, na[node]["t"], na[node]["cols"][k], nb[node]["t"],
                              nb[node]["cols"][k], common, scale)
@@ -225,13 +235,11 @@ COMPARE = {"dynamic": compare_dynamic, "static": compare_static, "seepage": comp
 def stop_message(r):
     """The run's own last word: the last line of standard error, else of
     standard output."""
-    if r is None:
-        return ""
     lines = r.get("stderr") or r.get("stdout") or []
     return lines[-1] if lines else ""
 
 
-def shorten(text, n=110):
+def shorten(text, n=170):
     text = " ".join(text.split())
     return text if len(text) <= n else text[:n - 3] + "..."
 
@@ -243,19 +251,14 @@ def iterations(r):
 
 
 def compare_model(name, ra, rb):
-    r = ra or rb
-    e = {"name": name, "kind": r["kind"], "regime": r["regime"],
-         "a": ra["status"] if ra else "missing", "b": rb["status"] if rb else "missing",
-         "a_message": stop_message(ra), "b_message": stop_message(rb),
-         "a_wall": ra["wall"] if ra else None, "b_wall": rb["wall"] if rb else None,
-         "a_cpu": ra["cpu"] if ra else None, "b_cpu": rb["cpu"] if rb else None,
-         "a_iterations": iterations(ra) if ra else None, "b_iterations": iterations(rb) if rb else None,
-         "diffs": []}
-    if r["kind"] == "dynamic":
-        e["a_steps"] = ra["answers"].get("steps") if ra else None
-        e["b_steps"] = rb["answers"].get("steps") if rb else None
+    e = {"name": name, "kind": ra["kind"], "regime": ra["regime"], "a": ra["status"], "b": rb["status"],
+         "a_message": stop_message(ra), "b_message": stop_message(rb), "a_wall": ra["wall"],
+         "b_wall": rb["wall"], "a_cpu": ra["cpu"], "b_cpu": rb["cpu"], "a_iterations": iterations(ra),
+         "b_iterations": iterations(rb), "diffs": []}
+    if ra["kind"] == "dynamic":
+        e["a_steps"], e["b_steps"] = ra["answers"].get("steps"), rb["answers"].get("steps")
     if e["a"] == "ok" and e["b"] == "ok":
-        e["diffs"] = sorted(COMPARE[r["kind"]](ra, rb), key=lambda d: -d["ratio"])
+        e["diffs"] = sorted(COMPARE[ra["kind"]](ra, rb), key=lambda d: -d["ratio"])
     e["moved"] = bool(e["diffs"])
     e["worst"] = e["diffs"][0]["ratio"] if e["diffs"] else 0.0
     return e
@@ -323,7 +326,15 @@ def fmt_value(v):
     return f"{v:.6g}" if isinstance(v, float) else str(v)
 
 
-def text_report(a_dir, b_dir, meta_a, meta_b, models, summary, by_regime, show_all):
+def side_status(m, side):
+    """"exit 1 (0.1 s, 3 steps)": a run's status, time and (dynamic) the
+    number of the last step it settled."""
+    steps = m.get(side + "_steps")
+    where = f", {steps} steps" if steps is not None else ""
+    return f"{m[side]} ({m[side + '_wall'] or 0:.1f} s{where})"
+
+
+def text_report(a_dir, b_dir, meta_a, meta_b, models, missing, summary, by_regime, show_all):
     out = []
     w = out.append
     w(f"A: {a_dir}  ({meta_a.get('binary', '?')}, {meta_a.get('started', '?')})")
@@ -353,13 +364,11 @@ def text_report(a_dir, b_dir, meta_a, meta_b, models, summary, by_regime, show_a
         ms = [m for m in changed if m["regime"] == regime]
         r = by_regime[regime]
         w(f"  {regime}: {len(ms)} of {r['models']} (ok in A {r['ok_a']}, ok in B {r['ok_b']})")
-        for m in ms:
-            w(f"    {m['name']}")
+        for m in sorted(ms, key=lambda m: (m["a"] != "ok", m["name"])):
+            w(f"    {m['name']}   {side_status(m, 'a')} -> {side_status(m, 'b')}")
             for side in ("a", "b"):
-                steps = f", step {m.get(side + '_steps')}" if m.get(side + "_steps") is not None else ""
-                t = m[side + "_wall"]
-                msg = shorten(m[side + "_message"]) if m[side] != "ok" else ""
-                w(f"      {side.upper()}: {m[side]:9s} {t if t is not None else 0:7.1f} s{steps:12s} {msg}")
+                if m[side] != "ok":
+                    w(f"        {side.upper()}: {shorten(m[side + '_message'])}")
     w("")
 
     moved_models = sorted([m for m in models if m["moved"]], key=lambda m: -m["worst"])
@@ -396,10 +405,9 @@ def text_report(a_dir, b_dir, meta_a, meta_b, models, summary, by_regime, show_a
         w("  changed most (at least 0.2 s in one run):")
         for m in ranked[:12]:
             w(f"    {m['b_cpu'] / m['a_cpu']:7.2f}  {m['a_cpu']:7.2f} s -> {m['b_cpu']:7.2f} s  {m['name']}")
-    missing = [m for m in models if "missing" in (m["a"], m["b"])]
     if missing:
         w("")
-        w(f"NOT IN BOTH SETS: {len(missing)} models (run them with --only, or compare like with like)")
+        w(f"NOT IN BOTH SETS (left out above): {len(missing)} models, e.g. {', '.join(missing[:3])}")
     return "\n".join(out) + "\n"
 
 
@@ -409,8 +417,9 @@ def main(a_dir, b_dir, only, as_json, show_all):
     if not ra or not rb:
         print(f"corpus: no results under {a_dir if not ra else b_dir}/results", file=sys.stderr)
         return 2
-    names = sorted(n for n in set(ra) | set(rb) if not only or only.search(n))
-    models = [compare_model(n, ra.get(n), rb.get(n)) for n in names]
+    names = sorted(n for n in set(ra) & set(rb) if not only or only.search(n))
+    missing = sorted(n for n in set(ra) ^ set(rb) if not only or only.search(n))
+    models = [compare_model(n, ra[n], rb[n]) for n in names]
     summary, by_regime = summarise(models), regimes(models)
     meta_a, meta_b = load_meta(a_dir), load_meta(b_dir)
     if as_json:
@@ -423,9 +432,9 @@ def main(a_dir, b_dir, only, as_json, show_all):
                 return [clean(v) for v in x]
             return x
         json.dump(clean({"a": {"dir": a_dir, **meta_a}, "b": {"dir": b_dir, **meta_b}, "summary": summary,
-                         "regimes": by_regime, "models": models}), sys.stdout, indent=1)
+                         "regimes": by_regime, "models": models, "not_in_both": missing}), sys.stdout, indent=1)
         sys.stdout.write("\n")
     else:
-        sys.stdout.write(text_report(a_dir, b_dir, meta_a, meta_b, models, summary, by_regime, show_all))
+        sys.stdout.write(text_report(a_dir, b_dir, meta_a, meta_b, models, missing, summary, by_regime, show_all))
     changed = summary["all"]["regressed"] + summary["all"]["moved"]
     return 1 if changed else 0

@@ -175,6 +175,8 @@ def run_all(binary, models, out, jobs, only, timeout, threads, force, keep):
         print(f"corpus: cannot read {manifest} ({e}); write the models first: corpus.py make {models}",
               file=sys.stderr)
         return 2
+    if not only:
+        prune(out, {e["name"] for e in entries})
     entries = [e for e in entries if not only or only.search(e["name"])]
     binary_sha = digest_file(binary).hexdigest()
     jobs = jobs or max(1, (os.cpu_count() or 2) // 2)
@@ -231,6 +233,18 @@ def run_all(binary, models, out, jobs, only, timeout, threads, force, keep):
     write_summary(out)
     print(f"corpus: ran {len(todo)} models in {meta['elapsed']:.0f} s; results under {out}", file=sys.stderr)
     return 0
+
+
+def prune(out, names):
+    """Removes the results of models that are no longer in the corpus."""
+    root = os.path.join(out, "results")
+    for folder, _, files in os.walk(root):
+        for n in files:
+            path = os.path.join(folder, n)
+            name = os.path.relpath(path, root)[:-len(".json.gz")]
+            if n.endswith(".json.gz") and name not in names:
+                os.remove(path)
+                print(f"corpus: removed the result of {name} (not in the corpus any more)", file=sys.stderr)
 
 
 def write_summary(out):

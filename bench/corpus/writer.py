@@ -18,15 +18,17 @@ NOT_INPUT = {"README.md", "tolerance", "expected"}
 
 
 def earthquake(shape, steps, dt):
-    """The table of a coefficient at the step starts 0, dt, ... steps dt:
-    ("const", a), ("sine", a, frequency), ("pulse", a, duration) or
-    ("zero",)."""
+    """The table of a coefficient at the times 0, dt, 2 dt ...: ("const", a),
+    ("sine", a, frequency), ("cosine", a, frequency), ("pulse", a, duration)
+    or ("zero",)."""
     kind, args = shape[0], shape[1:]
     times = [k * dt for k in range(steps)]
     if kind == "const":
         return [args[0]] * steps
     if kind == "sine":
         return [args[0] * math.sin(2.0 * math.pi * args[1] * t) for t in times]
+    if kind == "cosine":
+        return [args[0] * math.cos(2.0 * math.pi * args[1] * t) for t in times]
     if kind == "pulse":
         return [args[0] if t < args[1] - 1e-9 else 0.0 for t in times]
     return [0.0] * steps
@@ -50,6 +52,8 @@ def apply_edit(model, edit):
         model.set_strength_down(*args)
     elif what == "material":
         model.set_material(*args)
+    elif what == "solver":
+        model.set_solver(*args)
     elif what == "steps":  # (steps, listed) with "End time" half a step short
         model.set_steps(*args)
     elif what == "listed":  # list every k-th step of the steps the model has
@@ -123,6 +127,17 @@ def write_member(member, folder, gen):
             "recipe": member.recipe()}
 
 
+def remove_stale(directory, names):
+    """Removes model folders (folders holding a model file) that are no
+    longer in the corpus."""
+    for folder, subfolders, files in os.walk(directory, topdown=False):
+        name = os.path.relpath(folder, directory)
+        if "2dyouso.dat" in files and name not in names:
+            shutil.rmtree(folder)
+        elif folder != directory and not os.listdir(folder):
+            os.rmdir(folder)
+
+
 def make_all(directory, gen, only, jobs):
     gen = os.path.abspath(gen or os.path.join(REPOSITORY, "build", "gen_model"))
     if not os.access(gen, os.X_OK):
@@ -142,6 +157,8 @@ def make_all(directory, gen, only, jobs):
     with concurrent.futures.ThreadPoolExecutor(jobs) as ex:
         written = list(ex.map(write, chosen))
     index = [e for e in written if e]
+    if not only:
+        remove_stale(directory, {m.name for m in chosen})
     manifest = os.path.join(directory, "corpus.json")
     known = {}
     if only and os.path.exists(manifest):  # a partial make keeps the other entries
