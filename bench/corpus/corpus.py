@@ -6,13 +6,16 @@ under two builds of fem2d and compared answer by answer.
     corpus.py run --bin PATH/fem2d --models MODELS --out RESULTS
                   [--jobs N] [--only REGEX] [--timeout S] [--force] [--keep]
     corpus.py compare RESULTS_A RESULTS_B [--json] [--only REGEX] [--all]
+    corpus.py time --a PATH_A/fem2d --b PATH_B/fem2d --models MODELS
+                   [--pairs 3] [--jobs N] [--only REGEX] [--json FILE]
     corpus.py list [--only REGEX]
 
 `make` writes one folder per model (2dyouso.dat and its side files) under
 MODELS; `run` runs every model in a scratch copy and writes one result file
 per model under RESULTS (a model whose result is there from the same binary
 and the same model files is not run again); `compare` reports what changed
-from A to B. See README.md in this folder.
+from A to B; `time` measures the run time of two builds in alternating
+pairs. See README.md in this folder.
 """
 import argparse
 import os
@@ -25,6 +28,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import members  # noqa: E402
 import report  # noqa: E402
 import runner  # noqa: E402
+import timing  # noqa: E402
 import writer  # noqa: E402
 
 
@@ -56,6 +60,17 @@ def main():
     p.add_argument("--only", default=None)
     p.add_argument("--all", action="store_true", help="list every moved answer, not the worst few per model")
 
+    p = sub.add_parser("time", help="run time of two builds, in alternating pairs")
+    p.add_argument("--a", required=True)
+    p.add_argument("--b", required=True)
+    p.add_argument("--models", required=True)
+    p.add_argument("--pairs", type=int, default=3)
+    p.add_argument("--jobs", type=int, default=None)
+    p.add_argument("--only", default=None)
+    p.add_argument("--timeout", type=float, default=300.0)
+    p.add_argument("--threads", type=int, default=1)
+    p.add_argument("--json", default=None, help="write the measurements to this file")
+
     p = sub.add_parser("list", help="list the models of the corpus")
     p.add_argument("--only", default=None)
 
@@ -67,6 +82,8 @@ def main():
         return runner.run_all(a.bin, a.models, a.out, a.jobs, only, a.timeout, a.threads, a.force, a.keep)
     if a.command == "compare":
         return report.main(a.a, a.b, only, a.json, a.all)
+    if a.command == "time":
+        return timing.time_all(a.a, a.b, a.models, a.jobs, only, a.pairs, a.timeout, a.threads, a.json)
     for m in members.corpus():
         if not only or only.search(m.name):
             print(f"{m.kind:8s} {m.name}")

@@ -27,6 +27,7 @@ is given in tolerances (2.5 = two and a half times what is allowed).
 import json
 import math
 import os
+import re
 import sys
 
 from runner import all_results
@@ -239,6 +240,12 @@ def stop_message(r):
     return lines[-1] if lines else ""
 
 
+def message_kind(text):
+    """A stop message without its numbers (step, iteration, values): what
+    stopped the run, not where."""
+    return re.sub(r"[-+0-9.eE]*[0-9][-+0-9.eE]*", "#", text)[:60]
+
+
 def shorten(text, n=170):
     text = " ".join(text.split())
     return text if len(text) <= n else text[:n - 3] + "..."
@@ -370,6 +377,16 @@ def text_report(a_dir, b_dir, meta_a, meta_b, models, missing, summary, by_regim
                 if m[side] != "ok":
                     w(f"        {side.upper()}: {shorten(m[side + '_message'])}")
     w("")
+
+    other = [m for m in models if m["a"] != "ok" and m["a"] == m["b"]
+             and message_kind(m["a_message"]) != message_kind(m["b_message"])]
+    if other:
+        w(f"   Stopping in both with another message: {len(other)} models")
+        for m in other:
+            w(f"    {m['name']}   {side_status(m, 'a')} -> {side_status(m, 'b')}")
+            w(f"        A: {shorten(m['a_message'])}")
+            w(f"        B: {shorten(m['b_message'])}")
+        w("")
 
     moved_models = sorted([m for m in models if m["moved"]], key=lambda m: -m["worst"])
     w(f"2. ANSWERS BEYOND TOLERANCE: {len(moved_models)} of {summary['all']['ok_both']} models ok in both")

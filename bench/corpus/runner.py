@@ -110,16 +110,16 @@ class Runs:
                     pass
 
 
-def run_one(binary, entry, models, out, timeout, threads, keep, runs):
-    name = entry["name"]
-    source = os.path.join(models, name)
-    scratch = os.path.join(out, "scratch", name)
+def execute(binary, source, scratch, timeout, threads, runs):
+    """Runs `binary` in a fresh copy of the model folder `source` at
+    `scratch`: returns its status ("ok", "exit N", "crash SIGNAL" or
+    "timeout"), wall and CPU seconds."""
     if os.path.isdir(scratch):
         shutil.rmtree(scratch)
     shutil.copytree(source, scratch)
     env = dict(os.environ, OMP_NUM_THREADS=str(threads))
-    stdout_path, stderr_path = os.path.join(scratch, "stdout.txt"), os.path.join(scratch, "stderr.txt")
-    with open(stdout_path, "wb") as so, open(stderr_path, "wb") as se:
+    with open(os.path.join(scratch, "stdout.txt"), "wb") as so, \
+            open(os.path.join(scratch, "stderr.txt"), "wb") as se:
         start = time.monotonic()
         proc = subprocess.Popen([binary], cwd=scratch, stdin=subprocess.DEVNULL, stdout=so, stderr=se,
                                 env=env, start_new_session=True)
@@ -135,11 +135,11 @@ def run_one(binary, entry, models, out, timeout, threads, keep, runs):
 
         timer = threading.Timer(timeout, kill)
         timer.start()
-        _, status, usage = os.wait4(proc.pid, 0)
+        _, status, usage = os.wait4(proc.pid, 0)  # the child's own CPU time
         wall = time.monotonic() - start
         timer.cancel()
         runs.remove(proc.pid)
-        proc.returncode = os.waitstatus_to_exitcode(status)  # already reaped
+        proc.returncode = os.waitstatus_to_exitcode(status)  # reaped here, not by Popen
     if timed_out.is_set():
         state = "timeout"
     elif os.WIFSIGNALED(status):
@@ -148,12 +148,18 @@ def run_one(binary, entry, models, out, timeout, threads, keep, runs):
     else:
         code = os.WEXITSTATUS(status)
         state = "ok" if code == 0 else f"exit {code}"
-    stdout, stdout_tail = tail(stdout_path)
-    _, stderr_tail = tail(stderr_path)
+    return state, round(wall, 3), round(usage.ru_utime + usage.ru_stime, 3)
+
+
+def run_one(binary, entry, models, out, timeout, threads, keep, runs):
+    name = entry["name"]
+    scratch = os.path.join(out, "scratch", name)
+    state, wall, cpu = execute(binary, os.path.join(models, name), scratch, timeout, threads, runs)
+    stdout, stdout_tail = tail(os.path.join(scratch, "stdout.txt"))
+    _, stderr_tail = tail(os.path.join(scratch, "stderr.txt"))
     result = {
         "name": name, "kind": entry["kind"], "regime": entry["regime"], "status": state,
-        "wall": round(wall, 3), "cpu": round(usage.ru_utime + usage.ru_stime, 3),
-        "stderr": stderr_tail, "stdout": stdout_tail,
+        "wall": wall, "cpu": cpu, "stderr": stderr_tail, "stdout": stdout_tail,
         "parameters": parameters(scratch),
         "answers": answers.read(scratch, entry["kind"], stdout),
     }
@@ -162,18 +168,25 @@ def run_one(binary, entry, models, out, timeout, threads, keep, runs):
     return result
 
 
+def read_manifest(models):
+    """The models listed by `corpus.py make` in MODELS/corpus.json."""
+    manifest = os.path.join(models, "corpus.json")
+    try:
+        with open(manifest) as f:
+            return json.load(f)["models"]
+    except (OSError, ValueError, KeyError) as e:
+        print(f"corpus: cannot read {manifest} ({e}); write the models first: corpus.py make {models}",
+              file=sys.stderr)
+        return None
+
+
 def run_all(binary, models, out, jobs, only, timeout, threads, force, keep):
     binary = os.path.abspath(binary)
     if not os.access(binary, os.X_OK):
         print(f"corpus: {binary} is not an executable", file=sys.stderr)
         return 2
-    manifest = os.path.join(models, "corpus.json")
-    try:
-        with open(manifest) as f:
-            entries = json.load(f)["models"]
-    except (OSError, ValueError) as e:
-        print(f"corpus: cannot read {manifest} ({e}); write the models first: corpus.py make {models}",
-              file=sys.stderr)
+    entries = read_manifest(models)
+    if entries is None:
         return 2
     if not only:
         prune(out, {e["name"] for e in entries})
