@@ -410,18 +410,19 @@ def text_report(a_dir, b_dir, meta_a, meta_b, models, missing, summary, by_regim
     w("")
 
     both = [m for m in models if m["a"] == "ok" and m["b"] == "ok" and m["a_cpu"] and m["b_cpu"]]
-    w("4. RUN TIME (CPU seconds of each run; ratio B/A)")
+    w("4. RUN TIME (CPU seconds of each run; ratio B/A; for a figure use `corpus.py time`, see README)")
     for kind in KINDS:
         s = summary[kind]
         if s["models"]:
             w(f"  {kind:8s} geometric mean over {s['ok_both']} models ok in both: CPU {fmt_ratio(s['cpu_ratio'])},"
               f" wall {fmt_ratio(s['wall_ratio'])}; total CPU A {s['cpu_a']} s, B {s['cpu_b']} s")
-    ranked = sorted((m for m in both if max(m["a_cpu"], m["b_cpu"]) >= 0.2),
-                    key=lambda m: -abs(math.log(m["b_cpu"] / m["a_cpu"])))
-    if ranked:
-        w("  changed most (at least 0.2 s in one run):")
-        for m in ranked[:12]:
-            w(f"    {m['b_cpu'] / m['a_cpu']:7.2f}  {m['a_cpu']:7.2f} s -> {m['b_cpu']:7.2f} s  {m['name']}")
+    for kind in KINDS:
+        ranked = sorted((m for m in both if m["kind"] == kind and max(m["a_cpu"], m["b_cpu"]) >= 0.2),
+                        key=lambda m: -abs(math.log(m["b_cpu"] / m["a_cpu"])))
+        if ranked:
+            w(f"  {kind}: changed most (at least 0.2 s in one run)")
+            for m in ranked[:6]:
+                w(f"    {m['b_cpu'] / m['a_cpu']:7.2f}  {m['a_cpu']:7.2f} s -> {m['b_cpu']:7.2f} s  {m['name']}")
     if missing:
         w("")
         w(f"NOT IN BOTH SETS (left out above): {len(missing)} models, e.g. {', '.join(missing[:3])}")

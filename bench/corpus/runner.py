@@ -239,6 +239,8 @@ def run_all(binary, models, out, jobs, only, timeout, threads, force, keep):
         print("corpus: interrupted; the results written so far are kept", file=sys.stderr)
         return 130
     ex.shutdown()
+    if not keep:
+        shutil.rmtree(os.path.join(out, "scratch"), ignore_errors=True)
     meta["finished"] = datetime.datetime.now().isoformat(timespec="seconds")
     meta["elapsed"] = round(time.monotonic() - t0, 1)
     with open(os.path.join(out, "run.json"), "w") as f:

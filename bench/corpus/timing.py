@@ -96,13 +96,15 @@ def time_all(bin_a, bin_b, models, jobs, only, pairs, timeout, threads, json_pat
             f = lambda x: f"{x:.3f}" if x else "-"  # noqa: E731
             w(f"  {kind:8s} {s['models']:6d} {f(s['cpu_ratio']):>8s} {s['notable']:8d}"
               f" {f(s['cpu_ratio_notable']):>8s} {f(s['total_ratio']):>8s}\n")
-    ranked = sorted((r for r in results if r["ok"] and max(min(r["cpu_a"]), min(r["cpu_b"])) >= NOTABLE),
-                    key=lambda r: -abs(math.log(r["ratio"])))
-    if ranked:
-        w("\n  changed most (runs of at least 0.2 s):\n")
-        for r in ranked[:15]:
-            w(f"    {r['ratio']:7.2f}  {statistics.median(r['cpu_a']):7.2f} s -> "
-              f"{statistics.median(r['cpu_b']):7.2f} s  {r['name']}\n")
+    for kind in KINDS:
+        ranked = sorted((r for r in results if r["ok"] and r["kind"] == kind
+                         and max(min(r["cpu_a"]), min(r["cpu_b"])) >= NOTABLE),
+                        key=lambda r: -abs(math.log(r["ratio"])))
+        if ranked:
+            w(f"\n  {kind}: changed most (runs of at least {NOTABLE:g} s)\n")
+            for r in ranked[:8]:
+                w(f"    {r['ratio']:7.2f}  {statistics.median(r['cpu_a']):7.2f} s -> "
+                  f"{statistics.median(r['cpu_b']):7.2f} s  {r['name']}\n")
     skipped = [r for r in results if not r["ok"]]
     if skipped:
         w(f"\n  left out (not exit 0 in every run of both): {len(skipped)} models\n")

@@ -123,7 +123,7 @@ def write_member(member, folder, gen):
     model.write(path)
     return {"name": member.name, "kind": member.kind, "regime": member.regime,
             "analysis": model.word(1), "nodes": model.count("npm"),
-            "steps": steps_that_run(model) if abs(model.word(1)) in (2, 3, 4, 5) else 1,
+            "steps": steps_that_run(model) if model.word(1) in (2, -3, -4, 5, -5) else 1,
             "recipe": member.recipe()}
 
 
