@@ -68,11 +68,11 @@ def compare_times(diffs, what, ta, tb):
     return set(ka) & set(kb)
 
 
-def column_check(diffs, what, label, ta, ca, tb, cb, common, scale, floor=0.0):
-    """One column at the common times; `scale` is the tolerance's base."""
+def column_check(diffs, what, label, ta, ca, tb, cb, common, scale):
+    """One column at the common times, within MOTION of `scale`."""
     ia = {key(t): v for t, v in zip(ta, ca)}
     ib = {key(t): v for t, v in zip(tb, cb)}
-    tol = MOTION * scale + floor
+    tol = MOTION * scale
     worst = None
     for t in sorted(common):
         a, b = ia.get(t), ib.get(t)
@@ -108,8 +108,7 @@ def compare_dynamic(ra, rb):
             continue
         common = compare_times(diffs, what, na[node]["t"], nb[node]["t"])
         for k, label in enumerate(NODE_COLUMNS):
-            same_kind = [n["cols"][j] for n in list(na.values()) + list(nb.values()) for j in (k % 3, k % 3 + 3)
-                         if len(n["cols"]) > j]
+            same_kind = [n["cols"][j] for n in histories for j in (k % 3, k % 3 + 3) if len(n["cols"]) > j]
             scale = max(colmax(na[node]["cols"][k], nb[node]["cols"][k]), KIND_FLOOR * colmax(*same_kind),
                         kinematic[k % 3])
             if scale > 0:
