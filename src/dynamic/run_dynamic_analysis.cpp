@@ -386,12 +386,15 @@ Inner accelerated_iteration(DynamicState& st, double up, double field, rec::Unit
 
 Inner inner_done(const Model& m, RunState& rs, DynamicState& st, rec::Units& units) {
     const bool vb = m.ctl.prescribed_velocities();
-    const bool first = st.fresh;
+    bool first = st.fresh;
     st.take_next = false;
     double up = 0.0, field = 0.0, size = 0.0, turn = 0.0;
     if (!first) {
         relative_change(st.accel, st.acco, up, field);
-        turn = change_turn(st, size);
+        // A field of zeros as the reference (nothing moved yet): no change
+        // to measure against it; the loop starts here.
+        if (std::isfinite(field)) turn = change_turn(st, size);
+        else first = st.fresh = true;
     }
     if (first) {
         st.up = st.diff = 0.0;

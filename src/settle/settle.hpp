@@ -39,6 +39,27 @@
 //   (which keeps setting new bests); the run stops with a message naming
 //   the remedy that fits what the iteration did. A swing at the lowest
 //   weights goes on to this stop.
+//
+// A field whose direction of change the iteration knows (the accelerations
+// of the dynamic inner iteration: the cosine between successive changes) is
+// read by that direction instead of the growth of its sizes, which cannot
+// tell a mechanism that starts to move from one that runs away:
+// - its changes carry a sign that reverses with the direction, so that a
+//   swing of the field closes in from both sides as a factor's does;
+// - swing: the changes reverse in each of three iterations without fading,
+//   or cancel over the window (a cycle of any period), or reverse all
+//   through the window within the tolerance;
+// - an approach: changes that keep their direction, however large against
+//   the field (a climb from rest, the strain rates growing from the floor
+//   by some fifth in every iteration), never count as a divergence;
+// - diverging: a change beyond the field's own size growing over two
+//   iterations, both in size and relative to the field, without a
+//   direction, or a field a thousand times the size the step's loads can
+//   drive and still growing;
+// - at rest: the field and its change within the tolerance of a millionth
+//   of the field the loads of the step can drive (gravity, loads and
+//   earthquake over the mass), in three successive iterations: settled
+//   whatever its relative changes do at that level.
 #pragma once
 #include <array>
 #include <limits>
