@@ -206,57 +206,78 @@ Block layered_block() {
 
 // Newmark's rigid sliding block under a constant horizontal seismic
 // coefficient k: above the yield acceleration a_y = c L / m = 0.5 the block
-// slides on the layer with the relative acceleration -(k - a_y), from rest
-// (with theta = 1 the first step ramps the acceleration, so the velocity
-// lags by half a step, as for any constant acceleration); below it the
-// layer, whose strain-rate floor makes it a stiff viscous material at low
-// rates, lets it only creep at the rate where the floor's shear stress
-// carries the inertia force: gamma = sqrt(2) normsr k / a_y over the layer
-// thickness of 1. Gravity presses the block onto the layer and changes
-// neither, and the finite deformation analysis, whose layer shears into a
-// parallelogram of the same base, slides the same way.
+// slides on the layer with the relative acceleration -(k - a_y), from rest,
+// and its motion is the Wilson-theta recurrence of that constant excess
+// acceleration (with theta = 1 the first step ramps the acceleration, so the
+// velocity lags by half a step; with theta = 1.4 the end-of-step
+// acceleration approaches the excess step by step). Below the yield
+// acceleration the layer, whose strain-rate floor makes it a stiff viscous
+// material at low rates, lets the block only creep at the rate where the
+// floor's shear stress carries the inertia force: gamma = sqrt(2) normsr k /
+// a_y over the layer thickness of 1. Gravity presses the block onto the
+// layer and changes neither, and the finite deformation analysis, whose
+// layer shears into a parallelogram of the same base, slides the same way.
+// A low strain-rate floor makes the sliding mechanism climb from rest over
+// many iterations in the first step, each growing the accelerations in one
+// direction: an approach, not a runaway.
 TEST(DynamicLoads, BlockOnCohesiveLayerSlidesLikeNewmarksBlock) {
-    const double ay = 0.5, dt = 0.1;
+    const double ay = 0.5;
     struct Case {
         int icon1;
-        double k;
+        double k, theta, dt, normsr;
     };
-    for (const Case& c : {Case{-5, 1.5}, Case{-5, 0.25}, Case{5, 1.5}}) {
-        const double k = c.k;
+    for (const Case& c : {Case{-5, 1.5, 1.0, 0.1, 1e-3}, Case{-5, 0.25, 1.0, 0.1, 1e-3}, Case{5, 1.5, 1.0, 0.1, 1e-3},
+                          Case{-5, 1.5, 1.4, 0.05, 1e-3}, Case{-5, 1.5, 1.4, 0.05, 1e-5}, Case{5, 1.5, 1.4, 0.05, 1e-5},
+                          Case{-5, 0.25, 1.4, 0.05, 1e-5}}) {
+        const double k = c.k, dt = c.dt;
+        const int steps = 6;
         Block b = layered_block();
         b.icon[1] = c.icon1;
         b.icon[3] = 1;
         b.icon[11] = 1;
         b.icon[12] = 1;
-        b.wtheta = 1.0;
-        b.etime = 0.55;  // six steps
-        b.nstep = 6;
+        b.wtheta = c.theta;
+        b.dtime = dt;
+        b.normsr = c.normsr;
+        b.etime = (steps - 0.5) * dt;
+        b.nstep = steps;
         b.outsteps = {1, 2, 3, 4, 5, 6};
         BlockRun run;
-        run_block(run, b, table(std::vector<double>(6, k)), table(std::vector<double>(6, 0.0)));
-        ASSERT_EQ(run.r.status, 0) << run.r.err << run.result;
+        run_block(run, b, table(std::vector<double>(steps, k)), table(std::vector<double>(steps, 0.0)));
+        const std::string what = std::to_string(c.icon1) + " k " + std::to_string(k) + " theta " +
+                                 std::to_string(c.theta) + " normsr " + std::to_string(c.normsr);
+        ASSERT_EQ(run.r.status, 0) << what << run.r.err << run.result;
         for (const char* file : {"file_node 004.dat", "file_node 008.dat"}) {
             const auto rows = rows_after_header(run.dir.read(file));
             ASSERT_EQ(rows.size(), 6u) << file;
             if (k > ay) {
                 Motion x;
                 for (int s = 1; s <= 6; ++s) {
-                    x.step(-(k - ay), 1.0, dt);
+                    x.step(-(k - ay), c.theta, dt);
                     const auto& r = rows[static_cast<std::size_t>(s - 1)];
-                    EXPECT_NEAR(r[2], x.a, 5e-4) << c.icon1 << " " << file << " step " << s;
-                    EXPECT_NEAR(r[3], x.v, 5e-5) << c.icon1 << " " << file << " step " << s;
-                    EXPECT_NEAR(r[4], x.u, 5e-5) << c.icon1 << " " << file << " step " << s;
-                    EXPECT_NEAR(r[6], 0.0, 1e-4) << c.icon1 << " " << file << " step " << s;  // it hardly sinks
+                    EXPECT_NEAR(r[2], x.a, 5e-4) << what << " " << file << " step " << s;
+                    EXPECT_NEAR(r[3], x.v, 5e-5) << what << " " << file << " step " << s;
+                    EXPECT_NEAR(r[4], x.u, 5e-5) << what << " " << file << " step " << s;
+                    EXPECT_NEAR(r[6], 0.0, 1e-4) << what << " " << file << " step " << s;  // it hardly sinks
                 }
-            } else {
+            } else if (c.normsr >= 1e-3) {
                 const double creep = -std::sqrt(2.0) * b.normsr * k / ay;
                 for (int s = 2; s <= 6; ++s) {
                     const double v0 = rows[static_cast<std::size_t>(s - 2)][3];
                     const double v1 = rows[static_cast<std::size_t>(s - 1)][3];
-                    EXPECT_LT(std::abs(v1), std::sqrt(2.0) * b.normsr) << file << " step " << s;
-                    EXPECT_NEAR((v0 + v1) / 2.0, creep, 0.05 * std::abs(creep)) << file << " step " << s;
+                    EXPECT_LT(std::abs(v1), std::sqrt(2.0) * b.normsr) << what << " " << file << " step " << s;
+                    EXPECT_NEAR((v0 + v1) / 2.0, creep, 0.05 * std::abs(creep)) << what << " " << file << " step " << s;
                 }
-                EXPECT_LT(std::abs(rows[5][4]), 1e-3) << file;
+                EXPECT_LT(std::abs(rows[5][4]), 1e-3) << what << " " << file;
+            } else {
+                // At a low floor the penalty's volume change under the
+                // block's weight (p / penalty) shows beside the shear creep:
+                // the block stays put all the same, where it would slide
+                // some 0.01 m above its yield acceleration.
+                for (const auto& r : rows) {
+                    EXPECT_LT(std::abs(r[3]), 1e-4) << what << " " << file;
+                    EXPECT_LT(std::abs(r[4]), 1e-5) << what << " " << file;
+                }
             }
         }
     }
@@ -443,6 +464,43 @@ TEST(DynamicLoads, CutStepsThatOutlastTheOutputListAreWarned) {
         const auto prof = lines_of(run.dir.read("Coordinates_xy.prof"));
         EXPECT_GT(std::strtod(prof[prof.size() - 10].c_str(), nullptr), 1.45);
     }
+}
+
+// A constant coefficient of three times the yield acceleration for 0.3 s,
+// then none, at a strain-rate floor of 1e-5 and Wilson-shita 1.4: the block
+// slides from rest, is braked at a_y once the shaking stops and comes to
+// rest. Newmark's rigid block slides (k - a_y) T^2 k / (2 a_y) = 0.135. The
+// Wilson-theta steps start from rest and lag the excess acceleration, by
+// about a step's worth of slide: the error halves with the step, and the
+// extrapolation of the two finest runs to a step of 0 is Newmark's slide.
+TEST(DynamicLoads, SlideConvergesAsTheTimeStepIsHalved) {
+    const double ay = 0.5, k = 1.5, T = 0.3;
+    const double newmark = (k - ay) * T * T * k / (2.0 * ay);
+    std::vector<double> error;
+    for (const double dt : {0.05, 0.025, 0.0125}) {
+        const int steps = static_cast<int>(std::lround(1.2 / dt));
+        std::vector<double> kh(static_cast<std::size_t>(steps) + 1, 0.0);
+        for (int i = 0; i * dt < T - 1e-9; ++i) kh[static_cast<std::size_t>(i)] = k;
+        Block b = layered_block();
+        b.icon[3] = 1;
+        b.icon[11] = 1;
+        b.icon[12] = 1;
+        b.wtheta = 1.4;
+        b.normsr = 1e-5;
+        b.dtime = dt;
+        b.etime = (steps - 0.5) * dt;
+        b.nstep = steps + 1;
+        BlockRun run;
+        run_block(run, b, table(kh), table(std::vector<double>(kh.size(), 0.0)));
+        ASSERT_EQ(run.r.status, 0) << "dt " << dt << run.r.err;
+        const double slide = last_profile_xy(run.dir.read("Coordinates_xy.prof"), 9, 8).first - 1.0;
+        error.push_back(newmark + slide);  // the slide is in -x
+    }
+    for (std::size_t i = 1; i < error.size(); ++i) {
+        EXPECT_GT(error[i], 0.4 * error[i - 1]) << i;
+        EXPECT_LT(error[i], 0.65 * error[i - 1]) << i;
+    }
+    EXPECT_NEAR(2.0 * error[2] - error[1], 0.0, 0.02 * newmark);
 }
 
 }  // namespace

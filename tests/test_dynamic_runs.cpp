@@ -428,6 +428,42 @@ TEST(DynamicRun, SteadyPushSettlesWithItsAccelerationsAtRest) {
     EXPECT_NEAR(pressure(50), pressure(40), 1e-6 * std::abs(pressure(40)));
 }
 
+// A strip load of 80 kPa on clay (c = 20 kPa: Prandtl's capacity (2 + pi)
+// c = 103 kPa carries it), 20 x 10 elements, 50 steps of 0.01 s. The ground
+// takes the load and comes to rest within a few steps: its accelerations
+// fall to some 1e-10 of their first size and then change by per cents of
+// that from iteration to iteration, against the loads of the step a field
+// at rest. Every step settles (before, the run stopped at step 21 with "does
+// not settle"), and the ground stays at rest: the loaded edge moves on at
+// the steady creep of the strain-rate floor.
+TEST(DynamicRun, GroundUnderALoadItCarriesComesToRestAndStays) {
+    testutil::TempDir dir;
+    ASSERT_EQ(testutil::run_in(dir, "'" GEO_TOOLS_DIR "/gen_model' --nx 20 --ny 10 --width 5 --height 2.5 "
+                                    "--layers 30000,0.3,18,0,20 --gravity --surface-load 80 --load-from 0 "
+                                    "--load-to 1 --analysis -5 --steps 50 --dt 0.01 --output-every 5 "
+                                    "--output-nodes 231 >gen.out 2>gen.err"),
+              0)
+        << dir.read("gen.err");
+    const auto r = testutil::run_program(dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The rows of the listed steps 5, 10 ... 50 (no heading: step 1 is not
+    // listed).
+    std::vector<std::vector<double>> rows;
+    for (const auto& l : lines(dir.read("file_node 231.dat"))) {
+        std::istringstream in(l);
+        std::vector<double> v;
+        double x;
+        while (in >> x) v.push_back(x);
+        if (v.size() == 8) rows.push_back(v);
+    }
+    ASSERT_EQ(rows.size(), 10u);
+    for (std::size_t k = 3; k < rows.size(); ++k) {
+        EXPECT_LT(std::abs(rows[k][5]), 1e-6) << "acceleration at " << rows[k][1];
+        EXPECT_NEAR(rows[k][6], rows[3][6], 1e-6 * std::abs(rows[3][6])) << "velocity at " << rows[k][1];
+    }
+    EXPECT_LT(std::abs(rows[3][6]), 1e-3 * 2.5);  // the floor's creep: "Norm of strain rate" x depth
+}
+
 // Input the dynamic analysis cannot run stops before the elastic analysis
 // with status 2 and a message naming the record and what is wrong.
 TEST(DynamicRun, RejectedInput) {

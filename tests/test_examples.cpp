@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -26,10 +27,17 @@ struct ExampleRun {
 
 // Copies every file of examples/<name> into a scratch folder and runs the
 // program there.
-void run_example(ExampleRun& run, const std::string& name) {
+// `edit`, when given, changes the model file's text before the run.
+void run_example(ExampleRun& run, const std::string& name,
+                 const std::function<void(std::string&)>& edit = nullptr) {
     const fs::path src = fs::path(GEO_SOURCE_DIR) / "examples" / name;
     for (const auto& f : fs::directory_iterator(src))
         if (f.is_regular_file()) fs::copy_file(f.path(), run.dir.path / f.path().filename());
+    if (edit) {
+        std::string model = run.dir.read("2dyouso.dat");
+        edit(model);
+        run.dir.write("2dyouso.dat", model);
+    }
     run.r = testutil::run_program(run.dir);
 }
 
@@ -162,6 +170,30 @@ TEST(Examples, BlockSlidesAsNewmarksBlockWithAndWithoutWater) {
         }
     }
     EXPECT_NEAR(slide[1], slide[0], 1e-4);
+}
+
+// The same block with "Norm of strain rate" 1e-5 in place of 1e-3: the seam
+// starts from rest a hundred times stiffer, and in the first step the
+// sliding mechanism climbs over dozens of inner iterations, its
+// accelerations growing in one direction by a fifth in each. That is an
+// approach, not a runaway: the block slides as far as before.
+TEST(Examples, BlockSlidesAlikeAtALowStrainRateFloor) {
+    for (const char* name : {"newmark", "newmark-water"}) {
+        ExampleRun run;
+        run_example(run, name, [](std::string& model) {
+            const std::string floor = "  0.001000";  // columns 11-20 of the main parameters
+            const std::size_t at = model.find("    0.5000" + floor);
+            ASSERT_NE(at, std::string::npos);
+            model.replace(at + 10, floor.size(), "  0.000010");
+        });
+        ASSERT_EQ(run.r.status, 0) << name << run.r.err;
+        EXPECT_EQ(run.r.out.find("diverges"), std::string::npos) << name;
+        for (const char* file : {"file_node 020.dat", "file_node 010.dat"}) {
+            const std::vector<double> row = last_row(run.dir.read(file));
+            ASSERT_EQ(row.size(), 8u) << name << " " << file;
+            EXPECT_NEAR(row[4], -0.245, 0.01 * 0.245) << name << " " << file;
+        }
+    }
 }
 
 // examples/slope-steps: the clay slope of examples/slope on 2 m elements,

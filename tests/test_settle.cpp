@@ -278,6 +278,75 @@ TEST(Settle, FactorOnItsWayToZeroSettlesThere) {
     EXPECT_LT(k, 40);
 }
 
+// A field that knows the direction of its changes (the accelerations of
+// the dynamic inner iteration): what it does over 60 iterations, by the
+// sizes of its changes, their relative sizes and the cosine between
+// successive changes.
+TEST(Settle, DirectionOfTheFieldTellsAClimbFromASwing) {
+    struct Case {
+        const char* what;
+        double growth;    // of the change per iteration
+        double percent;   // relative change at the start, and its growth
+        double percent_growth;
+        double turn;      // cosine between successive changes
+        Verdict first;    // the first verdict other than Going
+    };
+    const Case cases[] = {
+        // A mechanism climbing from rest: its changes grow by a fifth, and
+        // exceed the field itself, in one direction.
+        {"climb", 1.2, 170.0, 1.01, 1.0, Verdict::NoProgress},
+        // The same sizes, reversing in every iteration: a growing swing.
+        {"growing swing", 1.2, 170.0, 1.01, -1.0, Verdict::Swing},
+        // A cycle of two values at a constant change of 4 %.
+        {"cycle", 1.0, 4.0, 1.0, -1.0, Verdict::Swing},
+        // Changes beyond the field growing without a direction.
+        {"runaway", 1.2, 150.0, 1.05, 0.0, Verdict::Diverging},
+    };
+    for (const Case& c : cases) {
+        SettleTest t(0.1);
+        Verdict v = Verdict::Going;
+        double up = 1e-3, percent = c.percent;
+        for (int k = 0; k < 2 * SettleRule::kProgressWindow && v == Verdict::Going; ++k) {
+            Observation o;
+            o.weight = o.step_weight = 0.5;
+            o.has_turn = true;
+            o.turn = k == 0 ? 0.0 : c.turn;
+            o.field_up = up *= c.growth;
+            o.field_change = percent *= c.percent_growth;
+            o.field_size = 100.0 * up / percent;
+            o.drive = 1.0;  // neither at rest (below 1e-6) nor past what it drives (1e3)
+            v = t.observe(o);
+            if (c.growth > 1.0 && k > 60) break;  // the climb is never called a swing or a runaway
+        }
+        if (c.first == Verdict::NoProgress) EXPECT_EQ(v, Verdict::Going) << c.what;
+        else EXPECT_EQ(v, c.first) << c.what;
+    }
+}
+
+// A field at rest against the loads of its step (a millionth of what they
+// can drive) settles whatever its changes do at that level; a field that
+// moves, however small against its own size of some minutes before, does
+// not.
+TEST(Settle, AFieldAtRestAgainstItsLoadsSettles) {
+    auto run = [](double size, double percent) {
+        SettleTest t(0.01);
+        for (int k = 0; k < 40; ++k) {
+            Observation o;
+            o.weight = o.step_weight = 0.1;
+            o.has_turn = true;
+            o.turn = k % 3 == 0 ? -0.3 : 0.4;  // wandering
+            o.field_size = size;
+            o.field_change = percent;
+            o.field_up = size * percent / 100.0;
+            o.drive = 100.0;
+            if (t.observe(o) == Verdict::Settled) return k;
+        }
+        return -1;
+    };
+    EXPECT_EQ(run(1e-8, 30.0), SettleRule::kRestCount - 1);  // at 1e-10 of its loads, changing by 30 %
+    EXPECT_EQ(run(5e-3, 1.0), -1);  // at 5e-5 of its loads, moving by 1 % an iteration
+}
+
 TEST(Settle, WeightsHalveDownToTheirFloor) {
     RelaxWeights w{0.2, 0.5, 0};
     int n = 0;

@@ -144,10 +144,10 @@ TEST(SettleRuns, DeformationStepsWithinTheirTolerance) {
 }
 
 // Level ground under its own weight, at rest, with "Kasoku coefficient" 0.2:
-// from the fourth step on the inner iteration runs away (its change grows
-// while its relative change stays near 1000 %). It is caught and answered
-// by halving the weight, before any no-progress stop; the run ends with
-// status 0 and the ground has not moved.
+// from the fourth step on the inner iteration swings with a growing size
+// (its changes reverse their direction in every iteration). It is caught
+// and answered by halving the weight, before any no-progress stop; the run
+// ends with status 0 and the ground has not moved.
 TEST(SettleRuns, LevelGroundAtRestWithALargeWeightStaysAtRest) {
     TempDir dir;
     gen(dir, "--analysis 5 --gravity --kasoku 0.2 --steps 5 --nx 20 --ny 10 --output-every 1 "
@@ -155,7 +155,7 @@ TEST(SettleRuns, LevelGroundAtRestWithALargeWeightStaysAtRest) {
     const testutil::RunResult r = testutil::run_program(dir);
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string result = dir.read("result.d");
-    EXPECT_NE(result.find(" The iteration diverges at step "), std::string::npos);
+    EXPECT_NE(result.find(": relaxation weight halved to \"Kasoku coefficient\""), std::string::npos);
     EXPECT_EQ(result.find("does not settle"), std::string::npos);
     for (const char* file : {"file_node 221.dat", "file_node 231.dat"}) {
         const auto rows = lines_of(dir.read(file));

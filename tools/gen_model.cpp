@@ -151,8 +151,8 @@ struct Options {
 // strain-rate floor near the rates of a ground that is about to move, and a
 // relaxation weight that lets the secant iteration settle where parts of the
 // ground stay nearly rigid (at 0.2 the inner iteration of a ground near rest
-// runs away once its accelerations have become small, and the analysis
-// halves the weight itself).
+// swings with a growing size once its accelerations have become small, and
+// the analysis halves the weight itself).
 constexpr double kDynamicNormsr = 1.0e-3;
 constexpr double kDynamicKasoku = 0.1;
 // Relaxation weights of a rigid-plastic model whose soil has friction (see
@@ -190,8 +190,10 @@ const char* const kRelaxationHelp =
     "    iteration is accelerated (extrapolated from its last steps), so the weights mainly set how\n"
     "    fast it gets there.\n"
     "  dynamic (--analysis 5, -5): \"Kasoku coefficient\" 0.1 (--kasoku W): at 0.2 the inner\n"
-    "    iteration of a ground near rest runs away once its accelerations have become small (the\n"
-    "    analysis then halves the weight itself).\n";
+    "    iteration of a ground near rest swings with a growing size once its accelerations have\n"
+    "    become small (the analysis then halves the weight itself). Close to its end the inner\n"
+    "    iteration is accelerated too, unless the flow rule is non-associated or the ground is\n"
+    "    pushed at a prescribed velocity.\n";
 
 [[noreturn]] void bad_option(const std::string& what) {
     input_error("gen_model: " + what + "\n" + kUsage);

@@ -21,6 +21,7 @@
 // coordinates, J2, the strengths, the loads, the step count) is in the
 // RunState the main program hands over.
 #pragma once
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,7 @@
 #include "material/plastic_matrix.hpp"
 #include "model/model.hpp"
 #include "model/run_state.hpp"
+#include "settle/accelerate.hpp"
 #include "settle/settle.hpp"
 #include "sparse/deformation_system.hpp"
 #include "sparse/element_loop.hpp"
@@ -93,6 +95,17 @@ struct DynamicState {
     // acco at the start of the attempt and of the pass: where an inner
     // iteration that diverges starts again.
     FArray1<double> acco_step, acco_pass;
+    // The unrelaxed change of the last inner iteration, for the direction
+    // of the next (known once an iteration of the loop has been measured).
+    FArray1<double> change_prev;
+    bool change_known = false;
+    // The inner loop starts afresh (the first iteration of a pass, or after
+    // a divergence sent it back to the pass start): no change is measured
+    // against the reference and the relaxation takes the mean.
+    bool fresh = true;
+    // The size of the acceleration field the loads of the pass can drive
+    // (DRIVE_SIZE).
+    double drive = 0.0;
     FArray1<double> at, vt;  // acceleration and velocity at the start of the step
     FArray1<double> vellm;   // velocity handed to the loading magnitude (force kinds 3, 4)
     FArray1<double> seisf;   // nodal earthquake force of the pass (0 without earthquake)
@@ -155,6 +168,13 @@ struct DynamicState {
     double listed_time = 0.0;       // the time at its end
     bool reach_warned = false;      // the warning of a run that outlasts its output list was given
     SettleTest settle{0.0};         // the settling rule of the inner loops, new for every attempt of a step
+    Accelerator acc;                // the stages of the accelerated inner iteration
+    std::vector<double> next;       // the accelerated iterate of the last inner iteration
+    bool take_next = false;         // ... which the relaxation takes in place of the plain step
+    double acc_start_up = 0.0;      // the field's change where acceleration started
+    // Acceleration may start only below this change (after an attempt that
+    // went back to plain steps: half the change it started from).
+    double acc_retry_up = std::numeric_limits<double>::infinity();
     DynamicTimes* times = nullptr;  // a benchmark's times (core/phase_timer.hpp), else null
 
     PlasticInputs plastic(const Model& m, const RunState& rs) const { return PlasticInputs{m, rs, ekw, ekpw, factor}; }
@@ -200,6 +220,14 @@ void ASSEMBLE_MASS_MATRIX(const Model& m, const FArray1<double>& xy, const FArra
 // force kind: load1 + load2 + bodyf - seisf for every kind except the
 // velocity-boundary kinds 3 and 4, which leave out load1 (their prescribed
 // values).
+// The size (sum of magnitudes) of the acceleration field that the external
+// force of the pass could drive on its own, sum |F| / m over the equations
+// with mass (m the row sum of the consistent mass, F as in FORM_DYNAMIC_RHS;
+// prescribed motions left out): the scale against which the inner iteration
+// tells a field at rest and one that runs away. 0 when nothing drives.
+double DRIVE_SIZE(const Model& m, const RunState& rs, const DeformationSystem& sys, const DynamicState& st,
+                  const LoadTables& loads);
+
 void FORM_DYNAMIC_RHS(const Model& m, const RunState& rs, const DeformationSystem& sys, const DynamicState& st,
                       FArray1<double>& rhs);
 

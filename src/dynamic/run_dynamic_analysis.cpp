@@ -1,7 +1,9 @@
 // Driver of the dynamic analyses: set-up, time steps with their outer
 // coordinate passes and inner nonlinear iterations, the repeat of a cut step
 // and the acceptance of a closed one.
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "core/phase_timer.hpp"
@@ -82,6 +84,11 @@ void set_up(const Model& m, RunState& rs, DeformationSystem& sys, const LoadTabl
 
     st.scatter.build(m, sys);
     set_rigid_plastic_solve_context(m, sys);
+    // The inner iteration is accelerated where its map is a function of the
+    // accelerations alone (associated flow: the element update moves no
+    // strength) and nothing else is relaxed alongside (no loading magnitude).
+    st.acc = Accelerator(m.p.nlconv, false,
+                         m.ctl.associated() && !m.ctl.prescribed_velocities());
 
     // Earthquake input: the coefficient histories, read once.
     if (m.ctl.earthquake()) READ_SEISMIC_TABLES(m, st, units);
@@ -231,6 +238,13 @@ bool answer_divergence(const Model& m, RunState& rs, DynamicState& st, rec::Unit
     st.factor = st.factor_iter = st.factor_start;
     const double th = m.p.wtheta;
     for (int i = 1; i <= m.c.neq; ++i) rs.vel(i) = st.vt(i) + 0.5 * th * st.dtime * (st.acco(i) + st.at(i));
+    // The next iteration starts the loop afresh: its solution is not
+    // measured against the pass start (which at the first step is a field
+    // of zeros), and it is taken halfway.
+    st.fresh = true;
+    st.change_known = false;
+    st.acc.restart();
+    st.acc_retry_up = std::numeric_limits<double>::infinity();
     return false;
 }
 
@@ -263,9 +277,7 @@ void start_step(const Model& m, RunState& rs, DeformationSystem& sys, const Load
         APPLY_FALSE_UPDATE(m, rs, st, units);
     }
     if (st.water) ADVANCE_DYNAMIC_SEEPAGE(m, rs, loads, st, units);
-    const double field_peak = st.settle.field_peak();
     st.settle = SettleTest(m.p.nlconv);
-    st.settle.carry_field_peak(field_peak);
     st.acco_step = st.acco;
 }
 
@@ -284,9 +296,14 @@ bool start_pass(const Model& m, RunState& rs, DeformationSystem& sys, const Load
         pass_forces(m, rs, sys, loads, st, units);
     }
     if (st.times) ++st.times->passes;
+    st.drive = DRIVE_SIZE(m, rs, sys, st, loads);
     st.settle.restart();
     st.acco_pass = st.acco;
     st.factor_start = st.factor;
+    st.fresh = true;
+    st.change_known = false;
+    st.acc.restart();
+    st.acc_retry_up = std::numeric_limits<double>::infinity();
     return true;
 }
 
@@ -299,11 +316,87 @@ enum class Inner { Go, Done, Restart, Cut };
 // or reached the iteration cap. A swing halves the relaxation weights; a
 // divergence halves them and starts the inner loop again from the pass
 // start, or at the lowest weight cuts the step; no progress stops the run.
+// The direction of this iteration's unrelaxed change against the last
+// one's (the cosine; 0 when not known) and the size of the new field; the
+// change is kept for the next iteration.
+double change_turn(DynamicState& st, double& size) {
+    const int n = st.accel.size();
+    if (st.change_prev.size() != n) st.change_prev.resize(n, 0.0);
+    double dd = 0.0, dp = 0.0, pp = 0.0;
+    size = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        const double d = st.accel(i) - st.acco(i);
+        dd += d * d;
+        dp += d * st.change_prev(i);
+        pp += st.change_prev(i) * st.change_prev(i);
+        size += std::abs(st.accel(i));
+        st.change_prev(i) = d;
+    }
+    const bool known = st.change_known;
+    st.change_known = true;
+    return known && dd > 0.0 && pp > 0.0 ? dp / std::sqrt(dd * pp) : 0.0;
+}
+
+// The plain pair of an inner iteration: the relaxed iterate the solve
+// started from and its plain image, the new solution relaxed against it.
+void plain_pair(const DynamicState& st, std::vector<double>& z, std::vector<double>& g) {
+    const int n = st.accel.size();
+    const double w = st.kasoku;
+    z.resize(static_cast<std::size_t>(n));
+    g.resize(z.size());
+    for (int i = 1; i <= n; ++i) {
+        z[static_cast<std::size_t>(i - 1)] = st.acco(i);
+        g[static_cast<std::size_t>(i - 1)] = w * st.accel(i) + (1.0 - w) * st.acco(i);
+    }
+}
+
+// Accelerated stage: the next iterate is the extrapolation of the plain
+// steps; never settled here, but once the field's change is well within
+// the tolerance plain steps follow, and the settling rule decides on them.
+Inner accelerated_iteration(DynamicState& st, double up, double field, rec::Units& units) {
+    // A change far beyond the one acceleration started from: the iteration
+    // is not near its end after all (a mechanism still climbing from rest
+    // does not extrapolate); back to plain steps.
+    if (up > AccelerationRule::kBackToPlain * st.acc_start_up) {
+        // Acceleration starts again only once the plain steps have brought
+        // the change well below where this attempt started (the settling
+        // rule watches them on, with its count of iterations without
+        // progress).
+        st.acc.restart();
+        st.acc_retry_up = 0.5 * st.acc_start_up;
+        return Inner::Go;
+    }
+    std::vector<double> z, g;
+    plain_pair(st, z, g);
+    st.acc.accelerate(z, g, st.next);
+    st.take_next = true;
+    Residuals r;
+    r.field = field;
+    if (st.acc.maybe_finish(r) || st.acc.stage() == Stage::Finish) {
+        st.settle.restart();
+        st.settle.set_min_changes(AccelerationRule::kMinFinishChanges);
+    }
+    if (st.acc.no_progress()) stop_no_progress(st);
+    if (st.nonl2 > Params::itmax) {
+        warn_iteration_cap(st, units);
+        return Inner::Done;
+    }
+    return Inner::Go;
+}
+
 Inner inner_done(const Model& m, RunState& rs, DynamicState& st, rec::Units& units) {
     const bool vb = m.ctl.prescribed_velocities();
-    double up = 0.0, field = 0.0;
-    if (st.nonl2 != 1) relative_change(st.accel, st.acco, up, field);
-    if (st.nonl2 == 1) {
+    bool first = st.fresh;
+    st.take_next = false;
+    double up = 0.0, field = 0.0, size = 0.0, turn = 0.0;
+    if (!first) {
+        relative_change(st.accel, st.acco, up, field);
+        // A field of zeros as the reference (nothing moved yet): no change
+        // to measure against it; the loop starts here.
+        if (std::isfinite(field)) turn = change_turn(st, size);
+        else first = st.fresh = true;
+    }
+    if (first) {
         st.up = st.diff = 0.0;
     } else if (vb) {
         // The velocity boundaries measure their loading magnitude.
@@ -316,7 +409,8 @@ Inner inner_done(const Model& m, RunState& rs, DynamicState& st, rec::Units& uni
     const double sign = st.factor < st.factor_iter ? -1.0 : 1.0;
     st.factor_iter = st.factor;
     write_step_line(units.console(), st);
-    if (st.nonl2 == 1) return Inner::Go;
+    if (first) return Inner::Go;
+    if (st.acc.stage() == Stage::Accelerated) return accelerated_iteration(st, up, field, units);
     Observation o;
     o.has_factor = vb;
     o.factor = st.factor;
@@ -325,7 +419,14 @@ Inner inner_done(const Model& m, RunState& rs, DynamicState& st, rec::Units& uni
     o.field_change = field;
     o.weight = st.kasoku_in;
     o.step_weight = vb ? st.sfrate : st.kasoku;
-    const Verdict v = st.settle.observe(o);
+    o.has_turn = true;
+    o.turn = turn;
+    o.field_size = size;
+    o.drive = st.drive;
+    Verdict v = st.settle.observe(o);
+    // After accelerated steps only a field well within the tolerance may
+    // settle (or one at rest).
+    if (v == Verdict::Settled && !st.acc.may_settle(field) && !st.settle.resting()) v = Verdict::Going;
     bool done = v == Verdict::Settled;
     // A loading magnitude at the rounding level of its size is 0.
     if (done && st.settle.at_zero()) st.factor = st.factor_iter = 0.0;
@@ -334,9 +435,35 @@ Inner inner_done(const Model& m, RunState& rs, DynamicState& st, rec::Units& uni
         done = true;
     }
     if (done) return Inner::Done;
-    if (v == Verdict::Swing && lower_weights(m, st, units)) st.settle.weights_halved();
+    if (st.acc.stage() == Stage::Finish) {
+        std::vector<double> z, g;
+        plain_pair(st, z, g);
+        const bool spent = st.acc.finish_step(z, g);
+        const bool swing = v == Verdict::Swing || v == Verdict::Diverging;
+        if (swing) {
+            if (lower_weights(m, st, units)) st.settle.weights_halved();
+            st.acc.weights_changed();
+        }
+        if (spent || swing || v == Verdict::NoProgress) st.acc.resume();
+        if (st.acc.no_progress()) stop_no_progress(st);
+        return Inner::Go;
+    }
+    if (v == Verdict::Swing) {
+        if (lower_weights(m, st, units)) st.settle.weights_halved();
+        // A swing that still grows at the lowest weights diverges.
+        else if (st.settle.swing_grows()) return answer_divergence(m, rs, st, units) ? Inner::Cut : Inner::Restart;
+    }
     if (v == Verdict::Diverging) return answer_divergence(m, rs, st, units) ? Inner::Cut : Inner::Restart;
     if (v == Verdict::NoProgress) stop_no_progress(st);
+    // Close enough for extrapolation, and contracting: the next iterations
+    // are accelerated, from a history that holds this plain step already.
+    if (st.settle.contracting() && up < st.acc_retry_up && st.acc.maybe_start(field)) {
+        st.acc_start_up = up;
+        st.settle.restart();
+        std::vector<double> z, g;
+        plain_pair(st, z, g);
+        st.acc.accelerate(z, g, st.next);  // no history yet: the plain step itself
+    }
     return Inner::Go;
 }
 
@@ -346,10 +473,13 @@ void relax_iteration(const Model& m, RunState& rs, DynamicState& st) {
     const double th = m.p.wtheta;
     const double w = st.kasoku;
     for (int i = 1; i <= m.c.neq; ++i) {
-        st.accel(i) = st.nonl2 == 1 ? (st.accel(i) + st.acco(i)) / 2.0 : w * st.accel(i) + (1.0 - w) * st.acco(i);
+        st.accel(i) = st.fresh                ? (st.accel(i) + st.acco(i)) / 2.0
+                      : st.take_next ? st.next[static_cast<std::size_t>(i - 1)]
+                                     : w * st.accel(i) + (1.0 - w) * st.acco(i);
         rs.vel(i) = st.vt(i) + 0.5 * th * st.dtime * (st.accel(i) + st.at(i));
         st.acco(i) = st.accel(i);
     }
+    st.fresh = false;
 }
 
 // The inner nonlinear loop of a pass: assemble and solve, measure, relax
@@ -393,7 +523,20 @@ bool pass_converged(const Model& m, DynamicState& st, rec::Units& units) {
     write_step_line(units.console(), st);
     write_step_line(out, st);
     out.checkpoint();  // the listing on disk follows the passes; a Ctrl-C stops here
-    return st.nonl1 != 1 && (st.diff <= m.p.cconv || st.nonl2 > Params::itmax);
+    if (st.nonl1 == 1) return false;
+    // A field at rest against the loads of the step changes from pass to
+    // pass by any per cent of nothing: at rest in this pass and the last,
+    // the coordinate loop has converged.
+    bool rest = false;
+    if (!m.ctl.prescribed_velocities()) {
+        double size = 0.0, before = 0.0;
+        for (int i = 1; i <= m.c.neq; ++i) {
+            size += std::abs(st.accel(i));
+            before += std::abs(st.accp(i));
+        }
+        rest = at_rest(std::max(size, before), st.up, st.drive, m.p.cconv);
+    }
+    return st.diff <= m.p.cconv || rest || st.nonl2 > Params::itmax;
 }
 
 // The next outer pass starts from the acceleration relaxed against the

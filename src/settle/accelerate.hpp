@@ -60,6 +60,9 @@ struct AccelerationRule {
     static constexpr int kFinishSteps = 20;
     static constexpr int kMinFinishChanges = 4;
     static constexpr int kStall = 40;
+    // A change this many times the one acceleration started from sends the
+    // dynamic inner iteration back to plain steps.
+    static constexpr double kBackToPlain = 4.0;
 };
 
 // The plain residuals of one iteration, in percent, that decide the end of

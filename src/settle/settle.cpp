@@ -146,6 +146,59 @@ bool SettleTest::settled(const ChangeSeries& s, const ChangeSeries& in_percent, 
     return rem <= tol_;
 }
 
+bool SettleTest::field_swings(const Observation& o) const {
+    // Reversals in each of the last n iterations.
+    auto reversals = [&](int n) {
+        if (n_turns_ < n) return false;
+        for (int k = 0; k < n; ++k)
+            if (turns_[static_cast<std::size_t>((n_turns_ - 1 - k) % SettleRule::kWindow)] > SettleRule::kReverse)
+                return false;
+        return true;
+    };
+    // Beyond the tolerance three reversals without fading show it; within
+    // it (down to rounding noise) the whole window must reverse without
+    // fading, as for a factor.
+    if (o.field_change > tol_ && reversals(3) && field_.alternates()) return true;
+    // A cycle of any period: over the window the changes, with their
+    // directions, nearly cancel while their sizes do not fade.
+    if (o.field_change > tol_ && field_.size() == SettleRule::kWindow && !field_.fades()) {
+        double net = 0.0, path = 0.0;
+        for (int k = 0; k < SettleRule::kWindow; ++k) {
+            net += field_.at(k);
+            path += std::abs(field_.at(k));
+        }
+        if (std::abs(net) <= SettleRule::kCycle * path) return true;
+    }
+    const double noise = SettleRule::kNoise * tol_ * std::min(1.0, o.step_weight);
+    return o.field_change > noise && field_.size() == SettleRule::kWindow && reversals(SettleRule::kWindow - 1) &&
+           field_.flips() && field_.alternates() && !field_.fades();
+}
+
+bool SettleTest::field_runs_away(const Observation& o) const {
+    // The change beyond the field's own size, both the change and its size
+    // relative to the field growing over two iterations, and no direction
+    // kept. A climb from rest in one direction (a mechanism starting to
+    // move, its strain rates growing from the floor) may change by more
+    // than the field itself in every iteration and still approach its end;
+    // a field coming to rest has growing relative changes of a shrinking
+    // size; a swing that grows is answered as a swing.
+    auto grows = [](const ChangeSeries& c) {
+        return c.size() >= 3 && std::abs(c.at(0)) > std::abs(c.at(1)) && std::abs(c.at(1)) > std::abs(c.at(2));
+    };
+    if (o.field_change > 100.0 && grows(field_percent_) && grows(field_) && o.turn < SettleRule::kClimb &&
+        o.turn > SettleRule::kReverse)
+        return true;
+    // A field far past anything the loads of the step can drive, still
+    // growing.
+    return o.drive > 0.0 && o.field_size > SettleRule::kRunaway * o.drive && o.field_size > size_before_ &&
+           size_before_ > 0.0;
+}
+
+bool SettleTest::field_at_rest(const Observation& o) {
+    rest_streak_ = at_rest(o.field_size, o.field_up, o.drive, tol_) ? rest_streak_ + 1 : 0;
+    return rest_streak_ >= SettleRule::kRestCount;
+}
+
 bool SettleTest::swing(const Observation& o) const {
     const double v = std::abs(o.factor_change);
     // Two values taken in turn: the weights are too large. Changes beyond
@@ -157,6 +210,7 @@ bool SettleTest::swing(const Observation& o) const {
     if (o.has_factor && v > noise && factor_.size() == SettleRule::kWindow && factor_.flips() &&
         factor_.alternates() && !factor_.fades())
         return true;
+    if (o.has_turn) return field_swings(o);
     // Growth in one direction is divergence only when the field grows too.
     return o.field_change > tol_ && field_.grows();
 }
@@ -166,8 +220,20 @@ Verdict SettleTest::observe(const Observation& o) {
         factor_.push(o.factor_change);
         peak_ = std::max(peak_, std::abs(o.factor));
     }
-    field_.push(o.field_up);
-    field_percent_.push(o.field_change);
+    double up = o.field_up, percent = o.field_change;
+    bool rest = false;
+    if (o.has_turn) {
+        // A change that points back against the one before reverses the
+        // sign that the field's changes carry.
+        if (o.turn < 0.0) field_sign_ = -field_sign_;
+        turns_[static_cast<std::size_t>(n_turns_ % SettleRule::kWindow)] = o.turn;
+        ++n_turns_;
+        up *= field_sign_;
+        percent *= field_sign_;
+        rest = field_at_rest(o);
+    }
+    field_.push(up);
+    field_percent_.push(percent);
     if (o.field_change > 0.0) field_peak_ = std::max(field_peak_, 100.0 * o.field_up / o.field_change);
     lowest_field_ = std::min(lowest_field_, o.field_up);
     double rem = kInf;
@@ -180,7 +246,10 @@ Verdict SettleTest::observe(const Observation& o) {
         // scales with the relaxation weight, as every step does.
         // The field's step within the tolerance, or its change at the
         // rounding level of the largest size it had: a field at rest.
-        const bool field_at_rest = o.field_up <= 1e-2 * SettleRule::kNoise * tol_ * field_peak_;
+        // A field that knows its direction is at rest against the loads of
+        // its step.
+        const bool field_at_rest =
+            o.has_turn ? rest : o.field_up <= 1e-2 * SettleRule::kNoise * tol_ * field_peak_;
         ok = (zero || settled(factor_, factor_, o.factor_change, 1.0, std::min(1.0, o.step_weight), true, rem)) &&
              (o.weight * o.field_change <= tol_ || field_at_rest);
         if (zero) rem = 0.0;
@@ -190,7 +259,14 @@ Verdict SettleTest::observe(const Observation& o) {
         // change jumps where the field itself passes near 0.
         // The field's change is unrelaxed: its relaxed step is the weight
         // in force times it.
-        ok = settled(field_, field_percent_, o.field_change, o.step_weight, 1.0, false, rem);
+        // A field that knows its direction of change is a measure with a
+        // sign: a swing of it closes in from both sides. A field at rest
+        // has settled whatever its changes do at the level of nothing.
+        ok = settled(field_, field_percent_, o.field_change, o.step_weight, 1.0, o.has_turn, rem);
+        if (!ok && rest) {
+            ok = true;
+            rem = o.field_change;
+        }
     }
     remaining_ = rem;
     if (ok) return Verdict::Settled;
@@ -200,9 +276,17 @@ Verdict SettleTest::observe(const Observation& o) {
     // best so far.
     block_factor_ += o.has_factor ? std::abs(o.factor_change) : 0.0;
     block_field_ += o.field_up;
+    block_relative_ += o.field_change;
     ++since_;
     if (++block_n_ == SettleRule::kProgressBlock) {
         bool progress = false;
+        // A field that knows its direction also progresses when its change
+        // falls relative to its size (a climb from rest: the field grows
+        // with its changes).
+        if (o.has_turn && block_relative_ < SettleRule::kProgress * best_relative_) {
+            best_relative_ = block_relative_;
+            progress = true;
+        }
         if (o.has_factor && block_factor_ < SettleRule::kProgress * best_factor_) {
             best_factor_ = block_factor_;
             progress = true;
@@ -212,12 +296,18 @@ Verdict SettleTest::observe(const Observation& o) {
             progress = true;
         }
         if (progress) since_ = 0;
-        block_factor_ = block_field_ = 0.0;
+        block_factor_ = block_field_ = block_relative_ = 0.0;
         block_n_ = 0;
     }
     // A cycle or a stall ends the iteration even while it swings at the
     // lowest weights.
     if (since_ >= SettleRule::kProgressWindow) return Verdict::NoProgress;
+    if (o.has_turn) {
+        const bool away = field_runs_away(o);
+        size_before_ = o.field_size;
+        if (away) return Verdict::Diverging;
+        return swing(o) ? Verdict::Swing : Verdict::Going;
+    }
     if (swing(o)) return Verdict::Swing;
     // A slow runaway: the field's change has grown far above its smallest
     // and is still at the top of the window.
@@ -226,6 +316,10 @@ Verdict SettleTest::observe(const Observation& o) {
         return Verdict::Diverging;
 
     return Verdict::Going;
+}
+
+bool SettleTest::swing_grows() const {
+    return field_.size() >= 3 && std::abs(field_.at(0)) > std::abs(field_.at(2));
 }
 
 SettleTest::Pattern SettleTest::pattern() const {
@@ -255,6 +349,12 @@ void SettleTest::weights_halved() {
 }
 
 void SettleTest::forget() {
+    field_sign_ = 1.0;
+    n_turns_ = 0;
+    size_before_ = 0.0;
+    rest_streak_ = 0;
+    block_relative_ = 0.0;
+    best_relative_ = kInf;
     at_zero_ = false;
     best_factor_ = best_field_ = lowest_field_ = kInf;
     block_factor_ = block_field_ = 0.0;

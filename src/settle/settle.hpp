@@ -39,6 +39,27 @@
 //   (which keeps setting new bests); the run stops with a message naming
 //   the remedy that fits what the iteration did. A swing at the lowest
 //   weights goes on to this stop.
+//
+// A field whose direction of change the iteration knows (the accelerations
+// of the dynamic inner iteration: the cosine between successive changes) is
+// read by that direction instead of the growth of its sizes, which cannot
+// tell a mechanism that starts to move from one that runs away:
+// - its changes carry a sign that reverses with the direction, so that a
+//   swing of the field closes in from both sides as a factor's does;
+// - swing: the changes reverse in each of three iterations without fading,
+//   or cancel over the window (a cycle of any period), or reverse all
+//   through the window within the tolerance;
+// - an approach: changes that keep their direction, however large against
+//   the field (a climb from rest, the strain rates growing from the floor
+//   by some fifth in every iteration), never count as a divergence;
+// - diverging: a change beyond the field's own size growing over two
+//   iterations, both in size and relative to the field, without a
+//   direction, or a field a thousand times the size the step's loads can
+//   drive and still growing;
+// - at rest: the field and its change within the tolerance of a millionth
+//   of the field the loads of the step can drive (gravity, loads and
+//   earthquake over the mass), in three successive iterations: settled
+//   whatever its relative changes do at that level.
 #pragma once
 #include <array>
 #include <limits>
@@ -70,6 +91,25 @@ struct SettleRule {
     // tolerance (times the relaxation weight) is rounding noise: settled
     // whatever its rate.
     static constexpr double kNoise = 1e-3;
+    // Fields whose direction of change is known (the accelerations of the
+    // dynamic inner iteration): a change that points back against the one
+    // before by at least this cosine reverses it.
+    static constexpr double kReverse = -0.5;
+    // ... and one that keeps the direction of the one before by at least
+    // this cosine climbs on.
+    static constexpr double kClimb = 0.5;
+    // A field whose changes over the window, with their directions, add up
+    // to no more than this fraction of their sizes goes round in a cycle.
+    static constexpr double kCycle = 0.25;
+    // A field at rest: its size, and its change over kRestCount successive
+    // iterations within the tolerance of that size, at most this fraction of
+    // the size of the field the step's loads can drive (gravity, loads and
+    // earthquake over the mass).
+    static constexpr double kRest = 1e-6;
+    static constexpr int kRestCount = 3;
+    // A field this many times the size the loads can drive, and still
+    // growing, runs away.
+    static constexpr double kRunaway = 1e3;
 };
 
 // The recent changes of one measure of an iteration, in percent.
@@ -135,6 +175,19 @@ struct Observation {
     // field's without a factor): every relaxed step scales with it, and so
     // does the level of rounding noise.
     double step_weight = 1.0;
+    // The direction of the field's change, where the iteration knows it:
+    // `turn` is the cosine between this iteration's unrelaxed change and
+    // the one before. Changes that keep their direction approach an end (or
+    // run away) in one direction, whatever their sizes do; changes that
+    // point back and forth swing. The field then counts as a measure with a
+    // sign, its changes reversing with the direction.
+    bool has_turn = false;
+    double turn = 0.0;
+    // The size (sum of magnitudes) of the new field, and of the field that
+    // the loads of the step can drive (0: not known): the scale of a field
+    // at rest and of one that runs away.
+    double field_size = 0.0;
+    double drive = 0.0;
 };
 
 // The test of the iterations of one loop, fed one observation at a time.
@@ -159,6 +212,13 @@ public:
     // the rounding level of the largest size it had (a relative change
     // stays at 100 % on the way to 0). The caller takes it as 0.
     bool at_zero() const { return at_zero_; }
+    // The field of the last observation was at rest against the loads of
+    // its step.
+    bool resting() const { return rest_streak_ > 0; }
+    // The field's changes have been falling (its observed rate of
+    // contraction below 1): the iteration contracts towards its end rather
+    // than climbing towards it.
+    bool contracting() const { return field_.size() >= 3 && field_.rate() < 1.0; }
     // The largest size (sum of magnitudes) the field has had, and the same
     // carried over from an earlier test of the same field: a new test for
     // every step of a run still knows how large the field has been.
@@ -173,6 +233,9 @@ public:
     // progress" stop names the remedy that fits.
     enum class Pattern { Swing, Creep, Wander };
     Pattern pattern() const;
+    // The changes of the last observation have grown over two iterations
+    // (a swing that is getting larger).
+    bool swing_grows() const;
 
 private:
     // Whether a measure whose latest change (in percent) is v has settled;
@@ -183,11 +246,29 @@ private:
     bool settled(const ChangeSeries& s, const ChangeSeries& in_percent, double v, double step, double noise_scale,
                  bool signed_measure, double& rem) const;
     bool swing(const Observation& o) const;
+    // The field of an iteration that knows its direction of change: a
+    // swing (its changes reverse, without fading), a runaway (its change
+    // beyond its own size and growing, or the field far past what the loads
+    // can drive and growing), at rest.
+    bool field_swings(const Observation& o) const;
+    bool field_runs_away(const Observation& o) const;
+    bool field_at_rest(const Observation& o);
     void forget();
 
     double tol_;
     ChangeSeries factor_, field_;
     ChangeSeries field_percent_;  // the field's changes in percent (its noise level)
+    // Directional fields: the sign the field's changes carry (reversed by
+    // every reversal of direction), the recent cosines, the sizes of the
+    // field, how many iterations in a row it has been at rest, and the
+    // block means of its relative changes for the progress test.
+    double field_sign_ = 1.0;
+    std::array<double, SettleRule::kWindow> turns_{};
+    int n_turns_ = 0;
+    double size_before_ = 0.0;
+    int rest_streak_ = 0;
+    double block_relative_ = 0.0;
+    double best_relative_ = std::numeric_limits<double>::infinity();
     double peak_ = 0.0;  // largest size of the factor observed
     double field_peak_ = 0.0;  // largest size (sum of magnitudes) of the field observed
     bool at_zero_ = false;
@@ -201,6 +282,15 @@ private:
     int min_changes_ = 1;
     double remaining_ = std::numeric_limits<double>::infinity();
 };
+
+// A field at rest against the loads that drive it: its size and its change
+// (sums of magnitudes) within the tolerance `tol` (percent) of a size of
+// SettleRule::kRest times the size `drive` of the field the loads can drive.
+// Never when nothing drives.
+inline bool at_rest(double size, double change, double drive, double tol) {
+    const double rest = SettleRule::kRest * drive;
+    return drive > 0.0 && size <= rest && change <= tol / 100.0 * rest;
+}
 
 // The relative change of a field against its reference: up = sum |x - ref|,
 // diff = 100 up / sum |ref| in percent. An unchanged field has changed by
