@@ -318,10 +318,13 @@ void READ_SEEPAGE_DATA(Model& m, SeepageState& s, rec::Units& units) {
     const auto& iseep = m.ctl.iseep;
     check_time_steps(m);
 
-    // 1. The side files must exist whatever the options.
-    rec::Unit& frain = units.open(iu_rain, "in_rain.dat", rec::Status::Old);
-    rec::Unit& finit = units.open(iu_init, "inial_ph.dat", rec::Status::Old);
-    rec::Unit& flevel = units.open(iu_level, "time_ph.dat", rec::Status::Old);
+    // 1. The side files must exist whatever the options, each no larger
+    // than its records can need.
+    const std::string steps = "nstep = " + std::to_string(nstep) + " gives it " + std::to_string(nstep) + " records";
+    const std::string nodes = "npm = " + std::to_string(npm) + " gives it " + std::to_string(npm) + " records";
+    rec::Unit& frain = units.open(iu_rain, "in_rain.dat", rec::Status::Old, rec::input_limit(nstep, steps));
+    rec::Unit& finit = units.open(iu_init, "inial_ph.dat", rec::Status::Old, rec::input_limit(npm, nodes));
+    rec::Unit& flevel = units.open(iu_level, "time_ph.dat", rec::Status::Old, rec::input_limit(nstep, steps));
     s.wline = FArray1<double>(nstep, 0.0);
     s.ese = FArray1<double>(m.c.nem, 0.0);
     s.eph = FArray1<double>(m.c.nem, 0.0);
