@@ -17,6 +17,7 @@
 #include "model/list_watch.hpp"
 #include "model/node_locations.hpp"
 #include "model/parameter_checks.hpp"
+#include "model/slot_records.hpp"
 #include "elements/quad.hpp"
 
 namespace geo {
@@ -64,7 +65,7 @@ MaterialRecords read_materials(Model& m, rec::Unit& in, rec::Unit& out) {
     const int yield = m.ctl.icon[2], soften = m.ctl.icon[14];
     std::vector<double> kp(static_cast<std::size_t>(nmat > 0 ? nmat : 0) + 1, 0.0);
     std::vector<char> kp_set(kp.size(), 0);
-    std::vector<long> mat_record(kp.size(), 0);  // last record of each material, 0 = none
+    SlotRecords mat_record(in, nmat);  // last record of each material, 0 = none
     static const rec::Layout Lmat("(A1,I5,2F15.5,2F10.5,F15.5,F10.5)");
     in.set_context("the material list");
     ListWatch watch(in, kMatList, nmat, "nmat");
@@ -79,7 +80,7 @@ MaterialRecords read_materials(Model& m, rec::Unit& in, rec::Unit& out) {
         watch.number(mm, "material");
         check_range(in, kMatList, "material number", mm, 1, nmat, "nmat");
         check_slot_list_length(in, kMatList, ++records, nmat, "nmat");
-        mat_record[mm] = in.record_no();
+        mat_record.fill(mm, [&] { return "material " + std::to_string(mm); });
         kp_set[mm] = 0;
         m.e(mm) = e;
         m.poi(mm) = poi;
@@ -117,7 +118,8 @@ MaterialRecords read_materials(Model& m, rec::Unit& in, rec::Unit& out) {
         }
     } while (flag != 'E');
     watch.end();
-    return {std::move(kp), std::move(kp_set), std::move(mat_record)};
+    mat_record.warn(out, kMatList);
+    return {std::move(kp), std::move(kp_set), mat_record.records()};
 }
 
 // ---- elements ----
@@ -133,7 +135,7 @@ std::vector<long> read_elements(Model& m, rec::Unit& in, rec::Unit& out, const M
     out.write(Lelh1);
     out.write(Lelh2);
     in.set_context("the element list");
-    std::vector<long> elem_record(static_cast<std::size_t>(nem > 0 ? nem : 0) + 1, 0);  // last record, 0 = none
+    SlotRecords elem_record(in, nem);  // last record of each element, 0 = none
     ListWatch watch(in, kElemList, nem, "nem");
     char flag = ' ';
     long records = 0;
@@ -156,19 +158,20 @@ std::vector<long> read_elements(Model& m, rec::Unit& in, rec::Unit& out, const M
         m.ie(el, 3) = n3;
         m.ie(el, 4) = n4;
         m.ie(el, 5) = mat;
-        elem_record[el] = in.record_no();
+        elem_record.fill(el, [&] { return "element " + std::to_string(el); });
         // Non-associated Drucker-Prager: the element carries the potential's
         // k. Set on every record, so a repeated record leaves the value of
         // the material it names.
         m.ekpsi(el) = (kp_set[mat] && m.phi(mat) != m.phid(mat)) ? kp[mat] : 0.0;
     } while (flag != 'E');
     watch.end();
+    elem_record.warn(out, kElemList);
     for (int el = 1; el <= nem; ++el)
-        if (!elem_record[el])
+        if (!elem_record.records()[static_cast<std::size_t>(el)])
             bad_record(in, kElemList,
                        "the list ends without element " + std::to_string(el) + " (every element 1..nem = " +
                            std::to_string(nem) + " needs a record)");
-    return elem_record;
+    return elem_record.records();
 }
 
 // The elastic analysis runs for every model: each material in use needs
@@ -203,17 +206,18 @@ void check_materials_in_use(const Model& m, const rec::Unit& in, const std::vect
 // ---- nodes ----
 void read_nodes(Model& m, rec::Unit& in, rec::Unit& out) {
     const int npm = m.c.npm;
-    std::vector<char> located(static_cast<std::size_t>(npm > 0 ? npm : 0) + 1, 0);
+    SlotRecords located(in, npm);
     ListWatch watch(in, kNodeList, npm, "npm");
     read_node_locations(in, out, "node location", "the node list", kNodeList, m.xy, watch,
                         [&](int n, long records) {
         check_range(in, kNodeList, "node number", n, 1, npm, "npm");
         check_slot_list_length(in, kNodeList, records, npm, "npm");
-        located[n] = 1;
+        located.fill(n, [&] { return "node " + std::to_string(n); });
     });
+    located.warn(out, kNodeList);
     // A node without a record would sit at (0, 0) unnoticed.
     for (int n = 1; n <= npm; ++n)
-        if (!located[n])
+        if (!located.records()[static_cast<std::size_t>(n)])
             bad_record(in, kNodeList,
                        "the list ends without node " + std::to_string(n) + " (every node 1..npm = " +
                            std::to_string(npm) + " needs a record)");

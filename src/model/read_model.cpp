@@ -10,6 +10,7 @@
 #include "model/parameter_checks.hpp"
 #include "model/read_continuum.hpp"
 #include "model/read_structures.hpp"
+#include "model/slot_records.hpp"
 
 namespace geo {
 
@@ -220,6 +221,7 @@ void read_strength_down(Model& m, rec::Unit& in, rec::Unit& out, rec::Unit& cons
     static const Layout kSd("(A1,I5,I3,4F20.10)");
     in.set_context("the strength-down table");
     ListWatch watch(in, "strength-down table", 3L * m.c.nmat, "3 nmat");
+    SlotRecords rows(in, 3L * m.c.nmat);
     char flag = ' ';
     int mat = 0;
     long records = 0;
@@ -233,12 +235,15 @@ void read_strength_down(Model& m, rec::Unit& in, rec::Unit& out, rec::Unit& cons
                         std::to_string(kind) + "; the material must lie in 1.." + std::to_string(m.c.nmat) +
                         " and the kind in 1..3");
         check_slot_list_length(in, "strength-down table", ++records, 3L * m.c.nmat, "3 nmat");
+        rows.fill(3L * (mat - 1) + kind,
+                  [&] { return "the row of material " + std::to_string(mat) + " and kind " + std::to_string(kind); });
         m.sd_a(mat, kind) = a;
         m.sd_b(mat, kind) = b;
         m.sd_c(mat, kind) = cc;
         m.sd_res(mat, kind) = res;
     } while (flag != 'E');
     watch.end();
+    rows.warn(out, "strength-down table");
     if (mat != m.c.nmat) {
         static const Layout kWarn("('Strain soft parameter is not correct')");
         out.write(kWarn);

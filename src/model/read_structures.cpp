@@ -15,6 +15,7 @@
 #include "model/list_watch.hpp"
 #include "model/node_locations.hpp"
 #include "model/parameter_checks.hpp"
+#include "model/slot_records.hpp"
 
 namespace geo {
 namespace {
@@ -85,7 +86,7 @@ std::vector<long> read_beam_materials(Model& m, rec::Unit& in, rec::Unit& out) {
     static const rec::Layout Lmatcol("(3X,'Material',4X,'e',12X,'d',11X,'ny',11X,'my',11X,'pl')");
     static const rec::Layout Lmato("(1X,A1,I5,5(3X,E10.3))");
     in.set_context("the beam material list");
-    std::vector<long> bmat_record(static_cast<std::size_t>(nbmat > 0 ? nbmat : 0) + 1, 0);  // 0 = no record
+    SlotRecords bmat_record(in, nbmat);  // 0 = no record
     ListWatch watch(in, kBeamMatList, nbmat, "nbmat");
     char flag = ' ';
     long records = 0;
@@ -99,7 +100,7 @@ std::vector<long> read_beam_materials(Model& m, rec::Unit& in, rec::Unit& out) {
         watch.number(mb, "beam material");
         check_range(in, kBeamMatList, "beam material number", mb, 1, nbmat, "nbmat");
         check_slot_list_length(in, kBeamMatList, ++records, nbmat, "nbmat");
-        bmat_record[mb] = in.record_no();
+        bmat_record.fill(mb, [&] { return "beam material " + std::to_string(mb); });
         m.be(mb) = e;
         m.bd(mb) = d;
         m.bny(mb) = ny;
@@ -112,7 +113,8 @@ std::vector<long> read_beam_materials(Model& m, rec::Unit& in, rec::Unit& out) {
         m.binert(mb) = 0.0490873852109375 * (d2 * d2);
     } while (flag != 'E');
     watch.end();
-    return bmat_record;
+    bmat_record.warn(out, kBeamMatList);
+    return bmat_record.records();
 }
 
 // ---- beams ----
@@ -279,7 +281,7 @@ JointMaterials read_joint_materials(Model& m, rec::Unit& in, rec::Unit& out) {
     static const rec::Layout Lmato("(1X,A1,I5,4(2X,F9.2))");
     std::vector<double> den(static_cast<std::size_t>(ndmat > 0 ? ndmat : 0) + 1, 0.0);
     in.set_context("the discontinuous-line material list");
-    std::vector<long> mat_record(den.size(), 0);
+    SlotRecords mat_record(in, ndmat);
     std::vector<double> phifd_deg(den.size(), 0.0), phidd_deg(den.size(), 0.0);
     ListWatch watch(in, kJointMatList, ndmat, "ndmat");
     char flag = ' ';
@@ -293,7 +295,7 @@ JointMaterials read_joint_materials(Model& m, rec::Unit& in, rec::Unit& out) {
         watch.number(mm, "material");
         check_range(in, kJointMatList, "material number", mm, 1, ndmat, "ndmat");
         check_slot_list_length(in, kJointMatList, ++records, ndmat, "ndmat");
-        mat_record[mm] = in.record_no();
+        mat_record.fill(mm, [&] { return "material " + std::to_string(mm); });
         phifd_deg[mm] = phifd;
         phidd_deg[mm] = phidd;
         m.phifd(mm) = phifd * kDegToRad;
@@ -302,7 +304,8 @@ JointMaterials read_joint_materials(Model& m, rec::Unit& in, rec::Unit& out) {
         den[mm] = dn;
     } while (flag != 'E');
     watch.end();
-    return {std::move(den), std::move(mat_record), std::move(phifd_deg), std::move(phidd_deg)};
+    mat_record.warn(out, kJointMatList);
+    return {std::move(den), mat_record.records(), std::move(phifd_deg), std::move(phidd_deg)};
 }
 
 // ---- joint elements ----
@@ -363,7 +366,7 @@ std::vector<long> read_edge_materials(Model& m, rec::Unit& in, rec::Unit& out) {
     static const rec::Layout Lmat("(A1,I5,F15.5)");
     static const rec::Layout Lmato("(1X,A1,I5,F15.5)");
     in.set_context("the edge-resistance material list");
-    std::vector<long> mat_record(static_cast<std::size_t>(njmat > 0 ? njmat : 0) + 1, 0);
+    SlotRecords mat_record(in, njmat);
     ListWatch watch(in, kEdgeMatList, njmat, "njmat");
     char flag = ' ';
     long records = 0;
@@ -376,11 +379,12 @@ std::vector<long> read_edge_materials(Model& m, rec::Unit& in, rec::Unit& out) {
         watch.number(mm, "material");
         check_range(in, kEdgeMatList, "material number", mm, 1, njmat, "njmat");
         check_slot_list_length(in, kEdgeMatList, ++records, njmat, "njmat");
-        mat_record[mm] = in.record_no();
+        mat_record.fill(mm, [&] { return "material " + std::to_string(mm); });
         m.chij(mm) = chi;
     } while (flag != 'E');
     watch.end();
-    return mat_record;
+    mat_record.warn(out, kEdgeMatList);
+    return mat_record.records();
 }
 
 // ---- edge-resistance pairs ----
