@@ -4,6 +4,7 @@
 #include "model/read_continuum.hpp"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -223,6 +224,32 @@ void read_nodes(Model& m, rec::Unit& in, rec::Unit& out) {
                            std::to_string(npm) + " needs a record)");
 }
 
+// Every element as given: four distinct corners counterclockwise, each
+// angle below 180 degrees (a triangle: three). The centre check passes many
+// an element that is sound only at its centre; this one names what is wrong.
+// It is a check of the model as read: the deformation analyses move the
+// nodes and watch their elements themselves.
+void check_element_corners(const Model& m, const rec::Unit& in, const std::vector<long>& elem_record) {
+    for (int e = 1; e <= m.c.nem; ++e) {
+        double x[4], y[4];
+        GET_ELEMENT_COORDS(x, y, m.xy, m.ie, e);
+        const int node[4] = {m.ie(e, 1), m.ie(e, 2), m.ie(e, 3), m.ie(e, 4)};
+        const CornerCheck c = check_corners(node, x, y);
+        if (c.fault == CornerCheck::Sound) continue;
+        std::string corners;
+        for (int k = 0; k < 4; ++k) {
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "%s%d at (%.6g, %.6g)", k ? ", " : "", node[k], x[k], y[k]);
+            corners += buf;
+        }
+        bad_record_at(in, elem_record[static_cast<std::size_t>(e)], kElemList,
+                      "element " + std::to_string(e) + ", corners " + corners + ": " +
+                          corner_fault_text(c, node, x, y) + "; an element needs four distinct corners (a "
+                          "triangle three) that run counterclockwise, each with an angle below 180 degrees" +
+                          in.note_for(in.record_no()));
+    }
+}
+
 // ---- velocity constraints ----
 void read_velocity_constraints(Model& m, rec::Unit& in, rec::Unit& out) {
     const int npm = m.c.npm, nbm = m.c.nbm;
@@ -294,6 +321,7 @@ void read_continuum_block(Model& m, rec::Units& units) {
     } catch (const RunStop& s) {
         throw RunStop(s.what() + in.note_for(in.record_no()), s.status());
     }
+    check_element_corners(m, in, elem_record);
 
     read_velocity_constraints(m, in, out);
 }
