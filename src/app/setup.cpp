@@ -73,7 +73,12 @@ void READ_OUTPUT_STEPS(Model& m, rec::Units& units) {
     std::vector<int>& steps = m.outstep.vec();
     steps.clear();
     in.set_context("the output-step list");
-    ListWatch watch(in, "output-step list", m.c.nstep, "nstep");
+    ListWatch watch(in, "output-step list", m.c.nstep, "nstep", [](std::string_view t) {
+        char f = ' ';
+        int step = 0;
+        const bool reads = rec::reads_as(t, kRecord, {f, step});
+        return ListProbe{reads, reads && step >= 1, step};
+    });
     char flag = ' ';
     long first_record = 0;     // the record of the list's first entry
     long beyond_record = 0;    // the record of its first entry beyond nstep

@@ -257,6 +257,7 @@ void Unit::limit_input(const InputLimit& limit) {
     }
     const int fd = in_fd_;
     in_fd_ = -1;
+    last_record_ = {};  // the buffer may move
     std::uint64_t most = limit.bytes - ibuf_.size();  // and one byte more, which shows a larger file
     if (most < std::numeric_limits<std::uint64_t>::max()) ++most;
     const bool ok = read_into(fd, ibuf_, most);
@@ -264,6 +265,39 @@ void Unit::limit_input(const InputLimit& limit) {
     if (!ok) input_error("cannot read \"" + name_ + "\" to its end: " + std::strerror(errno));
     if (ibuf_.size() > limit.bytes) too_large("more than " + byte_count(limit.bytes));
     cr_only_ = ibuf_.find('\n') == std::string::npos && ibuf_.find('\r') != std::string::npos;
+}
+
+bool Unit::has_record_ahead(int k) const {
+    std::size_t p = ipos_;
+    for (int j = 1; j < k && p < ibuf_.size(); ++j) {
+        const std::size_t e = ibuf_.find('\n', p);
+        p = e == std::string::npos ? ibuf_.size() : e + 1;
+    }
+    return reading_ && p < ibuf_.size();
+}
+
+std::string_view Unit::record_ahead(int k) const {
+    if (!has_record_ahead(k)) return {};
+    std::size_t p = ipos_;
+    for (int j = 1; j < k; ++j) p = ibuf_.find('\n', p) + 1;
+    std::size_t e = ibuf_.find('\n', p);
+    if (e == std::string::npos) e = ibuf_.size();
+    if (e > p && ibuf_[e - 1] == '\r') --e;
+    return std::string_view(ibuf_).substr(p, e - p);
+}
+
+bool reads_as(std::string_view text, const Layout& layout, std::initializer_list<Ref> refs) {
+    Unit probe(0, "");
+    probe.ibuf_.assign(text);
+    probe.reading_ = true;
+    probe.quiet_ = true;
+    try {
+        probe.read(layout, refs);
+        return true;
+    } catch (const RunStop& s) {
+        if (s.status() != 2) throw;  // an interrupt, not the record
+        return false;
+    }
 }
 
 std::string_view Unit::record_text(long record) const {
@@ -620,6 +654,7 @@ std::string_view Unit::take_record() {
     std::string_view rec(ibuf_.data() + ipos_, n);
     ipos_ = e < ibuf_.size() ? e + 1 : e;
     ++recno_;
+    last_record_ = rec;
     return rec;
 }
 
@@ -818,6 +853,7 @@ void store_text(const Ref& x, std::string_view field, int w, const Layout& layou
 // reported on standard error.
 void warn_implied_decimals(const ReadCursor& c, const Item& it, std::string_view field, int w, double v,
                            const FieldSource& src) {
+    if (src.unit.quiet()) return;
     const std::string columns = std::to_string(c.col + 1) + "-" + std::to_string(c.col + static_cast<std::size_t>(w));
     if (!src.unit.first_report(src.context + "|" + src.layout.text() + "|" + columns)) return;
     std::string record = "record " + std::to_string(src.unit.record_no());

@@ -194,6 +194,14 @@ public:
     // The text of record `record` (1-based) of an input file without its
     // line end; empty beyond the file.
     std::string_view record_text(long record) const;
+    // Whether the input holds a `k`-th record after the last one read (1 =
+    // the next), and its text without its line end (for a look ahead).
+    bool has_record_ahead(int k) const;
+    // The text of the last record read, without its line end.
+    std::string_view last_record() const { return last_record_; }
+    // A trial read (reads_as): it reports nothing.
+    bool quiet() const { return quiet_; }
+    std::string_view record_ahead(int k) const;
     // An input file may hold at most `limit.bytes`: a larger one is refused
     // (status 2) with its name, its size and `limit.why`; the rest of a file
     // opened in part is loaded.
@@ -285,6 +293,7 @@ private:
     std::vector<FieldCount> fields_;
     // input side
     std::string ibuf_;
+    std::string_view last_record_;  // within ibuf_
     int in_fd_ = -1;              // an input file of which only a first part is loaded
     std::uint64_t in_size_ = 0;   // the input file's size when it was opened
     std::size_t ipos_ = 0;
@@ -292,9 +301,16 @@ private:
     bool reading_ = false;
     bool lazy_read_ = false;
     bool cr_only_ = false;  // line ends of carriage returns alone
+    bool quiet_ = false;    // a trial read (reads_as): no warnings
+    friend bool reads_as(std::string_view, const Layout&, std::initializer_list<Ref>);
     void load_if_needed();
     friend class Units;
 };
+
+// Whether `text` reads as a record of `layout` into `refs`: every number
+// field is a valid number. Nothing is reported (no message, no warning);
+// the look ahead of a list reader asks it of records it has not read yet.
+bool reads_as(std::string_view text, const Layout& layout, std::initializer_list<Ref> refs);
 
 // Text from an input file made safe for a message: control bytes and bytes
 // outside ASCII are written as \t, \r, \n or \xNN.

@@ -69,7 +69,13 @@ MaterialRecords read_materials(Model& m, rec::Unit& in, rec::Unit& out) {
     SlotRecords mat_record(in, nmat);  // last record of each material, 0 = none
     static const rec::Layout Lmat("(A1,I5,2F15.5,2F10.5,F15.5,F10.5)");
     in.set_context("the material list");
-    ListWatch watch(in, kMatList, nmat, "nmat");
+    ListWatch watch(in, kMatList, nmat, "nmat", [](std::string_view t) {
+        char f = ' ';
+        int n = 0;
+        double v[6];
+        const bool reads = rec::reads_as(t, Lmat, {f, n, v[0], v[1], v[2], v[3], v[4], v[5]});
+        return ListProbe{reads, reads && n >= 1, n};
+    });
     char flag = ' ';
     long records = 0;
     do {
@@ -137,7 +143,12 @@ std::vector<long> read_elements(Model& m, rec::Unit& in, rec::Unit& out, const M
     out.write(Lelh2);
     in.set_context("the element list");
     SlotRecords elem_record(in, nem);  // last record of each element, 0 = none
-    ListWatch watch(in, kElemList, nem, "nem");
+    ListWatch watch(in, kElemList, nem, "nem", [](std::string_view t) {
+        char f = ' ';
+        int el = 0, a = 0, b = 0, c = 0, d = 0, mt = 0;
+        const bool reads = rec::reads_as(t, Lel, {f, el, a, b, c, d, mt});
+        return ListProbe{reads, reads && el >= 1 && a >= 1 && b >= 1 && c >= 1 && d >= 0 && mt >= 1, el};
+    });
     char flag = ' ';
     long records = 0;
     do {
@@ -208,7 +219,7 @@ void check_materials_in_use(const Model& m, const rec::Unit& in, const std::vect
 void read_nodes(Model& m, rec::Unit& in, rec::Unit& out) {
     const int npm = m.c.npm;
     SlotRecords located(in, npm);
-    ListWatch watch(in, kNodeList, npm, "npm");
+    ListWatch watch(in, kNodeList, npm, "npm", node_probe);
     read_node_locations(in, out, "node location", "the node list", kNodeList, m.xy, watch,
                         [&](int n, long records) {
         check_range(in, kNodeList, "node number", n, 1, npm, "npm");
@@ -261,7 +272,12 @@ void read_velocity_constraints(Model& m, rec::Unit& in, rec::Unit& out) {
     out.write(Lrule46);
     in.set_context("the velocity constraint list");
     std::vector<char> fixed(2 * static_cast<std::size_t>(npm > 0 ? npm : 0) + 1, 0);
-    ListWatch watch(in, kBcList);
+    ListWatch watch(in, kBcList, -1, {}, [](std::string_view t) {
+        char f = ' ';
+        int n = 0, fx = 0, fy = 0;
+        const bool reads = rec::reads_as(t, Lbc, {f, n, fx, fy});
+        return ListProbe{reads, reads && n >= 1 && (fx == 0 || fx == 1) && (fy == 0 || fy == 1), n};
+    });
     char flag = ' ';
     int j = 1;
     do {
@@ -269,11 +285,14 @@ void read_velocity_constraints(Model& m, rec::Unit& in, rec::Unit& out) {
         watch.next_record();
         in.read(Lbc, {flag, n, fx, fy});
         out.write(Lbco, {flag, n, fx, fy});
+        watch.number(n, "node");
         watch.flags({fx, fy});
         check_constraint_flag(in, kBcList, "x", fx, 7);
         check_constraint_flag(in, kBcList, "y", fy, 12);
-        if (fx != 1 && fy != 1) continue;  // a record that fixes nothing
+        // Every record names a node, also one that fixes nothing (a blank
+        // record names none).
         check_range(in, kBcList, "node number", n, 1, npm, "npm");
+        if (fx != 1 && fy != 1) continue;  // a record that fixes nothing
         for (int d = 0; d < 2; ++d) {
             if ((d == 0 ? fx : fy) != 1) continue;
             const long dof = 2L * n - 1 + d;

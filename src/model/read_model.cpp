@@ -220,7 +220,13 @@ void read_parameters(Model& m, rec::Unit& in) {
 void read_strength_down(Model& m, rec::Unit& in, rec::Unit& out, rec::Unit& console) {
     static const Layout kSd("(A1,I5,I3,4F20.10)");
     in.set_context("the strength-down table");
-    ListWatch watch(in, "strength-down table", 3L * m.c.nmat, "3 nmat");
+    ListWatch watch(in, "strength-down table", 3L * m.c.nmat, "3 nmat", [](std::string_view t) {
+        char f = ' ';
+        int mt = 0, kind = 0;
+        double v[4];
+        const bool reads = rec::reads_as(t, kSd, {f, mt, kind, v[0], v[1], v[2], v[3]});
+        return ListProbe{reads, reads && mt >= 1 && kind >= 1 && kind <= 3, 3L * (mt - 1) + kind};
+    });
     SlotRecords rows(in, 3L * m.c.nmat);
     char flag = ' ';
     int mat = 0;
@@ -230,6 +236,8 @@ void read_strength_down(Model& m, rec::Unit& in, rec::Unit& out, rec::Unit& cons
         double a = 0, b = 0, cc = 0, res = 0;
         watch.next_record();
         in.read(kSd, {flag, mat, kind, a, b, cc, res});
+        if (kind >= 1 && kind <= 3) watch.number(3L * (mat - 1) + kind, "row");
+        else watch.odd("gives kind " + std::to_string(kind) + ", where the kind is 1, 2 or 3");
         if (mat < 1 || mat > m.c.nmat || kind < 1 || kind > 3)
             bad_record(in, "strength-down table", "record for material " + std::to_string(mat) + ", kind " +
                         std::to_string(kind) + "; the material must lie in 1.." + std::to_string(m.c.nmat) +

@@ -87,7 +87,13 @@ std::vector<long> read_beam_materials(Model& m, rec::Unit& in, rec::Unit& out) {
     static const rec::Layout Lmato("(1X,A1,I5,5(3X,E10.3))");
     in.set_context("the beam material list");
     SlotRecords bmat_record(in, nbmat);  // 0 = no record
-    ListWatch watch(in, kBeamMatList, nbmat, "nbmat");
+    ListWatch watch(in, kBeamMatList, nbmat, "nbmat", [](std::string_view t) {
+        char f = ' ';
+        int n = 0;
+        double v[5];
+        const bool reads = rec::reads_as(t, Lmat, {f, n, v[0], v[1], v[2], v[3], v[4]});
+        return ListProbe{reads, reads && n >= 1, n};
+    });
     char flag = ' ';
     long records = 0;
     do {
@@ -128,7 +134,12 @@ std::vector<long> read_beams(Model& m, rec::Unit& in, rec::Unit& out) {
     out.write(Lbeamh);
     in.set_context("the beam list");
     std::vector<long> beam_record(static_cast<std::size_t>(nbeam > 0 ? nbeam : 0) + 1, 0);
-    ListWatch watch(in, kBeamList, nbeam, "nbeam");
+    ListWatch watch(in, kBeamList, nbeam, "nbeam", [](std::string_view t) {
+        char f = ' ';
+        int no = 0, a = 0, b = 0, mt = 0;
+        const bool reads = rec::reads_as(t, Lbeam, {f, no, a, b, mt});
+        return ListProbe{reads, reads && no >= 1 && a >= 1 && b >= 1 && mt >= 1, no};
+    });
     char flag = ' ';
     int k = 0;
     do {
@@ -182,7 +193,7 @@ void read_beam_nodes(Model& m, rec::Unit& in, rec::Unit& out) {
     const int npm = m.c.npm, nbnode = m.c.nbnode;
     const int first_bn = npm + 1, last_bn = npm + nbnode;
     std::vector<char> located(static_cast<std::size_t>(nbnode > 0 ? nbnode : 0) + 1, 0);
-    ListWatch watch(in, kBeamNodeList, nbnode, "nbnode");
+    ListWatch watch(in, kBeamNodeList, nbnode, "nbnode", node_probe);
     read_node_locations(in, out, "beam node location", "the beam node list", kBeamNodeList, m.xy, watch,
                         [&](int n, long jn) {
         check_count(in, kBeamNodeList, jn, nbnode, "beam node", "nbnode");
@@ -221,7 +232,13 @@ void read_beam_constraints(Model& m, rec::Unit& in, rec::Unit& out, rec::Unit& c
     out.write(Lbch1);
     out.write(Lrule46);
     in.set_context("the beam-node constraint list");
-    ListWatch watch(in, kBeamBcList, nbnode, "nbnode");
+    ListWatch watch(in, kBeamBcList, nbnode, "nbnode", [](std::string_view t) {
+        char f = ' ';
+        int n = 0, fx = 0, fy = 0, fr = 0;
+        const bool reads = rec::reads_as(t, Lbc, {f, n, fx, fy, fr});
+        auto flag = [](int v) { return v == 0 || v == 1; };
+        return ListProbe{reads, reads && n >= 1 && flag(fx) && flag(fy) && flag(fr), n};
+    });
     char flag = ' ';
     int j = 1, i = 0;
     do {
@@ -283,7 +300,13 @@ JointMaterials read_joint_materials(Model& m, rec::Unit& in, rec::Unit& out) {
     in.set_context("the discontinuous-line material list");
     SlotRecords mat_record(in, ndmat);
     std::vector<double> phifd_deg(den.size(), 0.0), phidd_deg(den.size(), 0.0);
-    ListWatch watch(in, kJointMatList, ndmat, "ndmat");
+    ListWatch watch(in, kJointMatList, ndmat, "ndmat", [](std::string_view t) {
+        char f = ' ';
+        int n = 0;
+        double v[4];
+        const bool reads = rec::reads_as(t, Lmat, {f, n, v[0], v[1], v[2], v[3]});
+        return ListProbe{reads, reads && n >= 1, n};
+    });
     char flag = ' ';
     long records = 0;
     do {
@@ -367,7 +390,13 @@ std::vector<long> read_edge_materials(Model& m, rec::Unit& in, rec::Unit& out) {
     static const rec::Layout Lmato("(1X,A1,I5,F15.5)");
     in.set_context("the edge-resistance material list");
     SlotRecords mat_record(in, njmat);
-    ListWatch watch(in, kEdgeMatList, njmat, "njmat");
+    ListWatch watch(in, kEdgeMatList, njmat, "njmat", [](std::string_view t) {
+        char f = ' ';
+        int n = 0;
+        double chi = 0;
+        const bool reads = rec::reads_as(t, Lmat, {f, n, chi});
+        return ListProbe{reads, reads && n >= 1, n};
+    });
     char flag = ' ';
     long records = 0;
     do {

@@ -147,7 +147,13 @@ void read_seepage_materials(Model& m, rec::Unit& in, rec::Unit& out, rec::Unit& 
     out.write(kMatHead);
     in.set_context("the seepage material list");
     SlotRecords mat_record(in, nmat);
-    ListWatch watch(in, kMatList, nmat, "nmat");
+    ListWatch watch(in, kMatList, nmat, "nmat", [](std::string_view t) {
+        char f = ' ';
+        int n = 0;
+        double v[7];
+        const bool reads = rec::reads_as(t, kMat, {f, n, v[0], v[1], v[2], v[3], v[4], v[5], v[6]});
+        return ListProbe{reads, reads && n >= 1, n};
+    });
     char flag = ' ';
     do {
         int mm = 0;
@@ -180,12 +186,29 @@ void read_boundary_heads(Model& m, SeepageState& s, rec::Unit& in, rec::Unit& ou
     out.write(kBoundHead);
     in.set_context("the seepage boundary list");
     SlotRecords held(in, npm);
+    ListWatch watch(in, kBoundList, npm, "npm", [](std::string_view t) {
+        char f = ' ';
+        int n = 0, kind = 0;
+        double head = 0, angle = 0;
+        const bool reads = rec::reads_as(t, kBound, {f, n, head, kind, angle});
+        return ListProbe{reads, reads && n >= 1, n};
+    });
+    // With initial heads from a water line, its record follows the list.
+    if (m.ctl.iseep[3] == 0)
+        watch.next_block([](std::string_view t) {
+            static const Layout kLine("(F15.5,I6)");
+            double c = 0.0;
+            int mode = -1;
+            return rec::reads_as(t, kLine, {c, mode}) && (mode == 0 || mode == 1);
+        });
     char flag = ' ';
     do {
         int k = 0, kind = 0;
         double head = 0.0, angle = 0.0;
+        watch.next_record();
         in.read(kBound, {flag, k, head, kind, angle});
         out.write(kBound, {flag, k, head, kind, angle});
+        watch.number(k, "node");
         check_range(in, kBoundList, "node number", k, 1, npm, "npm");
         held.fill(k, [&] { return "node " + std::to_string(k); });
         s.hb(k, 1) = head;
@@ -194,6 +217,7 @@ void read_boundary_heads(Model& m, SeepageState& s, rec::Unit& in, rec::Unit& ou
         s.hb(k, 4) = angle;
         m.ph(k) = head;
     } while (flag != 'E');
+    watch.end();
     held.warn(listing, kBoundList);
 }
 
@@ -275,7 +299,12 @@ void read_rain_surface(Model& m, rec::Unit& in, rec::Unit& out, rec::Unit& conso
     static const Layout kEdge("(A1,2I5)");
     out.write(kRainHead);
     in.set_context("the rain-surface list");
-    ListWatch watch(in, kRainList, nbph, "nbph");
+    ListWatch watch(in, kRainList, nbph, "nbph", [](std::string_view t) {
+        char f = ' ';
+        int a = 0, b = 0;
+        const bool reads = rec::reads_as(t, kEdge, {f, a, b});
+        return ListProbe{reads, reads && a >= 1 && b >= 1, 0};
+    });
     char flag = ' ';
     int k = 0;
     do {
