@@ -44,9 +44,17 @@ bool ListWatch::next_goes_on() const {
     return p.fits && (!rose || p.number > before_);
 }
 
-bool ListWatch::starts_next_block() const {
+bool ListWatch::misfit_starts_next_block() const {
     if (next_block_ && next_block_(in_.last_record())) return true;
     return !next_goes_on();
+}
+
+bool ListWatch::fallback_starts_next_block() const {
+    if (next_block_ && next_block_(in_.last_record())) return true;
+    if (!probe_) return true;
+    if (!in_.has_record_ahead(1)) return false;
+    const ListProbe p = probe_(in_.record_ahead(1));
+    return p.fits && p.number <= before_;
 }
 
 void ListWatch::next_record() {
@@ -80,13 +88,13 @@ void ListWatch::number(long n, const char* item) {
     // shows a list longer than its header count (the count may be too
     // small); one within the count starts again, as the next block does.
     const bool ends = !in_.last_record().empty() && in_.last_record()[0] == 'E';
-    if (beyond_count_ && probe_ && (n <= count_ || (!ends && starts_next_block())))
+    if (beyond_count_ && probe_ && (n <= count_ || (!ends && misfit_starts_next_block())))
         sign(in_.record_no(), count_text(in_.record_no()));
     beyond_count_ = false;
     numbered_ = true;
     // No list numbers from 0: a blank or shifted number field, or the next
     // block, unless the record after it goes on with the list.
-    if (n < 1 && probe_ && starts_next_block())
+    if (n < 1 && probe_ && misfit_starts_next_block())
         sign(in_.record_no(), "record " + std::to_string(in_.record_no()) + " of the " + list_ + " gives " + i + " " +
                                   std::to_string(n));
     // A list whose numbers rose from its first record on (two records at
@@ -95,7 +103,7 @@ void ListWatch::number(long n, const char* item) {
     // the record after it goes on with the list (this one alone is out of
     // place). (The same number again is a repeat, not a new block.)
     const bool rose_so_far = rising_ == records_ - 1;
-    if (rose_so_far && rising_ >= (probe_ ? 1 : 2) && n < last_ && starts_next_block())
+    if (rose_so_far && rising_ >= (probe_ ? 1 : 2) && n < last_ && fallback_starts_next_block())
         sign(in_.record_no(), "record " + std::to_string(in_.record_no()) + " of the " + list_ + " gives " + i + " " +
                                   std::to_string(n) + " after " + i + " " + std::to_string(last_) +
                                   ", out of the order the list kept so far");
@@ -104,7 +112,7 @@ void ListWatch::number(long n, const char* item) {
 }
 
 void ListWatch::odd(const std::string& why) {
-    if (!starts_next_block()) return;
+    if (!misfit_starts_next_block()) return;
     sign(in_.record_no(), "record " + std::to_string(in_.record_no()) + " of the " + list_ + " " + why);
 }
 

@@ -75,10 +75,15 @@ private:
     // read, rises above the number before that record. Without a probe
     // nothing is known: false.
     bool next_goes_on() const;
-    // Whether the record just read, out of place in the list, is the start
-    // of another block: it reads as the block that follows, or the record
-    // after it does not go on with the list.
-    bool starts_next_block() const;
+    // Whether the record just read starts another block: it reads as the
+    // block the reader knows follows the list, or (a record that does not
+    // fit the list) the record after it does not go on with the list either.
+    bool misfit_starts_next_block() const;
+    // The same for a record that fits but falls back in the list's order:
+    // it reads as the next block, or the record after it fits the list
+    // without rising above the numbers before (the numbers start again).
+    // A record after it that does not fit tells for itself when read.
+    bool fallback_starts_next_block() const;
 
     rec::Unit& in_;
     std::string list_;

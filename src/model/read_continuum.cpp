@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -278,6 +279,19 @@ void read_velocity_constraints(Model& m, rec::Unit& in, rec::Unit& out) {
         const bool reads = rec::reads_as(t, Lbc, {f, n, fx, fy});
         return ListProbe{reads, reads && n >= 1 && (fx == 0 || fx == 1) && (fy == 0 || fy == 1), n};
     });
+    // In a seepage or dynamic model with water and nothing else after the
+    // continuum, the seepage options follow the list: ten switches of 0 and
+    // 1, which also read as a constraint record.
+    const Controls& ctl = m.ctl;
+    if (ctl.reads_seepage_input() && ctl.icon[8] == 0 && ctl.icon[5] == 0 && ctl.icon[7] == 0 && ctl.icon[4] == 0)
+        watch.next_block([](std::string_view t) {
+            static const rec::Layout Lopt("(10I5)");
+            int o[10] = {};
+            if (!rec::reads_as(t, Lopt, {std::span<int>(o, 10)})) return false;
+            for (int k = 0; k < 6; ++k)
+                if (o[k] != 0 && o[k] != 1) return false;
+            return true;
+        });
     char flag = ' ';
     int j = 1;
     do {
