@@ -20,9 +20,9 @@ std::string ListWatch::count_text(long at) const {
 void ListWatch::sign(long at, const std::string& detail) {
     if (signed_) return;
     signed_ = true;
-    const std::string what = beyond_count_ && detail.rfind("the " + list_ + " reached", 0) != 0
-                                 ? count_text(at) + " (" + detail + ")"
-                                 : detail;
+    const std::string what = !beyond_count_ ? detail
+                             : detail.empty() ? count_text(at)
+                                              : count_text(at) + " (" + detail + ")";
     // A list that shows a sign and starts where the note of a list before
     // it still holds: that list ran on, and this one only reads what it
     // left, so the earlier note stays and reaches over this list too.
@@ -78,7 +78,7 @@ void ListWatch::next_record() {
     // goes on: its last record may have lost its "E". A list with numbers
     // of its own decides with the number of the record (number()).
     if (beyond_count_ && !(probe_ && numbered_))
-        sign(at, count_text(at));
+        sign(at);
 }
 
 void ListWatch::number(long n, const char* item) {
@@ -89,7 +89,7 @@ void ListWatch::number(long n, const char* item) {
     // small); one within the count starts again, as the next block does.
     const bool ends = !in_.last_record().empty() && in_.last_record()[0] == 'E';
     if (beyond_count_ && probe_ && (n <= count_ || (!ends && misfit_starts_next_block())))
-        sign(in_.record_no(), count_text(in_.record_no()));
+        sign(in_.record_no());
     beyond_count_ = false;
     numbered_ = true;
     // No list numbers from 0: a blank or shifted number field, or the next

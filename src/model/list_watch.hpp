@@ -66,9 +66,9 @@ public:
     void next_block(std::function<bool(std::string_view)> reads) { next_block_ = std::move(reads); }
 
 private:
-    // The first sign, seen on record `at`: `what`, after the count when
-    // the record lies beyond it.
-    void sign(long at, const std::string& what);
+    // The first sign, seen on record `at`: `detail`, after the count when
+    // the record lies beyond it (the count alone when `detail` is empty).
+    void sign(long at, const std::string& detail = {});
     std::string count_text(long at) const;
     // Whether the record after the one just read goes on with the list: it
     // fits the list and, in a list whose numbers rose up to the record just
