@@ -26,6 +26,9 @@ every mutant with a timeout and sorts the runs into classes:
                    a blank one, one beyond the last step)
   exit0-silent-cut status 0 after an "E" flag cut a list short, without the
                    warning on standard error about the records not read
+  exit0-silent-repeat status 0 after a number was given twice in a list that
+                   names its own slots (an element record repeated), without
+                   the warning on standard error that names both records
   cr-unhinted      a model file with CR-only line ends whose message does
                    not mention the line ends
   rejected         status 1 or 2 (a message of the program)
@@ -34,7 +37,8 @@ every mutant with a timeout and sorts the runs into classes:
 Besides the changes of the model file, some mutants change a side file (an
 earthquake table in gal instead of in the model's units, water levels of
 1e6) or the environment of the run (an output file on a full device, a
-file-size limit).
+file-size limit, an input file linked to /dev/zero, which must be refused at
+once: a run that reads it to the timeout counts as a hang).
 
 Usage:
   scripts/mutate_models.py --build DIR [--models DIR] [--seeds 30]
@@ -197,11 +201,12 @@ class ModelMap:
         self.ipar_rec = i
         i += 1
         self.mats = []
+        self.elems = []
         self.cons = []
         if icon[8] != 1:
             self.mats, i = self._elist(i)
-            for _ in range(2):
-                _, i = self._elist(i)
+            self.elems, i = self._elist(i)
+            _, i = self._elist(i)
             self.cons, i = self._elist(i)
         if icon[8] != 0:
             for _ in range(4):
@@ -300,7 +305,8 @@ def tokens(rec):
 
 
 class Mutant:
-    def __init__(self, what, lines, invalid=None, cut=False, files=None, env=None, warn=False, cr=False):
+    def __init__(self, what, lines, invalid=None, cut=False, files=None, env=None, warn=False, cr=False,
+                 repeat=False):
         self.what = what
         self.lines = lines
         self.invalid = invalid  # the rule the value breaks, when the program must reject it
@@ -309,6 +315,7 @@ class Mutant:
         self.env = env          # ("full", output file) or ("fsize", bytes): a fault of the environment
         self.warn = warn        # runnable but questionable: a run that ends with 0 must warn
         self.cr = cr            # the model file has CR-only line ends
+        self.repeat = repeat    # a number given twice in a list: a run that ends with 0 must say so
 
 
 def generic(lines, rnd):
@@ -433,6 +440,7 @@ def aimed(lines, mm, rnd):
     for r in mm.sis_sir[:1]:
         field(r, 15, 10, "-0.1", "Uw & Se Sir", "residual water content < 0")
         field(r, 5, 10, "1.5", "Uw & Se Sis", "saturated water content > 1")
+    aimed_shapes_and_repeats(L, mm, out)
     aimed_unusable(L, mm, field)
     aimed_runaway(L, mm, out)
     aimed_questionable(L, mm, out)
@@ -486,6 +494,27 @@ def aimed_unusable(L, mm, field):
         field(mm.load_values[0], 21, 15, "1.e300", "load value", "load beyond 1e150")
 
 
+def aimed_shapes_and_repeats(L, mm, out):
+    """An element record given twice (a warning), an element whose corner is
+    given twice and a constraint record that names no node (refusals)."""
+    if len(mm.elems) >= 2:
+        k = mm.elems[0]
+        M = list(L)
+        M.insert(k + 1, " " + L[k][1:])
+        out.append(Mutant("record %d: element record repeated" % (k + 2), M, repeat=True))
+        rec = L[k]
+        if len(rec) >= 26:
+            M = list(L)
+            M[k] = rec[:21] + rec[16:21] + rec[26:]
+            out.append(Mutant("record %d: corner 4 the same node as corner 3" % (k + 1), M,
+                              "element corner given twice"))
+    if len(mm.cons) >= 2:
+        M = list(L)
+        M.insert(mm.cons[0] + 1, "    0    0    0")
+        out.append(Mutant("record %d: constraint record naming no node" % (mm.cons[0] + 2), M,
+                          "constraint record naming no node"))
+
+
 def aimed_runaway(L, mm, out):
     """Side files and values that may drive the motion far too fast: an
     earthquake table in gal (here 1e9) and water levels of 1e6. Whatever the
@@ -520,6 +549,15 @@ def aimed_questionable(L, mm, out):
     for f in mm.outputs():
         out.append(Mutant("%s on a full device" % f, list(L), env=("full", f)))
     out.append(Mutant("file-size limit of 32 KiB", list(L), env=("fsize", 32768)))
+    # Input files the run opens (a seepage run opens all three side files,
+    # also those it reads nothing from).
+    opened = ["2dyouso.dat"]
+    if mm.dynamic() and mm.icon[12] == 1:
+        opened.append("kh.dat")
+    if mm.seep_opts is not None:
+        opened.append("time_ph.dat")
+    for f in opened:
+        out.append(Mutant("%s linked to /dev/zero" % f, list(L), "endless input file", env=("endless", f)))
 
 
 def mutants(lines, rnd, count):
@@ -621,6 +659,11 @@ def run_one(job):
         cmd = [exe]
         if mutant.env and mutant.env[0] == "full":
             os.symlink("/dev/full", os.path.join(d, mutant.env[1]))
+        elif mutant.env and mutant.env[0] == "endless":
+            p = os.path.join(d, mutant.env[1])
+            if os.path.exists(p):
+                os.remove(p)
+            os.symlink("/dev/zero", p)
         elif mutant.env and mutant.env[0] == "fsize":
             # SIGXFSZ ignored (the disposition survives the exec): a write
             # past the limit fails with EFBIG instead of killing the run.
@@ -662,13 +705,16 @@ def run_one(job):
         elif rc == 0 and [f for f in star_files(d) if f.encode() not in err]:
             # A field of stars that standard error does not report.
             cls, sub = "exit0-stars", ",".join(f for f in star_files(d) if f.encode() not in err)
-        elif rc == 0 and mutant.env and (mutant.env[0] == "full" or largest_output(d) >= mutant.env[1]):
+        elif rc == 0 and mutant.env and (mutant.env[0] == "full" or
+                                         (mutant.env[0] == "fsize" and largest_output(d) >= mutant.env[1])):
             cls, sub = "exit0-write-lost", mutant.env[0]
         elif rc == 0 and mutant.invalid:
             cls = "exit0-invalid-seepage" if mutant.invalid.startswith("seepage:") else "exit0-invalid"
             sub = ""
         elif rc == 0 and mutant.cut and not warned_unread:
             cls, sub = "exit0-silent-cut", ""
+        elif rc == 0 and mutant.repeat and b"given twice" not in err:
+            cls, sub = "exit0-silent-repeat", ""
         elif rc == 0 and mutant.warn and b"warning" not in err:
             cls, sub = "exit0-unwarned", ""
         elif mutant.cr and not CR_HINT.search(err):

@@ -5,7 +5,10 @@
 // names the file, the record and what is wrong; it must never crash.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdint>
 
 #include <functional>
 #include <regex>
@@ -353,9 +356,9 @@ TEST(BadInput, MutatedModelsStopWithTheirMessage) {
         {"node without a record", block, [](File& f) { f.put(Nodes, 6, 2, "    5"); }, 2,
          {"(node list)", "the list ends without node 6", "needs a record"}},
         {"repeated node record", block, [](File& f) { f.append(Nodes, 6, "E    1        0.00000        0.00000"); },
-         0, {}},
+         0, {"(node list): node 1 is given twice", "(the two records are the same)"}},
         {"repeated element record", block, [](File& f) { f.append(Elements, 2, "E    1    1    2    5    4     1"); },
-         0, {}},
+         0, {"(element list): element 1 is given twice"}},
         {"element list longer than twice nem", block,
          [](File& f) {
              f.insert_after(Elements, 1, "     1    1    2    5    4     1");
@@ -560,6 +563,152 @@ TEST(BadInput, StepCountBeyondMemoryIsRejected) {
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("record 5 (header counts): nstep (columns 6-15) is 2147483647"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("would need 103.1 GB"), std::string::npos) << r.err;
+}
+
+// A number given twice in a list that names its own slots: the later record
+// is used, as the format allows, and the first repeat of each list is told
+// once, on standard error and in "result.d", with both records.
+TEST(BadInput, NumberGivenTwiceIsToldOncePerList) {
+    const File b(block()), c(cantilever()), j(jointed());
+    auto rec = [](const File& f, Block k, int n) { return std::to_string(f.first[k] + n - 1); };
+    const int sd = b.first[MainParams] + 3;  // the first strength-down row
+    struct Repeat {
+        Case c;
+        std::size_t warnings;  // one per list with a repeat
+    };
+    const std::vector<Repeat> cases = {
+        // Node 5 moved by a second record: the element shapes stay sound.
+        {{"node 5 again", block, [](File& f) { f.append(Nodes, 6, "E    5        1.00000        1.10000"); }, 0,
+         {"warning: \"2dyouso.dat\" (node list): node 5 is given twice, in record " + rec(b, Nodes, 5) +
+          " \"     5        1.00000        1.00000\" and in record " + rec(b, Nodes, 7) +
+          " \"E    5        1.00000        1.10000\"; the later record, " + rec(b, Nodes, 7) +
+          ", is used and the earlier one is not\n"}}, 1},
+        // Two repeats in one list: one warning, which counts the other.
+        {{"elements 1 and 2 again", block,
+         [](File& f) {
+             f.append(Elements, 2, "E    1    1    2    5    4     1");
+             f.append(Elements, 3, "E    2    2    3    6    5     1");
+         },
+         0,
+         {"(element list): element 1 is given twice", "(the two records are the same) (1 more record of this list "
+          "repeats a number given before, the later record used each time)"}}, 1},
+        {{"material 2 again", block,
+         [](File& f) { f.append(Materials, 2, "E    2    20000.00000        0.30000  30.00000  30.00000       10.00000  18.00000"); },
+         0, {"(material list): material 2 is given twice, in record " + rec(b, Materials, 2)}}, 1},
+        {{"strength-down row again", block,
+         [sd](File& f) { f.insert_at(sd + 1, f.recs[static_cast<std::size_t>(sd - 1)]); }, 0,
+         {"(strength-down table): the row of material 1 and kind 1 is given twice, in record " +
+          std::to_string(sd) + " ", "and in record " + std::to_string(sd + 1) + " "}}, 1},
+        {{"beam material again", cantilever,
+         [](File& f) { f.append(BeamMats, 1, "E    1 2.000E+08 1.000E-01 1.000E+03 1.000E+03 0.000E+00"); }, 0,
+         {"(beam material list): beam material 1 is given twice, in record " + rec(c, BeamMats, 1)}}, 1},
+        {{"joint and edge-resistance materials again", jointed,
+         [](File& f) {
+             f.append(JointMats, 1, "E    1  30.00000  30.00000        1.00000       18.00000");
+             f.append(EdgeMats, 1, "E    1        5.00000");
+         },
+         0,
+         {"(discontinuous-line material list): material 1 is given twice, in record " + rec(j, JointMats, 1),
+          "(edge-resistance material list): material 1 is given twice"}}, 2},
+    };
+    for (const Repeat& cs : cases) {
+        SCOPED_TRACE(cs.c.name);
+        testutil::TempDir dir;
+        const auto r = run_case(cs.c, dir);
+        // Each warning also stands in the listing, as a line of its own.
+        const std::string listing = dir.read("result.d");
+        std::size_t from = 0, n = 0;
+        while ((from = r.err.find("warning: ", from)) != std::string::npos) {
+            const std::size_t end = r.err.find('\n', from);
+            EXPECT_NE(listing.find("\n" + r.err.substr(from, end - from) + "\n"), std::string::npos);
+            from = end;
+            ++n;
+        }
+        EXPECT_EQ(n, cs.warnings) << r.err;
+    }
+}
+
+// Every element as given has four distinct corners (a triangle three) that
+// run counterclockwise, each angle below 180 degrees. The check at the
+// centre stops a clockwise or folded element with its block in "result.d"
+// (status 1); the corners are checked besides, as bad input (status 2),
+// and every message names the element, its corners and what is wrong.
+TEST(BadInput, ElementCornersAreChecked) {
+    const std::string elem1 = "\"2dyouso.dat\", record " + std::to_string(File(block()).first[Elements]) +
+                              " (element list): element 1, corners ";
+    const std::string needs = "; an element needs four distinct corners (a triangle three) that run "
+                              "counterclockwise, each with an angle below 180 degrees";
+    const std::vector<Case> cases = {
+        {"a corner given twice (1 2 5 5)", block, [](File& f) { f.put(Elements, 1, 22, "    5"); }, 2,
+         {elem1 + "1 at (0, 0), 2 at (1, 0), 5 at (1, 1), 5 at (1, 1): node 5 is given twice, as corners 3 and 4 "
+                  "(only a triangle repeats a node: its node 4 is node 1, or 0)" + needs}},
+        {"two corners at one point", block, [](File& f) { f.put(Nodes, 4, 22, "        0.00000"); }, 2,
+         {elem1, "corner 1 (node 1) and corner 4 (node 4) lie at the same point (0, 0)"}},
+        {"three corners on a line", block,
+         [](File& f) {
+             f.put(Nodes, 4, 7, "        0.50000");
+             f.put(Nodes, 4, 22, "        0.50000");
+         },
+         2, {elem1, "corners 3, 4 and 1 (nodes 5, 4, 1) lie on one straight line, so the element has no angle at "
+                    "corner 4 (node 4)"}},
+        {"mildly concave", block,
+         [](File& f) {
+             f.put(Nodes, 4, 7, "        0.60000");
+             f.put(Nodes, 4, 22, "        0.55000");
+         },
+         2, {elem1, "the element is not convex: its angle at corner 4 (node 4) is more than 180 degrees"}},
+        {"clockwise", block, [](File& f) { f.put(Elements, 1, 7, "    1    4    5    2"); }, 1,
+         {"element 1: the Jacobian determinant is not positive; its corners run clockwise; they must run "
+          "counterclockwise"}},
+        {"sound", block, [](File&) {}, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testutil::TempDir dir;
+        run_case(c, dir);
+        EXPECT_EQ(dir.read("result.d").find("too small(chjacob)") != std::string::npos, c.status == 1);
+    }
+}
+
+// An input file is a regular file no larger than its model can need: a link
+// to a device that never ends, a named pipe or a file of gigabytes is
+// refused at once with its name; notes after the data stay allowed.
+TEST(BadInput, InputFilesAreRegularAndBounded) {
+    struct Setup {
+        const char* name;
+        std::function<void(testutil::TempDir&)> make;
+        int status;
+        std::string words;
+    };
+    const std::string model = File(block()).text();
+    const std::vector<Setup> setups = {
+        {"a link to /dev/zero",
+         [](testutil::TempDir& d) { testutil::fs::create_symlink("/dev/zero", d / "2dyouso.dat"); }, 2,
+         "cannot open \"2dyouso.dat\" (unit 5) in "},
+        {"a named pipe", [](testutil::TempDir& d) { ASSERT_EQ(mkfifo((d / "2dyouso.dat").c_str(), 0600), 0); }, 2,
+         ": it is a named pipe (FIFO), not a regular file"},
+        {"a sparse file of 64 GiB after the model",
+         [&model](testutil::TempDir& d) {
+             d.write("2dyouso.dat", model);
+             testutil::fs::resize_file(d / "2dyouso.dat", std::uintmax_t{64} << 30);
+         },
+         2, "\"2dyouso.dat\" is too large: it holds 64.0 GiB, while the header counts of the model give it at most"},
+        {"two MiB of notes after the data",
+         [&model](testutil::TempDir& d) {
+             std::string notes;
+             for (int k = 0; k < 32768; ++k) notes += "a note of sixty-four characters after the last block ........\n";
+             d.write("2dyouso.dat", model + notes);
+         },
+         0, "32768 records after record"},
+    };
+    for (const Setup& s : setups) {
+        SCOPED_TRACE(s.name);
+        testutil::TempDir dir;
+        s.make(dir);
+        const auto r = testutil::run_program(dir);
+        EXPECT_EQ(r.status, s.status) << r.err;
+        EXPECT_NE(r.err.find(s.words), std::string::npos) << r.err;
+    }
 }
 
 TEST(BadInput, ModelFileThatIsADirectory) {
@@ -774,6 +923,30 @@ TEST(BadInput, ListRunningOnSaysItsEMayBeMissing) {
          "the order the list kept so far: if record " + last_of(b, Nodes, 6) + " is the last of the node list" +
              missing},
 
+        // The last list of the file: the file ends within it.
+        {"velocity constraint list at the end of the file", block,
+         [](File& f) {
+             f.put(Conditions, 1, 16, "    0");
+             f.recs.resize(static_cast<std::size_t>(f.first[LoadSegs] - 1));
+             f.at(Constraints, 3)[0] = ' ';
+         },
+         2,
+         "the file ends within the velocity constraint list after record " + last_of(b, Constraints, 3) +
+             ": if record " + last_of(b, Constraints, 3) + " is the last of the velocity constraint list" + missing},
+        {"beam-load node list at the end of the file", cantilever, [](File& f) { f.recs.back()[0] = ' '; }, 2,
+         "the file ends within the beam-load node list after record " + std::to_string(c.recs.size())},
+        // A strength-down table short of its count reads the solver record
+        // as a row of kind 0, and the material record after it too.
+        {"strength-down table short of its count", block,
+         [&b](File& f) {
+             f.recs.erase(f.recs.begin() + b.first[MainParams] + 6);
+             f.recs[static_cast<std::size_t>(b.first[MainParams] + 6)][0] = ' ';
+         },
+         2,
+         "record " + std::to_string(b.first[MainParams] + 8) + " of the strength-down table gives kind 0, where "
+         "the kind is 1, 2 or 3: if record " + std::to_string(b.first[MainParams] + 7) +
+             " is the last of the strength-down table" + missing},
+
         // Lists that kept to their count: no remark.
         {"block as it is", block, [](File&) {}, 0, ""},
         {"repeated node record", block, [](File& f) { f.append(Nodes, 6, "E    1        0.00000        0.00000"); },
@@ -785,6 +958,13 @@ TEST(BadInput, ListRunningOnSaysItsEMayBeMissing) {
          },
          1, ""},
         {"load node outside the model", block, [](File& f) { f.put(LoadVals, 3, 2, "    9"); }, 2, ""},
+        // Records that go on like the list: one out of place, or more than a
+        // header count too small gives the list.
+        {"header with one material too few", block, [](File& f) { f.put(Header, 1, 16, "    1"); }, 2, ""},
+        {"a node record shifted one column right", block, [](File& f) { f.at(Nodes, 3) = " " + f.at(Nodes, 3); },
+         2, ""},
+        {"a typo in a node record", block, [](File& f) { f.at(Nodes, 3)[12] = 'x'; }, 2, ""},
+        {"header with one node too few", block, [](File& f) { f.put(Header, 1, 1, "    5"); }, 2, ""},
     };
     for (const RunOn& cs : cases) {
         SCOPED_TRACE(cs.name);

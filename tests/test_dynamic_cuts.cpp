@@ -44,7 +44,7 @@ struct CutBlock {
             if (ls[k].rfind("E    1", 0) == 0 && ls[k].size() == 81) mat = k;
         for (const auto& [n, xy] : moved) {
             std::string& l = ls[mat + static_cast<std::size_t>(b.nem() + n)];
-            std::snprintf(buf, sizeof buf, "%c%5d%15.5f%15.5f", l[0], n, xy.first, xy.second);
+            std::snprintf(buf, sizeof buf, "%c%5d%15.8E%15.8E", l[0], n, xy.first, xy.second);
             l = buf;
         }
         for (std::size_t k = 0; k < ls.size() && has_sd; ++k)
@@ -381,18 +381,20 @@ TEST(DynamicCuts, OutputListFollowsTheCuts) {
 
 
 // A dart: the unit square with its corner node 1 moved in to (t, t),
-// t = 0.5. Its Jacobian is linear in xi and eta: (1 - t)/4 at the centre,
-// (1 - t - g t)/4 at (-g, -g), 0 at node 1. Node 1 alone is free, pulled by
-// (1, 1) against its consistent mass 2 (2 - 3t)/18 = 1/18: a = 18, and
-// with theta = 1 and dt = 0.18 the second trial update moves it by
-// a dt^2 / 6 = 0.0972 to t = 0.5972. There the Jacobian at the outer points
+// t0 = 0.45 (still convex: t = 0.5 puts node 1 on the diagonal). Its
+// Jacobian is linear in xi and eta: (1 - t)/4 at the centre, (1 - t - g t)/4
+// at (-g, -g), (1 - 2t)/4 at node 1. Node 1 alone is free, pulled by (1, 1)
+// against its consistent mass 2 (2 - 3t)/18 = 1.3/18: a = 9 / (2 - 3 t0),
+// and with theta = 1 and dt = 0.25 the second trial update moves it by
+// a dt^2 / 6 = 0.1442 to t = 0.5942. There the Jacobian at the outer points
 // of the three-point rule (g = 0.7746) is negative, while the centre, det F
 // and the fixed 2 x 2 points (g = 0.5774) stay positive: the mass and
 // element matrices of ngauss = 3 would stop the run in jacob there, so the
-// trial check cuts the step (to dt = 0.018) and the run goes on.
+// trial check cuts the step (to dt = 0.025) and the run goes on.
 TEST(DynamicCuts, TrialCheckCoversTheGaussPoints) {
     CutBlock cb;
     Block& b = cb.b;
+    const double t0 = 0.45, dt = 0.25;
     b.nx = b.ny = 1;
     b.icon[1] = 5;
     b.icon[3] = 0;
@@ -401,7 +403,7 @@ TEST(DynamicCuts, TrialCheckCoversTheGaussPoints) {
     b.c = 0.0;
     b.penalty = 0.0;
     b.wtheta = 1.0;
-    b.dtime = 0.18;
+    b.dtime = dt;
     b.etime = 0.01;
     b.nlconv = b.cconv = 1e-6;
     b.cons = {{2, 1, 1}, {3, 1, 1}, {4, 1, 1}};
@@ -410,28 +412,29 @@ TEST(DynamicCuts, TrialCheckCoversTheGaussPoints) {
     b.segs2 = {{1, 2}};
     b.vals2 = {{1, 0.0, 0.0}, {2, 0.0, 0.0}};
     b.outnode = {1};
-    cb.moved = {{1, {0.5, 0.5}}};
+    cb.moved = {{1, {t0, t0}}};
     CutRun r;
     run(r, cb);
     ASSERT_EQ(r.r.status, 0) << r.r.err << r.result;
     EXPECT_EQ(r.result.find("too small(jacob)"), std::string::npos);
-    const double tol = 1e-6, t = 0.5 + 0.0972, g3 = 0.774596669241483;
+    const double tol = 1e-6, move = 9.0 / (2.0 - 3.0 * t0) * dt * dt / 6.0, t = t0 + move;
+    const double g3 = 0.774596669241483;
 
     // One jacobtf block, for the outer point (-g, -g) of the rule.
     EXPECT_EQ(count_prefix(r.result, "          volume of this element is too small(jacobtf)"), 1);
     const auto jb = after(r.result, "          volume of this element is too small(jacobtf)", 1);
     ASSERT_EQ(jb.size(), 1u);
-    expect_numbers(jb[0].substr(11), {(1.0 - t - g3 * t) / 4.0, 0.18}, tol, "determinant at the outer point");
+    expect_numbers(jb[0].substr(11), {(1.0 - t - g3 * t) / 4.0, dt}, tol, "determinant at the outer point");
 
-    // The centre is sound; the gradient of the increment (0.0972 at node 1)
-    // on the trial geometry is -0.0972 / (2 (1 - t)) in every component.
+    // The centre is sound; the gradient of the increment (`move` at node 1)
+    // on the trial geometry is -move / (2 (1 - t)) in every component.
     const auto block = after(r.result, "   falseupdate to row.lt.0", 3);
     ASSERT_EQ(block.size(), 3u);
-    expect_numbers(block[0], {1, 1, 0.18, 2.0, (1.0 - t) / 4.0}, tol, "step, element, dt, rho0, centre determinant");
-    const double g = -0.0972 / (2.0 * (1.0 - t));
+    expect_numbers(block[0], {1, 1, dt, 2.0, (1.0 - t) / 4.0}, tol, "step, element, dt, rho0, centre determinant");
+    const double g = -move / (2.0 * (1.0 - t));
     expect_numbers(block[1], {1, 1.0 + 2.0 * g, 2.0 / (1.0 + 2.0 * g), g, g, g, g}, tol, "det F, rho, gradient");
     expect_numbers(block[2], {1, t, t}, tol, "node 1");
-    EXPECT_EQ(count_prefix(r.result, "GOTO 100        11  0.1800000E-01"), 1);
+    EXPECT_EQ(count_prefix(r.result, "GOTO 100        11  0.2500000E-01"), 1);
     EXPECT_EQ(listed_steps(r.result), std::vector<int>{1});
 }
 
@@ -598,11 +601,14 @@ TEST(DynamicCuts, StrainSofteningFollowsTheLaw) {
     }
 }
 
-// An element folded already at the start (a dart whose node 1 sits at
-// (0.7, 0.7): sound at its centre, the only point that the one-point rule
-// and the model check evaluate, inverted at the fixed 2 x 2 points) turns
-// over at every time step: the cuts stop at 1e-12 "Time change" with a
-// message naming the step and the element, instead of dividing forever.
+// An element that turns over whatever the time step: a dart (node 1 of the
+// square at (0.4, 0.4) of its size s) so small, s = 3e-10, that its
+// Jacobian, s^2 (1 - t - g t) / 4 = 8.3e-21 at the fixed 2 x 2 point
+// (-g, -g), is at or below the threshold of jacob, 1e-20, already at the
+// start, although its corners are sound and its centre, 1.35e-20, passes
+// the model check: the cuts stop at 1e-12 "Time change" with a message
+// naming the step and the element, instead of dividing forever. (A dart
+// folded at its corners is refused with the model.)
 TEST(DynamicCuts, InversionAtEveryTimeStepStops) {
     CutBlock cb;
     Block& b = cb.b;
@@ -612,7 +618,8 @@ TEST(DynamicCuts, InversionAtEveryTimeStepStops) {
     b.icon[11] = 1;  // at rest: no load
     b.ngauss = 1;
     b.cons = {{2, 1, 1}, {3, 1, 1}, {4, 1, 1}};
-    cb.moved = {{1, {0.7, 0.7}}};
+    const double size = 3e-10;
+    cb.moved = {{1, {0.4 * size, 0.4 * size}}, {2, {size, 0.0}}, {3, {0.0, size}}, {4, {size, size}}};
     CutRun r;
     run(r, cb);
     EXPECT_EQ(r.r.status, 1) << r.r.err << r.result;

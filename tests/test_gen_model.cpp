@@ -145,6 +145,21 @@ TEST(GenModel, SeepageModel) {
     EXPECT_TRUE(d.exists("time_ph.dat"));
 }
 
+// A seepage model of the defaults: an hour in 6 steps of 600 s, whose time
+// step the listing echoes in full (3600 was starred in its F10.6 field); the
+// run warns of nothing.
+TEST(GenModel, SeepageDefaultsRunClean) {
+    TempDir d;
+    ASSERT_EQ(gen(d, "--nx 4 --ny 3 --analysis 2"), 0) << d.read("gen.err");
+    const std::vector<std::string> L = lines_of(d.read("2dyouso.dat"));
+    EXPECT_EQ(L.at(4), "    0         6");
+    EXPECT_EQ(L.at(11).substr(0, 10), " 6.000E+02");
+    const auto r = testutil::run_program(d);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(d.read("result.d").find("   Time change         600.000000\n"), std::string::npos);
+}
+
 // A dynamic model: time steps, the output-step list, the history lists and
 // the parameters that let its iterations settle; the program runs it.
 TEST(GenModel, WritesDynamicModels) {

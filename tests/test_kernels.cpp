@@ -215,6 +215,46 @@ TEST(KernelsQuad, ChjacobStopsAtFirstBadElementWithItsBlock) {
               "Node    5x=   2.00000y=   0.00000\n");
 }
 
+// The corner check of an element as given: the sign of the Jacobian at each
+// corner (the cross product of the two edges that meet there) tells a
+// convex counterclockwise quadrilateral; each fault names its corners.
+TEST(KernelsQuad, CornerCheckTellsWhatIsWrong) {
+    using F = CornerCheck::Fault;
+    struct Case {
+        const char* name;
+        int node[4];
+        double x[4], y[4];
+        F fault;
+        int a, b, c;  // the corners named
+    };
+    const Case cases[] = {
+        {"convex counterclockwise", {1, 2, 3, 4}, {0, 2, 2.5, -0.5}, {0, 0, 1, 1.2}, F::Sound, 0, 0, 0},
+        {"triangle (node 4 repeats node 1)", {1, 2, 3, 1}, {0, 4, 0, 0}, {0, 0, 3, 0}, F::Sound, 0, 0, 0},
+        {"a corner given twice (4 5 12 12)", {4, 5, 12, 12}, {0, 1, 1, 1}, {0, 0, 1, 1}, F::RepeatedNode, 3, 4, 0},
+        {"a triangle with a node twice", {1, 2, 2, 1}, {0, 1, 1, 0}, {0, 0, 0, 0}, F::RepeatedNode, 2, 3, 0},
+        {"two corners at one point", {1, 2, 3, 4}, {0, 1, 1, 1}, {0, 0, 1, 1}, F::SamePoint, 3, 4, 0},
+        {"three corners on a line", {1, 2, 3, 4}, {0, 1, 2, 0}, {0, 0, 0, 1}, F::Straight, 1, 2, 3},
+        {"nearly on a line (sine 1e-12)", {1, 2, 3, 4}, {0, 1, 2, 0}, {0, 0, 2e-12, 1}, F::Straight, 1, 2, 3},
+        {"mildly concave", {1, 2, 5, 4}, {0, 1, 1, 0.6}, {0, 0, 1, 0.55}, F::Concave, 4, 0, 0},
+        {"clockwise", {1, 4, 3, 2}, {0, 0, 1, 1}, {0, 1, 1, 0}, F::Clockwise, 0, 0, 0},
+        {"clockwise triangle", {1, 3, 2, 1}, {0, 0, 4, 0}, {0, 3, 0, 0}, F::Clockwise, 0, 0, 0},
+        {"edges crossing (bow tie)", {1, 2, 3, 4}, {0, 1, 0, 1}, {0, 0, 1, 1}, F::Crossed, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const CornerCheck r = check_corners(c.node, c.x, c.y);
+        EXPECT_EQ(r.fault, c.fault) << c.name;
+        EXPECT_EQ(r.a, c.a) << c.name;
+        EXPECT_EQ(r.b, c.b) << c.name;
+        EXPECT_EQ(r.c, c.c) << c.name;
+        EXPECT_EQ(corner_fault_text(r, c.node, c.x, c.y).empty(), c.fault == F::Sound) << c.name;
+    }
+    const int node[4] = {4, 5, 12, 12};
+    const double x[4] = {0, 1, 1, 1}, y[4] = {0, 0, 1, 1};
+    EXPECT_EQ(corner_fault_text(check_corners(node, x, y), node, x, y),
+              "node 12 is given twice, as corners 3 and 4 (only a triangle repeats a node: its node 4 is node 1, or "
+              "0)");
+}
+
 TEST(KernelsQuad, GathersCoordinatesAndDofs) {
     const FArray1<double> xy = make_xy({0, 0, 1, 0, 1, 1, 0, 1, 9, 9});
     FArray2<int> ie(2, 5);

@@ -1,6 +1,9 @@
 // Record engine: writing and reading fixed-column records.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
+
 #include <cmath>
 #include <span>
 
@@ -315,6 +318,47 @@ TEST(RecordEngineRead, ErrorsNameFileRecordAndColumns) {
         EXPECT_NE(m.find("the header"), std::string::npos) << m;
     }
     EXPECT_THROW(u.open(6, (dir / "missing.dat").string(), Status::Old), geo::RunStop);
+}
+
+// A file opened in part (the model file until its header counts give its
+// bound): its first records read from the first part; the bound then loads
+// the rest, whose records read on in order, or refuses a file larger than
+// it without reading more.
+TEST(RecordEngineRead, FileReadInPartUntilItsBound) {
+    testutil::TempDir dir;
+    std::string text;
+    const int records = 300000;  // 11 bytes each: 3.3 MB, beyond the first part of 1 MiB
+    for (int k = 1; k <= records; ++k) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%10d\n", k);
+        text += buf;
+    }
+    dir.write("in", text);
+    for (const bool fits : {true, false}) {
+        Units u;
+        u.open(5, (dir / "in").string(), Status::Old, geo::rec::InputLimit{.bytes = 0, .why = {}, .later = true});
+        int v = 0;
+        u[5].read(Layout("(I10)"), {v});
+        EXPECT_EQ(v, 1);
+        const std::uint64_t bound = fits ? text.size() : text.size() - 1;
+        if (!fits) {
+            try {
+                u[5].limit_input({bound, "its counts give it 299999 records"});
+                FAIL() << "a file beyond its bound was read";
+            } catch (const geo::RunStop& s) {
+                EXPECT_EQ(s.status(), 2);
+                EXPECT_NE(std::string(s.what()).find("is too large: it holds 3.1 MiB, while its counts give it 299999 "
+                                                     "records, at most 3.1 MiB with room for notes"),
+                          std::string::npos)
+                    << s.what();
+            }
+            continue;
+        }
+        u[5].limit_input({bound, "its counts give it 300000 records"});
+        for (int k = 2; k <= records; ++k) u[5].read(Layout("(I10)"), {v});
+        EXPECT_EQ(v, records);
+        EXPECT_EQ(u[5].unread_records(), 0);
+    }
 }
 
 // Fields that read as numbers but cannot be used, and tabs among fixed

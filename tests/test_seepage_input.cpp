@@ -2,7 +2,12 @@
 // ("fort.13") byte for byte, and the stops on bad seepage input.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -248,6 +253,13 @@ TEST(SeepageInput, BadInputStopsWithAClearMessage) {
          nullptr, nullptr,
          {" (water-line record): the mode (columns 16-21) is 2; it must be 0 (the initial pressure head c at every "
           "node) or 1 (a water table at the elevation c: the head c - y)"}},
+        // The water-line record after a boundary list that lost its "E"
+        // reads as a record of node 0: the message says the "E" may be
+        // missing.
+        {"boundary list without its E", nullptr, "E    2       -1.50000", "     2       -1.50000",
+         {"(seepage boundary list): node number is 0, outside 1..6 (npm)", "of the seepage boundary list gives "
+          "node 0: if record ", " is the last of the seepage boundary list, the \"E\" in column 1 that ends the "
+          "list is missing there"}},
         {"short rain file", [](Model& m) { m.rain.pop_back(); }, nullptr, nullptr,
          {"\"in_rain.dat\": unexpected end of file after record 2 while reading the rain strengths"}},
         {"short level file", [](Model& m) { m.levels = {1.0}; }, nullptr, nullptr,
@@ -290,6 +302,73 @@ TEST(SeepageInput, MissingSideFileIsNamed) {
         EXPECT_EQ(r.status, 2) << f;
         EXPECT_NE(r.err.find(std::string("cannot open \"") + f + "\""), std::string::npos) << r.err;
     }
+}
+
+// The side files are regular files no larger than their records can need,
+// also those the options leave unread: a link to /dev/zero, a named pipe or
+// a file of gigabytes is refused at once, naming it.
+TEST(SeepageInput, SideFilesAreRegularAndBounded) {
+    struct Case {
+        const char* file;
+        std::function<void(const testutil::TempDir&, const std::string&)> make;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"time_ph.dat",
+         [](const testutil::TempDir& d, const std::string& f) { testutil::fs::create_symlink("/dev/zero", d / f); },
+         ": it is a character device (like /dev/zero, /dev/urandom or /dev/null), not a regular file"},
+        {"inial_ph.dat",
+         [](const testutil::TempDir& d, const std::string& f) { ASSERT_EQ(mkfifo((d / f).c_str(), 0600), 0); },
+         ": it is a named pipe (FIFO), not a regular file"},
+        {"in_rain.dat",
+         [](const testutil::TempDir& d, const std::string& f) {
+             d.write(f, "");
+             testutil::fs::resize_file(d / f, std::uintmax_t{64} << 30);
+         },
+         " is too large: it holds 64.0 GiB, while nstep = 3 gives it 3 records, at most 16.0 MiB with room for "
+         "notes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        testutil::TempDir dir;
+        Model m = every_option();
+        m.iseep[4] = 0;  // the water levels are not read
+        m.write(dir);
+        std::filesystem::remove(dir / c.file);
+        c.make(dir, c.file);
+        auto r = seepage_test::run(dir);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(std::string("\"") + c.file + "\""), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+// A soil or a boundary node given twice: the later record is used (the
+// head of node 1 is 0.75, not 0.5), and each list's repeat is told on
+// standard error and in "result.d".
+TEST(SeepageInput, RepeatedRecordsAreToldAndTheLaterIsUsed) {
+    testutil::TempDir dir;
+    Model m = every_option();
+    m.bounds.insert(m.bounds.begin() + 1, {1, 0.75, 5, 0.0});
+    m.write(dir);
+    std::string t = dir.read("2dyouso.dat");
+    const std::size_t second = t.find("\nE   2   0.00250");  // the last seepage soil record
+    ASSERT_NE(second, std::string::npos);
+    const std::size_t soil = t.rfind('\n', second - 1) + 1;  // the soil record before it
+    t.insert(second + 1, t.substr(soil, second + 1 - soil));
+    dir.write("2dyouso.dat", t);
+    auto r = seepage_test::run(dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string result = dir.read("result.d");
+    for (const char* w : {"warning: \"2dyouso.dat\" (seepage material list): material 1 is given twice",
+                          "warning: \"2dyouso.dat\" (seepage boundary list): node 1 is given twice"}) {
+        EXPECT_NE(r.err.find(w), std::string::npos) << r.err;
+        EXPECT_NE(result.find(w), std::string::npos);
+    }
+    const std::string listing = dir.read("fort.13");
+    const std::size_t initial = listing.find("   Initial pressure head");
+    ASSERT_NE(initial, std::string::npos);
+    EXPECT_NE(listing.find("     1        0.75000\n", initial), std::string::npos);
 }
 
 // Checks apply to the materials that elements use: an unused material may

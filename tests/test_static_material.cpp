@@ -167,6 +167,11 @@ TEST(CentreState, OutOfPlaneStress) {
     // (0/0 would never pass the relative test).
     EXPECT_DOUBLE_EQ(out_of_plane_stress(2, -5.0, -5.0, a, 0.5, 0.1, capped), -5.0);
     EXPECT_FALSE(capped);
+    // a = 0 (a yield function of J2 alone): the mean, the limit of the
+    // formula, also from equal stresses, where it would divide 0 by 0.
+    EXPECT_EQ(out_of_plane_stress(2, -5.0, -5.0, 0.0, 2.0, 0.1, capped), -5.0);
+    EXPECT_EQ(out_of_plane_stress(2, sx, sy, 0.0, 2.0, 0.1, capped), -20.0);
+    EXPECT_FALSE(capped);
     // n = 2 from equal stresses alternates between 0 and infinity: the cap
     // ends it and says so.
     out_of_plane_stress(2, -5.0, -5.0, a, 2.0, 0.1, capped);

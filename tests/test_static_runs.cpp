@@ -115,6 +115,60 @@ TEST(StaticRuns, PrandtlRigidFootingLoadingMagnitude) {
     EXPECT_NE(run.result.find(" Loading magnitude"), std::string::npos);
 }
 
+// The pushed footing with the node next to it moved from the surface up to
+// y = 89.99: the element under it is drawn out 36 times beyond its
+// neighbours, and the velocity of that node grows from one iteration to the
+// next while the loading magnitude stays near 69. The run stops naming the
+// node where the iteration runs away (it used to end in a false "no
+// resistance, check the constraints" once that velocity swamped the sums).
+TEST(StaticRuns, RunawayVelocityIsNamed) {
+    ModelRun run;
+    gen(run.dir, "--nx 20 --ny 10 --width 5 --height 2.5 --layers 30000,0.3,18,0,20 --gravity "
+                 "--prescribed-velocity -0.01 --vel-from 0 --vel-to 1 --analysis 3 --tolerance 0.01");
+    std::vector<std::string> L = lines_of(run.dir.read("2dyouso.dat"));
+    bool moved = false;
+    for (std::string& l : L)
+        if (l.size() == 36 && l.compare(1, 5, "  216") == 0 && !moved) {
+            l.replace(21, 15, "       89.99000");
+            moved = true;
+        }
+    ASSERT_TRUE(moved);
+    run.dir.write("2dyouso.dat", join(L));
+    run.go();
+    EXPECT_EQ(run.r.status, 1) << run.r.err;
+    for (const char* w : {"the y velocity of node 216 has grown to", "times the largest prescribed velocity (0.01)",
+                          "the iteration runs away at that node, and no loading magnitude is reported; node 216 "
+                          "lies at (1.25, 89.99)"})
+        EXPECT_NE(run.r.err.find(w), std::string::npos) << w << "\n" << run.r.err;
+    EXPECT_EQ(run.r.err.find("no resistance"), std::string::npos) << run.r.err;
+}
+
+// "High order" with a = 0 is a yield function of J2 alone: with n = 2 and
+// b = 20 it is the von Mises surface sqrt(J2) = 20^(1/4), which n = 1/2
+// (the Drucker-Prager form) gives with b = 20^(1/4). Both footings carry the
+// same load. (With a = 0 the out-of-plane stress is the mean of sx and sy,
+// the limit of its formula; an element with sx = sy divided 0 by 0.)
+TEST(StaticRuns, HighOrderWithoutFrictionIsVonMises) {
+    double factor[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        ModelRun run;
+        gen(run.dir, "--nx 6 --ny 4 --width 6 --height 4 --layers 10000,0.3,18,0,20 --gravity --surface-load 50 "
+                     "--load-from 0 --load-to 1 --analysis 3");
+        std::vector<std::string> L = lines_of(run.dir.read("2dyouso.dat"));
+        put(L, kIcon1, 5, field5(2));
+        put(L, kMain, 70, k == 0 ? "    2.0000" : "    0.5000");
+        for (std::string& l : L)
+            if (l.rfind("E    1    10000.00000", 0) == 0)
+                l.replace(36, 35, std::string("   0.00000   0.00000") + (k == 0 ? "       20.00000" : "        2.11474"));
+        run.dir.write("2dyouso.dat", join(L));
+        run.go();
+        ASSERT_EQ(run.r.status, 0) << run.r.err;
+        factor[k] = final_value(run.result, "Load factor");
+    }
+    EXPECT_GT(factor[0], 0.0);
+    EXPECT_NEAR(factor[0], factor[1], 2e-3 * factor[1]);
+}
+
 // A vertical cut of height H in purely cohesive ground stands up to
 // gamma H / c = 3.78 (the bounds of Pastor et al. 2000: 3.772 to 3.786;
 // Taylor's circle 3.83): the safety factor by strength reduction is that

@@ -158,6 +158,11 @@ constexpr double kDynamicKasoku = 0.1;
 // Relaxation weights of a rigid-plastic model whose soil has friction (see
 // write_model).
 constexpr double kFrictionalRelax = 0.1;
+// Seepage time steps by default: an hour as 6 steps of 600 s (the default
+// soil is in m and s); the listing echoes "Time change" in an F10.6 field,
+// which holds values below 1000.
+constexpr int kSeepageSteps = 6;
+constexpr double kSeepageDt = 600.0;
 
 const char* const kUsage =
     "usage: gen_model [--nx N] [--ny N] [--width W] [--height H]\n"
@@ -656,7 +661,7 @@ Plan plan_model(const Options& o) {
         if (o.steps < 1 || o.steps > 999999) bad_option("--steps must lie in 1..999999");
         if (!(o.dt > 0.0)) bad_option("--dt must be positive");
         if (!(o.tolerance > 0.0)) bad_option("--tolerance must be positive");
-        p.nstep = o.steps;
+        p.nstep = o.have_steps ? o.steps : kSeepageSteps;
         p.outsteps = {p.nstep};
     }
     if (dynamic) {
@@ -860,7 +865,8 @@ void write_model(const Options& o, const Plan& p, rec::Unit& f) {
     // ---- Deformation information: dtime, etime, fdot, wtheta, cconv, dismax ----
     static const rec::Layout Ldef("(F10.6,F10.4,F10.6,F10.4,F10.6,F10.6)");
     static const rec::Layout LdefS("(1P,E10.3,0P,F10.4,F10.6,F10.4,F10.6,F10.6)");
-    const double dt = seepage && !o.have_dt ? 3600.0 : o.dt;
+    // The default seepage step: 600 s, echoed in full in its F10.6 field.
+    const double dt = seepage && !o.have_dt ? kSeepageDt : o.dt;
     const bool dynamic = std::abs(o.analysis) == 5;
     // A dynamic run ends after its last step (End time a little short of
     // the end of step nstep, so that rounding cannot add a step).

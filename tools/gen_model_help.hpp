@@ -123,8 +123,11 @@ Ground water
                        whole surface in every time step; the rain strength
                        field has five decimals, so choose the time unit to
                        match (m and hours) (default: no rain)
-  --steps N, --dt DT   (2) time steps and their length (time) (default one
-                       step of 3600); the tables are listed at the last step
+  --steps N, --dt DT   (2) time steps and their length (time) (default 6
+                       steps of 600, an hour in the seconds of the default
+                       soil); the tables are listed at the last step. The
+                       listing echoes the time step in an F10.6 field:
+                       give it below 1000 (in hours for long runs)
 
 Dynamic analyses (5, -5)
   --steps N            time steps (default 1)

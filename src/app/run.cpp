@@ -104,12 +104,15 @@ int run(rec::Units& units, FolderLock& lock) {
     enable_flush_to_zero();
     (void)omp_get_thread_num();
 
-    units.open(inp, "2dyouso.dat", rec::Status::Old);
+    // Only the first part of the model file is taken until its header counts
+    // say how large the file can be.
+    units.open(inp, "2dyouso.dat", rec::Status::Old, rec::InputLimit{.bytes = 0, .why = {}, .later = true});
     units.open(iout, "result.d", rec::Status::Unknown);
 
     Model m;
     READ_HEADER(m, units[inp]);
     check_header_counts(m.c);
+    units[inp].limit_input(model_file_limit(m.c));
     m.c.derive();
     m.allocate();
 

@@ -1,6 +1,7 @@
 #include "app/setup.hpp"
 
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -85,7 +86,20 @@ void READ_OUTPUT_STEPS(Model& m, rec::Units& units) {
     std::vector<int>& steps = m.outstep.vec();
     steps.clear();
     in.set_context("the output-step list");
-    ListWatch watch(in, "output-step list", m.c.nstep, "nstep");
+    ListWatch watch(in, "output-step list", m.c.nstep, "nstep", [](std::string_view t) {
+        char f = ' ';
+        int step = 0;
+        const bool reads = rec::reads_as(t, kRecord, {f, step});
+        return ListProbe{reads, reads && step >= 1, step};
+    });
+    // The analysis conditions follow the list: ten I5 words, the first an
+    // analysis (1 to 5, or -3 to -5).
+    watch.next_block([](std::string_view t) {
+        static const rec::Layout kIcon("(10I5)");
+        int w[10] = {};
+        if (!rec::reads_as(t, kIcon, {std::span<int>(w, 10)})) return false;
+        return (w[0] >= 1 && w[0] <= 5) || (w[0] <= -3 && w[0] >= -5);
+    });
     char flag = ' ';
     do {
         int step = 0;

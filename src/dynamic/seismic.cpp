@@ -4,6 +4,7 @@
 // coefficients at the Wilson point of the step.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "dynamic/dynamic_analysis.hpp"
@@ -89,8 +90,14 @@ void READ_SEISMIC_TABLES(const Model& m, DynamicState& st, rec::Units& units) {
     static const rec::Layout kRecord("(F20.10)");
     const int nstep = m.c.nstep;  // read at the set-up of the analysis: the steps of the model file
     st.khkv.resize(nstep, 2, 0.0);
-    rec::Unit& kh = units.open(kKhUnit, "kh.dat", rec::Status::Old);
-    rec::Unit& kv = units.open(kKvUnit, "kv.dat", rec::Status::Old);
+    // A table holds a record per time step: of the model file, or as many
+    // as "End time" / "Time change" plans, whichever is more.
+    const double planned = m.p.dtime > 0.0 ? m.p.etime / m.p.dtime + 2.0 : 0.0;
+    const double records = std::max(static_cast<double>(nstep), std::isfinite(planned) ? planned : 0.0);
+    char why[96];
+    std::snprintf(why, sizeof why, "the time steps of the run give it %.0f records", records);
+    rec::Unit& kh = units.open(kKhUnit, "kh.dat", rec::Status::Old, rec::input_limit(records, why));
+    rec::Unit& kv = units.open(kKvUnit, "kv.dat", rec::Status::Old, rec::input_limit(records, why));
     const std::string count = std::to_string(nstep) + " records, one per time step";
     kh.set_context("the horizontal seismic coefficients (" + count + ")");
     kv.set_context("the vertical seismic coefficients (" + count + ")");

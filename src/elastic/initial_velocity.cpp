@@ -17,7 +17,9 @@ void read_initial_velocity(const Model& m, RunState& rs, rec::Units& units) {
     // with more than 99999 degrees of freedom shows asterisks there.
     static const rec::Layout kRecord("(1X,I5,1P,E30.20)");
     const int ntdof = m.c.ntdof, nfdof = m.c.nfdof;
-    rec::Unit& in = units.open(ivel, "initial-vel.dat", rec::Status::Old);
+    rec::Unit& in = units.open(ivel, "initial-vel.dat", rec::Status::Old,
+                               rec::input_limit(ntdof, "2 npm = " + std::to_string(ntdof) + " gives it " +
+                                                           std::to_string(ntdof) + " records"));
     in.set_context("the initial velocities (" + std::to_string(ntdof) +
                    " records, one per node degree of freedom)");
     rs.vel.fill(0.0);  // beam-node velocities are not in the file: they start at rest

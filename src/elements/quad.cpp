@@ -7,6 +7,7 @@
 #include "elements/quad.hpp"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include "core/stop.hpp"
@@ -53,15 +54,15 @@ inline Jac jacobian(const double x[4], const double y[4], double xi, double eta)
 // rejected as well: it can only lead to garbage.
 inline bool degenerate(double det) { return !(det > kDetMin && det <= std::numeric_limits<double>::max()); }
 
-// What the failure block means, for the message after it.
-std::string degenerate_reason(int elem, double det) {
+// What the failure block means, for the message after it; `why` says what
+// is wrong with the element's corners, when that is known.
+std::string degenerate_reason(int elem, double det, const std::string& why = {}) {
     if (!std::isfinite(det))
         return "element " + std::to_string(elem) +
                ": the Jacobian determinant is not a finite number; the node coordinates are too large to "
                "compute with";
-    return "element " + std::to_string(elem) +
-           ": the Jacobian determinant is not positive; the element is degenerate or its corners do not run "
-           "counterclockwise";
+    return "element " + std::to_string(elem) + ": the Jacobian determinant is not positive; " +
+           (why.empty() ? "the element is degenerate or its corners do not run counterclockwise" : why);
 }
 
 [[noreturn, gnu::noinline, gnu::cold]] void jacob_failure(double det, const double x[4], const double y[4],
@@ -86,7 +87,8 @@ std::string degenerate_reason(int elem, double det) {
     out.write(L1);
     out.write(L2, {e, ie(e, 1), ie(e, 2), ie(e, 3), ie(e, 4)});
     for (int k = 1; k <= 4; ++k) out.write(L3, {ie(e, k), x[k - 1], y[k - 1]});
-    throw RunStop(degenerate_reason(e, det), 1);
+    const int node[4] = {ie(e, 1), ie(e, 2), ie(e, 3), ie(e, 4)};
+    throw RunStop(degenerate_reason(e, det, corner_fault_text(check_corners(node, x, y), node, x, y)), 1);
 }
 
 }  // namespace
@@ -171,6 +173,66 @@ void chjacob(rec::Unit& out, const FArray2<int>& ie, const FArray1<double>& xy, 
         const double det = jacobian(x, y, 0.0, 0.0).det;
         if (degenerate(det)) chjacob_failure(out, ie, x, y, e, det);
     }
+}
+
+CornerCheck check_corners(const int node[4], const double x[4], const double y[4]) {
+    // A triangle is given with node 4 repeating node 1: its corners are 1, 2, 3.
+    const int n = node[3] == node[0] ? 3 : 4;
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j) {
+            if (node[i] == node[j]) return {CornerCheck::RepeatedNode, i + 1, j + 1, 0};
+            if (x[i] == x[j] && y[i] == y[j]) return {CornerCheck::SamePoint, i + 1, j + 1, 0};
+        }
+    // The sine of the angle at each corner, from the cross product of the
+    // edges to the next corner and back to the one before.
+    int negative = 0, first_negative = 0, first_positive = 0;
+    for (int k = 0; k < n; ++k) {
+        const int next = (k + 1) % n, prev = (k + n - 1) % n;
+        const double ax = x[next] - x[k], ay = y[next] - y[k];
+        const double bx = x[prev] - x[k], by = y[prev] - y[k];
+        const double sine = (ax * by - ay * bx) / (std::hypot(ax, ay) * std::hypot(bx, by));
+        if (!(std::abs(sine) > kStraightSine)) return {CornerCheck::Straight, prev + 1, k + 1, next + 1};
+        if (sine < 0.0) {
+            if (negative++ == 0) first_negative = k + 1;
+        } else if (first_positive == 0) {
+            first_positive = k + 1;
+        }
+    }
+    if (negative == 0) return {};
+    if (negative == n) return {CornerCheck::Clockwise, 0, 0, 0};
+    // One re-entrant corner of a counterclockwise outline; two corners each
+    // way is an outline whose edges cross; one convex corner left, the rest
+    // re-entrant, is a re-entrant clockwise outline.
+    if (negative == 1) return {CornerCheck::Concave, first_negative, 0, 0};
+    if (negative == 2) return {CornerCheck::Crossed, 0, 0, 0};
+    return {CornerCheck::Clockwise, first_positive, 0, 0};
+}
+
+std::string corner_fault_text(const CornerCheck& c, const int node[4], const double x[4], const double y[4]) {
+    auto corner = [&](int k) { return "corner " + std::to_string(k) + " (node " + std::to_string(node[k - 1]) + ")"; };
+    auto point = [&](int k) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "(%.6g, %.6g)", x[k - 1], y[k - 1]);
+        return std::string(buf);
+    };
+    switch (c.fault) {
+    case CornerCheck::Sound: return {};
+    case CornerCheck::RepeatedNode:
+        return "node " + std::to_string(node[c.a - 1]) + " is given twice, as corners " + std::to_string(c.a) +
+               " and " + std::to_string(c.b) + " (only a triangle repeats a node: its node 4 is node 1, or 0)";
+    case CornerCheck::SamePoint:
+        return corner(c.a) + " and " + corner(c.b) + " lie at the same point " + point(c.a);
+    case CornerCheck::Straight:
+        return "corners " + std::to_string(c.a) + ", " + std::to_string(c.b) + " and " + std::to_string(c.c) +
+               " (nodes " + std::to_string(node[c.a - 1]) + ", " + std::to_string(node[c.b - 1]) + ", " +
+               std::to_string(node[c.c - 1]) + ") lie on one straight line, so the element has no angle at " +
+               corner(c.b);
+    case CornerCheck::Concave:
+        return "the element is not convex: its angle at " + corner(c.a) + " is more than 180 degrees";
+    case CornerCheck::Clockwise: return "its corners run clockwise; they must run counterclockwise";
+    case CornerCheck::Crossed: return "two of its edges cross: the corners are not in order around the element";
+    }
+    return {};
 }
 
 const GaussRule& gauss_rule(int ngauss) {

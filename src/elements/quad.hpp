@@ -3,6 +3,8 @@
 // Small matrices are plain C arrays indexed from 0: B[row][col] with rows
 // x, y, xy and column 2k-2 / 2k-1 for the x / y unknown of local node k.
 #pragma once
+#include <string>
+
 #include "core/farray.hpp"
 #include "io/units.hpp"
 
@@ -48,6 +50,26 @@ inline void element_rows(const double (*M)[8], int rows, const double ue[8], dou
 // Checks every element's determinant at its centre; writes the failure block
 // to `out` and stops the run at the first degenerate element.
 void chjacob(rec::Unit& out, const FArray2<int>& ie, const FArray1<double>& xy, int nem);
+
+// The corners of an element as given: the check at the centre passes many a
+// shape whose Jacobian vanishes or turns negative towards a corner (a node
+// given twice, two corners at one point, three corners on a line, a
+// re-entrant corner). The determinant at a corner is a quarter of the cross
+// product of the two edges that meet there, so a quadrilateral is sound
+// where all four are positive: four distinct corners, counterclockwise, each
+// angle below 180 degrees. A triangle repeats its first node as node 4: its
+// three corners must be distinct and counterclockwise. `fault` says what is
+// wrong, at the corners `a`, `b` and `c` (1..4, 0 where unused).
+struct CornerCheck {
+    enum Fault { Sound, RepeatedNode, SamePoint, Straight, Concave, Clockwise, Crossed };
+    Fault fault = Sound;
+    int a = 0, b = 0, c = 0;
+};
+// An angle whose sine is within this of 0 makes its corners a straight line.
+inline constexpr double kStraightSine = 1e-10;
+CornerCheck check_corners(const int node[4], const double x[4], const double y[4]);
+// What is wrong with the corners, in words, naming corners and nodes.
+std::string corner_fault_text(const CornerCheck& c, const int node[4], const double x[4], const double y[4]);
 
 struct GaussRule {
     int n;

@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <stdexcept>
 
@@ -144,26 +148,171 @@ Unit::~Unit() {
     // a failure any more.
     drain();
     if (out_) std::fclose(out_);
+    if (in_fd_ >= 0) ::close(in_fd_);
 }
 
-bool Unit::open_read(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
+std::uint64_t input_bytes_for(double records) {
+    const double bytes = static_cast<double>(kInputBytesSpare) +
+                         static_cast<double>(kInputBytesPerRecord) * (records > 0.0 ? records : 0.0);
+    // 2^63 bytes: far beyond any file, and exact in a double.
+    return bytes < 9.2e18 ? static_cast<std::uint64_t>(bytes) : std::numeric_limits<std::uint64_t>::max();
+}
+
+namespace {
+
+// What a file that is not a regular file is, for the message.
+std::string file_kind(mode_t mode) {
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
+    if (S_ISCHR(mode)) return "a character device (like /dev/zero, /dev/urandom or /dev/null)";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a file";
+}
+
+// Appends up to `most` bytes of the file to `buf`; false on a read error.
+bool read_into(int fd, std::string& buf, std::uint64_t most) {
+    char chunk[1 << 16];
+    while (most > 0) {
+        const std::size_t want = most < sizeof chunk ? static_cast<std::size_t>(most) : sizeof chunk;
+        const ssize_t n = ::read(fd, chunk, want);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        buf.append(chunk, static_cast<std::size_t>(n));
+        most -= static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+std::string byte_count(std::uint64_t bytes) {
+    char buf[64];
+    const double b = static_cast<double>(bytes);
+    if (bytes < (1u << 20)) std::snprintf(buf, sizeof buf, "%llu bytes", static_cast<unsigned long long>(bytes));
+    else if (b < 1024.0 * (1 << 20)) std::snprintf(buf, sizeof buf, "%.1f MiB", b / (1 << 20));
+    else std::snprintf(buf, sizeof buf, "%.1f GiB", b / (1 << 30));
+    return buf;
+}
+
+}  // namespace
+
+std::string Unit::open_read(const std::string& path, std::size_t first_part) {
+    // Opened without waiting: a named pipe with no writer would block the
+    // open itself. The type is taken from the open file, not from the name.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return "the file does not exist or cannot be read";
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return "the file does not exist or cannot be read";
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return "it is " + file_kind(st.st_mode) +
+               ", not a regular file; the program reads its input from regular files only (a device or a pipe "
+               "may never end), so give it the file itself, or an empty file where the run reads nothing from it";
+    }
+    if (in_fd_ >= 0) ::close(in_fd_);
+    in_fd_ = -1;
+    in_size_ = static_cast<std::uint64_t>(st.st_size);
     ibuf_.clear();
-    char buf[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) ibuf_.append(buf, n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) {
+    // A regular file that grows while it is read is taken as far as its
+    // size when opened allowed and one byte more (which shows the growth).
+    const bool part = first_part > 0 && in_size_ > first_part;
+    if (!read_into(fd, ibuf_, part ? first_part : in_size_ + 1)) {
+        ::close(fd);
         ibuf_.clear();
-        return false;
+        return "the file does not exist or cannot be read";
+    }
+    if (part) {
+        in_fd_ = fd;
+    } else {
+        // A file without a size of its own (some system files) is read to
+        // its end.
+        if (in_size_ == 0 && !ibuf_.empty() && !read_into(fd, ibuf_, std::numeric_limits<std::uint64_t>::max())) {
+            ::close(fd);
+            ibuf_.clear();
+            return "the file does not exist or cannot be read";
+        }
+        ::close(fd);
     }
     ipos_ = 0;
     recno_ = 0;
     reading_ = true;
     cr_only_ = ibuf_.find('\n') == std::string::npos && ibuf_.find('\r') != std::string::npos;
-    return true;
+    return {};
+}
+
+void Unit::limit_input(const InputLimit& limit) {
+    auto too_large = [&](const std::string& size) {
+        input_error("\"" + name_ + "\" is too large: it holds " + size + ", while " + limit.why + ", at most " +
+                    byte_count(limit.bytes) + " with room for notes; a file this large is not read");
+    };
+    if (in_size_ > limit.bytes) {
+        if (in_fd_ >= 0) ::close(in_fd_);
+        in_fd_ = -1;
+        too_large(byte_count(in_size_));
+    }
+    if (in_fd_ < 0) {
+        if (ibuf_.size() > limit.bytes) too_large("more than " + byte_count(limit.bytes));
+        return;
+    }
+    const int fd = in_fd_;
+    in_fd_ = -1;
+    last_record_ = {};  // the buffer may move
+    std::uint64_t most = limit.bytes - ibuf_.size();  // and one byte more, which shows a larger file
+    if (most < std::numeric_limits<std::uint64_t>::max()) ++most;
+    const bool ok = read_into(fd, ibuf_, most);
+    ::close(fd);
+    if (!ok) input_error("cannot read \"" + name_ + "\" to its end: " + std::strerror(errno));
+    if (ibuf_.size() > limit.bytes) too_large("more than " + byte_count(limit.bytes));
+    cr_only_ = ibuf_.find('\n') == std::string::npos && ibuf_.find('\r') != std::string::npos;
+}
+
+bool Unit::has_record_ahead(int k) const {
+    std::size_t p = ipos_;
+    for (int j = 1; j < k && p < ibuf_.size(); ++j) {
+        const std::size_t e = ibuf_.find('\n', p);
+        p = e == std::string::npos ? ibuf_.size() : e + 1;
+    }
+    return reading_ && p < ibuf_.size();
+}
+
+std::string_view Unit::record_ahead(int k) const {
+    if (!has_record_ahead(k)) return {};
+    std::size_t p = ipos_;
+    for (int j = 1; j < k; ++j) p = ibuf_.find('\n', p) + 1;
+    std::size_t e = ibuf_.find('\n', p);
+    if (e == std::string::npos) e = ibuf_.size();
+    if (e > p && ibuf_[e - 1] == '\r') --e;
+    return std::string_view(ibuf_).substr(p, e - p);
+}
+
+bool reads_as(std::string_view text, const Layout& layout, std::initializer_list<Ref> refs) {
+    Unit probe(0, "");
+    probe.ibuf_.assign(text);
+    probe.reading_ = true;
+    probe.quiet_ = true;
+    try {
+        probe.read(layout, refs);
+        return true;
+    } catch (const RunStop& s) {
+        if (s.status() != 2) throw;  // an interrupt, not the record
+        return false;
+    }
+}
+
+std::string_view Unit::record_text(long record) const {
+    std::size_t p = 0;
+    for (long k = 1; k < record && p < ibuf_.size(); ++k) {
+        const std::size_t e = ibuf_.find('\n', p);
+        p = e == std::string::npos ? ibuf_.size() : e + 1;
+    }
+    if (record < 1 || p >= ibuf_.size()) return {};
+    std::size_t e = ibuf_.find('\n', p);
+    if (e == std::string::npos) e = ibuf_.size();
+    if (e > p && ibuf_[e - 1] == '\r') --e;
+    return std::string_view(ibuf_).substr(p, e - p);
 }
 
 std::string Unit::line_end_note() const {
@@ -563,6 +712,7 @@ std::string_view Unit::take_record() {
     std::string_view rec(ibuf_.data() + ipos_, n);
     ipos_ = e < ibuf_.size() ? e + 1 : e;
     ++recno_;
+    last_record_ = rec;
     return rec;
 }
 
@@ -582,6 +732,12 @@ std::string_view Unit::next_record(const Layout& layout) {
     // Reading input is a safe point at which a requested stop takes effect.
     check_interrupt();
     load_if_needed();
+    // A file loaded in part (until its size can be checked against what
+    // its counts need): its first records must lie within that part.
+    if (in_fd_ >= 0 && ibuf_.find('\n', ipos_) == std::string::npos)
+        input_error("\"" + name_ + "\", record " + std::to_string(recno_ + 1) + ": more than " +
+                    byte_count(ibuf_.size()) + " of the file before the end of this record; its first records " +
+                    "are short lines of counts" + line_end_note());
     if (!reading_ || ipos_ >= ibuf_.size()) {
         std::string msg = "\"" + name_ + "\": unexpected end of file after record " + std::to_string(recno_);
         if (!context_.empty()) msg += " while reading " + context_;
@@ -755,6 +911,7 @@ void store_text(const Ref& x, std::string_view field, int w, const Layout& layou
 // reported on standard error.
 void warn_implied_decimals(const ReadCursor& c, const Item& it, std::string_view field, int w, double v,
                            const FieldSource& src) {
+    if (src.unit.quiet()) return;
     const std::string columns = std::to_string(c.col + 1) + "-" + std::to_string(c.col + static_cast<std::size_t>(w));
     if (!src.unit.first_report(src.context + "|" + src.layout.text() + "|" + columns)) return;
     std::string record = "record " + std::to_string(src.unit.record_no());
@@ -893,7 +1050,7 @@ void Units::each(Fn&& fn) {
     fn(*console_);
 }
 
-Unit& Units::open(int n, const std::string& name, Status status) {
+Unit& Units::open(int n, const std::string& name, Status status, const InputLimit& limit) {
     auto& slot = units_[n];
     std::vector<Unit::FieldCount> fields;
     if (slot) {
@@ -914,11 +1071,18 @@ Unit& Units::open(int n, const std::string& name, Status status) {
             input_error("cannot open \"" + name + "\" (unit " + std::to_string(n) + ") in " + cwd +
                         ": it is a directory, not a file");
         }
-        if (!slot->open_read(name)) {
+        if (const std::string why = slot->open_read(name, kInputFirstPart); !why.empty()) {
             std::string cwd = fs::current_path(ec).string();
             units_.erase(n);
-            input_error("cannot open \"" + name + "\" (unit " + std::to_string(n) + ") in " + cwd +
-                        ": the file does not exist or cannot be read");
+            input_error("cannot open \"" + name + "\" (unit " + std::to_string(n) + ") in " + cwd + ": " + why);
+        }
+        if (!limit.later) {
+            try {
+                slot->limit_input(limit);
+            } catch (...) {
+                units_.erase(n);
+                throw;
+            }
         }
         break;
     case Status::Unknown:

@@ -35,8 +35,10 @@
 // "Infinity" means lost results: Units::non_finite_summary() tells the main
 // program to end the run with status 1.
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -121,6 +123,32 @@ private:
     std::vector<FieldNote>* previous_;
 };
 
+// The most an input file may hold. The program reads its input from regular
+// files only (a device or a pipe may never end) and takes no more of a file
+// than its model can need: a larger file is refused, naming it, before the
+// rest is read. `why` says what the bound comes from ("nstep = 120 records").
+struct InputLimit {
+    std::uint64_t bytes = std::numeric_limits<std::uint64_t>::max();
+    std::string why;
+    // The bound comes once the file's first records are read (the header
+    // counts of the model file): until Unit::limit_input gives it, only the
+    // first kInputFirstPart bytes of the file are loaded.
+    bool later = false;
+};
+inline constexpr std::size_t kInputFirstPart = std::size_t{1} << 20;
+
+// A generous bound on the size of an input file of `records` records: a
+// record of the longest layout has about 110 columns, and every record may
+// carry notes after its fields, so kInputBytesPerRecord bytes per record,
+// and kInputBytesSpare for notes after the data (a long earthquake record of
+// which the run reads the start). Saturates instead of overflowing.
+inline constexpr std::uint64_t kInputBytesPerRecord = 1024;
+inline constexpr std::uint64_t kInputBytesSpare = std::uint64_t{16} << 20;
+std::uint64_t input_bytes_for(double records);
+// The limit of a file of `records` records; `why` says where the count comes
+// from ("nstep = 120 gives it 120 records").
+inline InputLimit input_limit(double records, std::string why) { return {input_bytes_for(records), std::move(why)}; }
+
 class Unit {
 public:
     Unit(int number, std::string name);
@@ -181,6 +209,21 @@ public:
     long record_no() const { return recno_; }
     // Records after the last one read that hold anything but blanks.
     long unread_records() const;
+    // The text of record `record` (1-based) of an input file without its
+    // line end; empty beyond the file.
+    std::string_view record_text(long record) const;
+    // Whether the input holds a `k`-th record after the last one read (1 =
+    // the next), and its text without its line end (for a look ahead).
+    bool has_record_ahead(int k) const;
+    // The text of the last record read, without its line end.
+    std::string_view last_record() const { return last_record_; }
+    // A trial read (reads_as): it reports nothing.
+    bool quiet() const { return quiet_; }
+    std::string_view record_ahead(int k) const;
+    // An input file may hold at most `limit.bytes`: a larger one is refused
+    // (status 2) with its name, its size and `limit.why`; the rest of a file
+    // opened in part is loaded.
+    void limit_input(const InputLimit& limit);
     // What is being read, for the end-of-file message ("the strength-down table").
     void set_context(std::string what) { context_ = std::move(what); }
     // For a message about the input: a note that the file ends its lines
@@ -211,8 +254,11 @@ public:
         return within ? "; " + note_ : std::string();
     }
 
-    // Internal: the opening machinery.
-    bool open_read(const std::string& path);
+    // Internal: the opening machinery. open_read loads the file at `path`,
+    // or with `first_part` > 0 at most its first `first_part` bytes (the
+    // rest waits for limit_input); it returns why the file cannot be read,
+    // empty when it can.
+    std::string open_read(const std::string& path, std::size_t first_part = 0);
     bool open_write(const std::string& path, bool truncate);
     void attach(int fd);  // console: the file descriptor it writes to
     // Holds no file open between flushes: each flush appends the pending
@@ -271,14 +317,24 @@ private:
     std::vector<FieldCount> fields_;
     // input side
     std::string ibuf_;
+    std::string_view last_record_;  // within ibuf_
+    int in_fd_ = -1;              // an input file of which only a first part is loaded
+    std::uint64_t in_size_ = 0;   // the input file's size when it was opened
     std::size_t ipos_ = 0;
     long recno_ = 0;
     bool reading_ = false;
     bool lazy_read_ = false;
     bool cr_only_ = false;  // line ends of carriage returns alone
+    bool quiet_ = false;    // a trial read (reads_as): no warnings
+    friend bool reads_as(std::string_view, const Layout&, std::initializer_list<Ref>);
     void load_if_needed();
     friend class Units;
 };
+
+// Whether `text` reads as a record of `layout` into `refs`: every number
+// field is a valid number. Nothing is reported (no message, no warning);
+// the look ahead of a list reader asks it of records it has not read yet.
+bool reads_as(std::string_view text, const Layout& layout, std::initializer_list<Ref> refs);
 
 // Text from an input file made safe for a message: control bytes and bytes
 // outside ASCII are written as \t, \r, \n or \xNN.
@@ -311,8 +367,9 @@ public:
     // Writes out and closes whatever is still open, without throwing.
     ~Units();
     // Opens `name` on unit `n`. Status Old stops the run with a clear message
-    // when the file does not exist.
-    Unit& open(int n, const std::string& name, Status status);
+    // when the file does not exist, is not a regular file or holds more than
+    // `limit` allows.
+    Unit& open(int n, const std::string& name, Status status, const InputLimit& limit = {});
     // Opens `name` on unit `n` unless `n` is already connected to that file,
     // in which case the unit stays as it is, at its current position (a
     // writer that connects its file at every call appends to it).

@@ -75,6 +75,15 @@ void check_load_node(const rec::Unit& in, int npm, const std::string& name, int 
         bad_record(in, name + " " + what + ": node " + std::to_string(n) + " is outside 1.." + std::to_string(npm));
 }
 
+// What a record's text makes of a segment list (two node numbers).
+ListProbe segment_probe(std::string_view text) {
+    static const rec::Layout seg_in("(A1,2I5)");
+    char f = ' ';
+    int a = 0, b = 0;
+    const bool reads = rec::reads_as(text, seg_in, {f, a, b});
+    return ListProbe{reads, reads && a >= 1 && b >= 1, 0};
+}
+
 Segments read_load_segments(const Model& m, rec::Unit& in, rec::Unit& o, int nseg, int kind,
                             const std::string& name) {
     static const rec::Layout head_seg("(3X,'Load & Enforced displacement node number')");
@@ -86,7 +95,7 @@ Segments read_load_segments(const Model& m, rec::Unit& in, rec::Unit& o, int nse
     o.write(rule, {std::string(40, '-')});
     in.set_context("the " + name + " segment list");
     const Room room = room_of(name);
-    ListWatch watch(in, name + " segment list", nseg, room.name);
+    ListWatch watch(in, name + " segment list", nseg, room.name, segment_probe);
     char flag = ' ';
     do {
         int a = 0, b = 0;
@@ -131,7 +140,13 @@ FArray2<double> read_load_node_values(const Model& m, rec::Unit& in, rec::Unit& 
     o.write(rule, {std::string(41, '-')});
     in.set_context("the " + name + " node-value list");
     const Room room = room_of(name);
-    ListWatch watch(in, name + " node-value list", nseg + 1L, std::string(room.name) + " + 1");
+    ListWatch watch(in, name + " node-value list", nseg + 1L, std::string(room.name) + " + 1", [](std::string_view t) {
+        char f = ' ';
+        int n = 0;
+        double x = 0, y = 0;
+        const bool reads = rec::reads_as(t, val_in, {f, n, x, y});
+        return ListProbe{reads, reads && n >= 1, n};
+    });
     char flag = ' ';
     int nrec = 0;
     do {
@@ -488,15 +503,26 @@ void READ_BEAM_LOADS(Model& m, LoadTables& lt, rec::Units& units) {
     // The segment list only documents the loaded beam line; it is echoed.
     in.set_context("the beam-load segment list");
     char flag = ' ';
-    do {
-        int n1 = 0, n2 = 0;
-        flag = ' ';
-        in.read(seg_rec, {flag, n1, n2});
-        o.write(seg_rec, {flag, n1, n2});
-    } while (flag != 'E');
+    {
+        ListWatch segments(in, "beam-load segment list", -1, {}, segment_probe);
+        do {
+            int n1 = 0, n2 = 0;
+            flag = ' ';
+            segments.next_record();
+            in.read(seg_rec, {flag, n1, n2});
+            o.write(seg_rec, {flag, n1, n2});
+        } while (flag != 'E');
+        segments.end();
+    }
 
     in.set_context("the beam-load node list");
-    ListWatch watch(in, "beam-load node list", lt.blnode.size1(), "nbload + 1");
+    ListWatch watch(in, "beam-load node list", lt.blnode.size1(), "nbload + 1", [](std::string_view t) {
+        char f = ' ';
+        int n = 0;
+        double v[3];
+        const bool reads = rec::reads_as(t, node_rec, {f, n, v[0], v[1], v[2]});
+        return ListProbe{reads, reads && n >= 1, n};
+    });
     int k = 0;
     do {
         int n = 0;

@@ -15,7 +15,7 @@ double out_of_plane_stress(int yield, double sx, double sy, double a, double hon
     }
     if (yield != 2) return 0.0;
     const double n = hon;
-    if (n == 1.0) return mean - 1.5 * a;
+    if (n == 1.0 || a == 0.0) return mean - 1.5 * a;
     const double d = sy - sx;
     const double q = 0.75 * ((a / n) * (a / n));
     double x = 0.0;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -74,6 +75,28 @@ std::string gigabytes(double bytes) {
 }
 
 }  // namespace
+
+rec::InputLimit model_file_limit(const Counts& c) {
+    auto n = [](int v) { return v > 0 ? static_cast<double>(v) : 0.0; };
+    // Records of the longest model these counts describe: the header, the
+    // single records and the headings of the ground-water block; the
+    // output-step list (at most nstep entries); the lists whose records name
+    // their own number (materials, strength-down rows, elements, nodes, beam
+    // and joint materials, seepage soils and boundary heads: twice their
+    // count); the constraint lists (a record per node at most, and one per
+    // fixed direction); the lists with a count of their own, the load
+    // groups and beam loads with a record more than their room; the
+    // ground-water block's record per material and element.
+    const double records = 64.0 + std::max(n(c.nstep), 1.0) + n(c.nonode) + n(c.noelem) + n(c.nosd) +
+                           2.0 * (3.0 * n(c.nmat) + n(c.nmat) + n(c.nem) + n(c.npm) + n(c.nbmat) + n(c.ndmat) +
+                                  n(c.njmat) + n(c.nmat) + n(c.npm)) +
+                           n(c.npm) + n(c.nbm) + n(c.nbnode) + n(c.nbeam) + n(c.nbnode) + n(c.ndm) + n(c.njm) +
+                           2.0 * (n(c.nseg1) + 1.0) + 2.0 * (n(c.nseg2) + 1.0) + n(c.nseg1) +
+                           2.0 * (n(c.nbload) + 1.0) + n(c.nbph) + n(c.nmat) + n(c.nem);
+    char why[160];
+    std::snprintf(why, sizeof why, "the header counts of the model give it at most %.0f records", records);
+    return {rec::input_bytes_for(records), why};
+}
 
 void check_header_counts(const Counts& c) {
     for (const Field* f : {&kNpm, &kNem, &kNbm, &kNmat, &kNbnode, &kNbbm, &kNstep, &kNonode, &kNoelem})

@@ -2,6 +2,7 @@
 // right after the header, for the counts every model reads lists or sizes
 // by, and once the analysis conditions say which further lists the model has.
 #pragma once
+#include "io/units.hpp"
 #include "model/model.hpp"
 
 namespace geo {
@@ -19,5 +20,10 @@ void check_header_counts(const Counts& c);
 // memory; a negative count of a list the model does not have means nothing
 // either and is rejected too (0 is the count of an absent list).
 void check_counts_for_conditions(Counts& c, const Controls& ctl);
+
+// The most bytes a model file with these header counts can need: every list
+// at its longest (a list whose records name their own slot may give each
+// number twice), kh.dat-like notes after the data included (rec::InputLimit).
+rec::InputLimit model_file_limit(const Counts& c);
 
 }  // namespace geo

@@ -10,6 +10,16 @@
 
 namespace geo {
 
+// What a record's text makes of a node-location list (its ListWatch probe).
+inline ListProbe node_probe(std::string_view text) {
+    static const rec::Layout Lnd("(A1,I5,2F15.5)");
+    char f = ' ';
+    int n = 0;
+    double x = 0, y = 0;
+    const bool reads = rec::reads_as(text, Lnd, {f, n, x, y});
+    return ListProbe{reads, reads && n >= 1, n};
+}
+
 // Reads the list under the heading `title` (`context` names it in the end-
 // of-file message, `list` in the others), with `watch` following it; a
 // coordinate beyond kMaxInputMagnitude is refused. `note(n, records)` vets

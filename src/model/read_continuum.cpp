@@ -4,7 +4,9 @@
 #include "model/read_continuum.hpp"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,6 +19,7 @@
 #include "model/list_watch.hpp"
 #include "model/node_locations.hpp"
 #include "model/parameter_checks.hpp"
+#include "model/slot_records.hpp"
 #include "elements/quad.hpp"
 
 namespace geo {
@@ -64,10 +67,16 @@ MaterialRecords read_materials(Model& m, rec::Unit& in, rec::Unit& out) {
     const int yield = m.ctl.icon[2], soften = m.ctl.icon[14];
     std::vector<double> kp(static_cast<std::size_t>(nmat > 0 ? nmat : 0) + 1, 0.0);
     std::vector<char> kp_set(kp.size(), 0);
-    std::vector<long> mat_record(kp.size(), 0);  // last record of each material, 0 = none
+    SlotRecords mat_record(in, nmat);  // last record of each material, 0 = none
     static const rec::Layout Lmat("(A1,I5,2F15.5,2F10.5,F15.5,F10.5)");
     in.set_context("the material list");
-    ListWatch watch(in, kMatList, nmat, "nmat");
+    ListWatch watch(in, kMatList, nmat, "nmat", [](std::string_view t) {
+        char f = ' ';
+        int n = 0;
+        double v[6];
+        const bool reads = rec::reads_as(t, Lmat, {f, n, v[0], v[1], v[2], v[3], v[4], v[5]});
+        return ListProbe{reads, reads && n >= 1, n};
+    });
     char flag = ' ';
     long records = 0;
     do {
@@ -79,7 +88,7 @@ MaterialRecords read_materials(Model& m, rec::Unit& in, rec::Unit& out) {
         watch.number(mm, "material");
         check_range(in, kMatList, "material number", mm, 1, nmat, "nmat");
         check_slot_list_length(in, kMatList, ++records, nmat, "nmat");
-        mat_record[mm] = in.record_no();
+        mat_record.fill(mm, [&] { return "material " + std::to_string(mm); });
         kp_set[mm] = 0;
         m.e(mm) = e;
         m.poi(mm) = poi;
@@ -117,7 +126,8 @@ MaterialRecords read_materials(Model& m, rec::Unit& in, rec::Unit& out) {
         }
     } while (flag != 'E');
     watch.end();
-    return {std::move(kp), std::move(kp_set), std::move(mat_record)};
+    mat_record.warn(out, kMatList);
+    return {std::move(kp), std::move(kp_set), mat_record.records()};
 }
 
 // ---- elements ----
@@ -133,8 +143,13 @@ std::vector<long> read_elements(Model& m, rec::Unit& in, rec::Unit& out, const M
     out.write(Lelh1);
     out.write(Lelh2);
     in.set_context("the element list");
-    std::vector<long> elem_record(static_cast<std::size_t>(nem > 0 ? nem : 0) + 1, 0);  // last record, 0 = none
-    ListWatch watch(in, kElemList, nem, "nem");
+    SlotRecords elem_record(in, nem);  // last record of each element, 0 = none
+    ListWatch watch(in, kElemList, nem, "nem", [](std::string_view t) {
+        char f = ' ';
+        int el = 0, a = 0, b = 0, c = 0, d = 0, mt = 0;
+        const bool reads = rec::reads_as(t, Lel, {f, el, a, b, c, d, mt});
+        return ListProbe{reads, reads && el >= 1 && a >= 1 && b >= 1 && c >= 1 && d >= 0 && mt >= 1, el};
+    });
     char flag = ' ';
     long records = 0;
     do {
@@ -156,19 +171,20 @@ std::vector<long> read_elements(Model& m, rec::Unit& in, rec::Unit& out, const M
         m.ie(el, 3) = n3;
         m.ie(el, 4) = n4;
         m.ie(el, 5) = mat;
-        elem_record[el] = in.record_no();
+        elem_record.fill(el, [&] { return "element " + std::to_string(el); });
         // Non-associated Drucker-Prager: the element carries the potential's
         // k. Set on every record, so a repeated record leaves the value of
         // the material it names.
         m.ekpsi(el) = (kp_set[mat] && m.phi(mat) != m.phid(mat)) ? kp[mat] : 0.0;
     } while (flag != 'E');
     watch.end();
+    elem_record.warn(out, kElemList);
     for (int el = 1; el <= nem; ++el)
-        if (!elem_record[el])
+        if (!elem_record.records()[static_cast<std::size_t>(el)])
             bad_record(in, kElemList,
                        "the list ends without element " + std::to_string(el) + " (every element 1..nem = " +
                            std::to_string(nem) + " needs a record)");
-    return elem_record;
+    return elem_record.records();
 }
 
 // The elastic analysis runs for every model: each material in use needs
@@ -203,20 +219,47 @@ void check_materials_in_use(const Model& m, const rec::Unit& in, const std::vect
 // ---- nodes ----
 void read_nodes(Model& m, rec::Unit& in, rec::Unit& out) {
     const int npm = m.c.npm;
-    std::vector<char> located(static_cast<std::size_t>(npm > 0 ? npm : 0) + 1, 0);
-    ListWatch watch(in, kNodeList, npm, "npm");
+    SlotRecords located(in, npm);
+    ListWatch watch(in, kNodeList, npm, "npm", node_probe);
     read_node_locations(in, out, "node location", "the node list", kNodeList, m.xy, watch,
                         [&](int n, long records) {
         check_range(in, kNodeList, "node number", n, 1, npm, "npm");
         check_slot_list_length(in, kNodeList, records, npm, "npm");
-        located[n] = 1;
+        located.fill(n, [&] { return "node " + std::to_string(n); });
     });
+    located.warn(out, kNodeList);
     // A node without a record would sit at (0, 0) unnoticed.
     for (int n = 1; n <= npm; ++n)
-        if (!located[n])
+        if (!located.records()[static_cast<std::size_t>(n)])
             bad_record(in, kNodeList,
                        "the list ends without node " + std::to_string(n) + " (every node 1..npm = " +
                            std::to_string(npm) + " needs a record)");
+}
+
+// Every element as given: four distinct corners counterclockwise, each
+// angle below 180 degrees (a triangle: three). The centre check passes many
+// an element that is sound only at its centre; this one names what is wrong.
+// It is a check of the model as read: the deformation analyses move the
+// nodes and watch their elements themselves.
+void check_element_corners(const Model& m, const rec::Unit& in, const std::vector<long>& elem_record) {
+    for (int e = 1; e <= m.c.nem; ++e) {
+        double x[4], y[4];
+        GET_ELEMENT_COORDS(x, y, m.xy, m.ie, e);
+        const int node[4] = {m.ie(e, 1), m.ie(e, 2), m.ie(e, 3), m.ie(e, 4)};
+        const CornerCheck c = check_corners(node, x, y);
+        if (c.fault == CornerCheck::Sound) continue;
+        std::string corners;
+        for (int k = 0; k < 4; ++k) {
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "%s%d at (%.6g, %.6g)", k ? ", " : "", node[k], x[k], y[k]);
+            corners += buf;
+        }
+        bad_record_at(in, elem_record[static_cast<std::size_t>(e)], kElemList,
+                      "element " + std::to_string(e) + ", corners " + corners + ": " +
+                          corner_fault_text(c, node, x, y) + "; an element needs four distinct corners (a "
+                          "triangle three) that run counterclockwise, each with an angle below 180 degrees" +
+                          in.note_for(in.record_no()));
+    }
 }
 
 // ---- velocity constraints ----
@@ -230,7 +273,25 @@ void read_velocity_constraints(Model& m, rec::Unit& in, rec::Unit& out) {
     out.write(Lrule46);
     in.set_context("the velocity constraint list");
     std::vector<char> fixed(2 * static_cast<std::size_t>(npm > 0 ? npm : 0) + 1, 0);
-    ListWatch watch(in, kBcList);
+    ListWatch watch(in, kBcList, -1, {}, [](std::string_view t) {
+        char f = ' ';
+        int n = 0, fx = 0, fy = 0;
+        const bool reads = rec::reads_as(t, Lbc, {f, n, fx, fy});
+        return ListProbe{reads, reads && n >= 1 && (fx == 0 || fx == 1) && (fy == 0 || fy == 1), n};
+    });
+    // In a seepage or dynamic model with water and nothing else after the
+    // continuum, the seepage options follow the list: ten switches of 0 and
+    // 1, which also read as a constraint record.
+    const Controls& ctl = m.ctl;
+    if (ctl.reads_seepage_input() && ctl.icon[8] == 0 && ctl.icon[5] == 0 && ctl.icon[7] == 0 && ctl.icon[4] == 0)
+        watch.next_block([](std::string_view t) {
+            static const rec::Layout Lopt("(10I5)");
+            int o[10] = {};
+            if (!rec::reads_as(t, Lopt, {std::span<int>(o, 10)})) return false;
+            for (int k = 0; k < 6; ++k)
+                if (o[k] != 0 && o[k] != 1) return false;
+            return true;
+        });
     char flag = ' ';
     int j = 1;
     do {
@@ -238,11 +299,14 @@ void read_velocity_constraints(Model& m, rec::Unit& in, rec::Unit& out) {
         watch.next_record();
         in.read(Lbc, {flag, n, fx, fy});
         out.write(Lbco, {flag, n, fx, fy});
+        watch.number(n, "node");
         watch.flags({fx, fy});
         check_constraint_flag(in, kBcList, "x", fx, 7);
         check_constraint_flag(in, kBcList, "y", fy, 12);
-        if (fx != 1 && fy != 1) continue;  // a record that fixes nothing
+        // Every record names a node, also one that fixes nothing (a blank
+        // record names none).
         check_range(in, kBcList, "node number", n, 1, npm, "npm");
+        if (fx != 1 && fy != 1) continue;  // a record that fixes nothing
         for (int d = 0; d < 2; ++d) {
             if ((d == 0 ? fx : fy) != 1) continue;
             const long dof = 2L * n - 1 + d;
@@ -290,6 +354,7 @@ void read_continuum_block(Model& m, rec::Units& units) {
     } catch (const RunStop& s) {
         throw RunStop(s.what() + in.note_for(in.record_no()), s.status());
     }
+    check_element_corners(m, in, elem_record);
 
     read_velocity_constraints(m, in, out);
 }

@@ -10,6 +10,7 @@
 #include "model/parameter_checks.hpp"
 #include "model/read_continuum.hpp"
 #include "model/read_structures.hpp"
+#include "model/slot_records.hpp"
 
 namespace geo {
 
@@ -219,7 +220,14 @@ void read_parameters(Model& m, rec::Unit& in) {
 void read_strength_down(Model& m, rec::Unit& in, rec::Unit& out, rec::Unit& console) {
     static const Layout kSd("(A1,I5,I3,4F20.10)");
     in.set_context("the strength-down table");
-    ListWatch watch(in, "strength-down table", 3L * m.c.nmat, "3 nmat");
+    ListWatch watch(in, "strength-down table", 3L * m.c.nmat, "3 nmat", [](std::string_view t) {
+        char f = ' ';
+        int mt = 0, kind = 0;
+        double v[4];
+        const bool reads = rec::reads_as(t, kSd, {f, mt, kind, v[0], v[1], v[2], v[3]});
+        return ListProbe{reads, reads && mt >= 1 && kind >= 1 && kind <= 3, 3L * (mt - 1) + kind};
+    });
+    SlotRecords rows(in, 3L * m.c.nmat);
     char flag = ' ';
     int mat = 0;
     long records = 0;
@@ -228,17 +236,22 @@ void read_strength_down(Model& m, rec::Unit& in, rec::Unit& out, rec::Unit& cons
         double a = 0, b = 0, cc = 0, res = 0;
         watch.next_record();
         in.read(kSd, {flag, mat, kind, a, b, cc, res});
+        if (kind >= 1 && kind <= 3) watch.number(3L * (mat - 1) + kind, "row");
+        else watch.odd("gives kind " + std::to_string(kind) + ", where the kind is 1, 2 or 3");
         if (mat < 1 || mat > m.c.nmat || kind < 1 || kind > 3)
             bad_record(in, "strength-down table", "record for material " + std::to_string(mat) + ", kind " +
                         std::to_string(kind) + "; the material must lie in 1.." + std::to_string(m.c.nmat) +
                         " and the kind in 1..3");
         check_slot_list_length(in, "strength-down table", ++records, 3L * m.c.nmat, "3 nmat");
+        rows.fill(3L * (mat - 1) + kind,
+                  [&] { return "the row of material " + std::to_string(mat) + " and kind " + std::to_string(kind); });
         m.sd_a(mat, kind) = a;
         m.sd_b(mat, kind) = b;
         m.sd_c(mat, kind) = cc;
         m.sd_res(mat, kind) = res;
     } while (flag != 'E');
     watch.end();
+    rows.warn(out, "strength-down table");
     if (mat != m.c.nmat) {
         static const Layout kWarn("('Strain soft parameter is not correct')");
         out.write(kWarn);

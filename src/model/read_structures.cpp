@@ -15,6 +15,7 @@
 #include "model/list_watch.hpp"
 #include "model/node_locations.hpp"
 #include "model/parameter_checks.hpp"
+#include "model/slot_records.hpp"
 
 namespace geo {
 namespace {
@@ -85,8 +86,14 @@ std::vector<long> read_beam_materials(Model& m, rec::Unit& in, rec::Unit& out) {
     static const rec::Layout Lmatcol("(3X,'Material',4X,'e',12X,'d',11X,'ny',11X,'my',11X,'pl')");
     static const rec::Layout Lmato("(1X,A1,I5,5(3X,E10.3))");
     in.set_context("the beam material list");
-    std::vector<long> bmat_record(static_cast<std::size_t>(nbmat > 0 ? nbmat : 0) + 1, 0);  // 0 = no record
-    ListWatch watch(in, kBeamMatList, nbmat, "nbmat");
+    SlotRecords bmat_record(in, nbmat);  // 0 = no record
+    ListWatch watch(in, kBeamMatList, nbmat, "nbmat", [](std::string_view t) {
+        char f = ' ';
+        int n = 0;
+        double v[5];
+        const bool reads = rec::reads_as(t, Lmat, {f, n, v[0], v[1], v[2], v[3], v[4]});
+        return ListProbe{reads, reads && n >= 1, n};
+    });
     char flag = ' ';
     long records = 0;
     do {
@@ -99,7 +106,7 @@ std::vector<long> read_beam_materials(Model& m, rec::Unit& in, rec::Unit& out) {
         watch.number(mb, "beam material");
         check_range(in, kBeamMatList, "beam material number", mb, 1, nbmat, "nbmat");
         check_slot_list_length(in, kBeamMatList, ++records, nbmat, "nbmat");
-        bmat_record[mb] = in.record_no();
+        bmat_record.fill(mb, [&] { return "beam material " + std::to_string(mb); });
         m.be(mb) = e;
         m.bd(mb) = d;
         m.bny(mb) = ny;
@@ -112,7 +119,8 @@ std::vector<long> read_beam_materials(Model& m, rec::Unit& in, rec::Unit& out) {
         m.binert(mb) = 0.0490873852109375 * (d2 * d2);
     } while (flag != 'E');
     watch.end();
-    return bmat_record;
+    bmat_record.warn(out, kBeamMatList);
+    return bmat_record.records();
 }
 
 // ---- beams ----
@@ -126,7 +134,12 @@ std::vector<long> read_beams(Model& m, rec::Unit& in, rec::Unit& out) {
     out.write(Lbeamh);
     in.set_context("the beam list");
     std::vector<long> beam_record(static_cast<std::size_t>(nbeam > 0 ? nbeam : 0) + 1, 0);
-    ListWatch watch(in, kBeamList, nbeam, "nbeam");
+    ListWatch watch(in, kBeamList, nbeam, "nbeam", [](std::string_view t) {
+        char f = ' ';
+        int no = 0, a = 0, b = 0, mt = 0;
+        const bool reads = rec::reads_as(t, Lbeam, {f, no, a, b, mt});
+        return ListProbe{reads, reads && no >= 1 && a >= 1 && b >= 1 && mt >= 1, no};
+    });
     char flag = ' ';
     int k = 0;
     do {
@@ -180,7 +193,7 @@ void read_beam_nodes(Model& m, rec::Unit& in, rec::Unit& out) {
     const int npm = m.c.npm, nbnode = m.c.nbnode;
     const int first_bn = npm + 1, last_bn = npm + nbnode;
     std::vector<char> located(static_cast<std::size_t>(nbnode > 0 ? nbnode : 0) + 1, 0);
-    ListWatch watch(in, kBeamNodeList, nbnode, "nbnode");
+    ListWatch watch(in, kBeamNodeList, nbnode, "nbnode", node_probe);
     read_node_locations(in, out, "beam node location", "the beam node list", kBeamNodeList, m.xy, watch,
                         [&](int n, long jn) {
         check_count(in, kBeamNodeList, jn, nbnode, "beam node", "nbnode");
@@ -219,7 +232,13 @@ void read_beam_constraints(Model& m, rec::Unit& in, rec::Unit& out, rec::Unit& c
     out.write(Lbch1);
     out.write(Lrule46);
     in.set_context("the beam-node constraint list");
-    ListWatch watch(in, kBeamBcList, nbnode, "nbnode");
+    ListWatch watch(in, kBeamBcList, nbnode, "nbnode", [](std::string_view t) {
+        char f = ' ';
+        int n = 0, fx = 0, fy = 0, fr = 0;
+        const bool reads = rec::reads_as(t, Lbc, {f, n, fx, fy, fr});
+        auto flag = [](int v) { return v == 0 || v == 1; };
+        return ListProbe{reads, reads && n >= 1 && flag(fx) && flag(fy) && flag(fr), n};
+    });
     char flag = ' ';
     int j = 1, i = 0;
     do {
@@ -279,9 +298,15 @@ JointMaterials read_joint_materials(Model& m, rec::Unit& in, rec::Unit& out) {
     static const rec::Layout Lmato("(1X,A1,I5,4(2X,F9.2))");
     std::vector<double> den(static_cast<std::size_t>(ndmat > 0 ? ndmat : 0) + 1, 0.0);
     in.set_context("the discontinuous-line material list");
-    std::vector<long> mat_record(den.size(), 0);
+    SlotRecords mat_record(in, ndmat);
     std::vector<double> phifd_deg(den.size(), 0.0), phidd_deg(den.size(), 0.0);
-    ListWatch watch(in, kJointMatList, ndmat, "ndmat");
+    ListWatch watch(in, kJointMatList, ndmat, "ndmat", [](std::string_view t) {
+        char f = ' ';
+        int n = 0;
+        double v[4];
+        const bool reads = rec::reads_as(t, Lmat, {f, n, v[0], v[1], v[2], v[3]});
+        return ListProbe{reads, reads && n >= 1, n};
+    });
     char flag = ' ';
     long records = 0;
     do {
@@ -293,7 +318,7 @@ JointMaterials read_joint_materials(Model& m, rec::Unit& in, rec::Unit& out) {
         watch.number(mm, "material");
         check_range(in, kJointMatList, "material number", mm, 1, ndmat, "ndmat");
         check_slot_list_length(in, kJointMatList, ++records, ndmat, "ndmat");
-        mat_record[mm] = in.record_no();
+        mat_record.fill(mm, [&] { return "material " + std::to_string(mm); });
         phifd_deg[mm] = phifd;
         phidd_deg[mm] = phidd;
         m.phifd(mm) = phifd * kDegToRad;
@@ -302,7 +327,8 @@ JointMaterials read_joint_materials(Model& m, rec::Unit& in, rec::Unit& out) {
         den[mm] = dn;
     } while (flag != 'E');
     watch.end();
-    return {std::move(den), std::move(mat_record), std::move(phifd_deg), std::move(phidd_deg)};
+    mat_record.warn(out, kJointMatList);
+    return {std::move(den), mat_record.records(), std::move(phifd_deg), std::move(phidd_deg)};
 }
 
 // ---- joint elements ----
@@ -363,8 +389,14 @@ std::vector<long> read_edge_materials(Model& m, rec::Unit& in, rec::Unit& out) {
     static const rec::Layout Lmat("(A1,I5,F15.5)");
     static const rec::Layout Lmato("(1X,A1,I5,F15.5)");
     in.set_context("the edge-resistance material list");
-    std::vector<long> mat_record(static_cast<std::size_t>(njmat > 0 ? njmat : 0) + 1, 0);
-    ListWatch watch(in, kEdgeMatList, njmat, "njmat");
+    SlotRecords mat_record(in, njmat);
+    ListWatch watch(in, kEdgeMatList, njmat, "njmat", [](std::string_view t) {
+        char f = ' ';
+        int n = 0;
+        double chi = 0;
+        const bool reads = rec::reads_as(t, Lmat, {f, n, chi});
+        return ListProbe{reads, reads && n >= 1, n};
+    });
     char flag = ' ';
     long records = 0;
     do {
@@ -376,11 +408,12 @@ std::vector<long> read_edge_materials(Model& m, rec::Unit& in, rec::Unit& out) {
         watch.number(mm, "material");
         check_range(in, kEdgeMatList, "material number", mm, 1, njmat, "njmat");
         check_slot_list_length(in, kEdgeMatList, ++records, njmat, "njmat");
-        mat_record[mm] = in.record_no();
+        mat_record.fill(mm, [&] { return "material " + std::to_string(mm); });
         m.chij(mm) = chi;
     } while (flag != 'E');
     watch.end();
-    return mat_record;
+    mat_record.warn(out, kEdgeMatList);
+    return mat_record.records();
 }
 
 // ---- edge-resistance pairs ----

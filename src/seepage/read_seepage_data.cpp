@@ -6,6 +6,7 @@
 #include "core/stop.hpp"
 #include "model/input_checks.hpp"
 #include "model/list_watch.hpp"
+#include "model/slot_records.hpp"
 #include "seepage/seepage.hpp"
 
 namespace geo {
@@ -137,7 +138,7 @@ void read_omega(Model& m, rec::Unit& in, rec::Unit& out) {
                    "omega = " + num(m.p.omega) + "; the weight of the new time level must lie in (0, 1]");
 }
 
-void read_seepage_materials(Model& m, rec::Unit& in, rec::Unit& out) {
+void read_seepage_materials(Model& m, rec::Unit& in, rec::Unit& out, rec::Unit& listing) {
     const int nmat = m.c.nmat;
     static const Layout kMatHead("(/,/,3X,'Material Conditions'/3X,'------------------'/"
                                  "3X,'No',7X,'ks',11X,'Ss',9X,'Sink',10X,'SIs',10X,'SIr',10X,'Alf',11X,'n')");
@@ -145,8 +146,14 @@ void read_seepage_materials(Model& m, rec::Unit& in, rec::Unit& out) {
     static const Layout kMatEcho("(A1,I4,7(1X,E12.5))");
     out.write(kMatHead);
     in.set_context("the seepage material list");
-    std::vector<long> mat_record(static_cast<std::size_t>(nmat > 0 ? nmat : 0) + 1, 0);
-    ListWatch watch(in, kMatList, nmat, "nmat");
+    SlotRecords mat_record(in, nmat);
+    ListWatch watch(in, kMatList, nmat, "nmat", [](std::string_view t) {
+        char f = ' ';
+        int n = 0;
+        double v[7];
+        const bool reads = rec::reads_as(t, kMat, {f, n, v[0], v[1], v[2], v[3], v[4], v[5], v[6]});
+        return ListProbe{reads, reads && n >= 1, n};
+    });
     char flag = ' ';
     do {
         int mm = 0;
@@ -156,7 +163,7 @@ void read_seepage_materials(Model& m, rec::Unit& in, rec::Unit& out) {
         out.write(kMatEcho, {flag, mm, v[0], v[1], v[2], v[3], v[4], v[5], v[6]});
         watch.number(mm, "material");
         check_range(in, kMatList, "material number", mm, 1, nmat, "nmat");
-        mat_record[mm] = in.record_no();
+        mat_record.fill(mm, [&] { return "material " + std::to_string(mm); });
         m.ks(mm) = v[0];
         m.Ss(mm) = v[1];
         m.Sink(mm) = v[2];
@@ -166,30 +173,52 @@ void read_seepage_materials(Model& m, rec::Unit& in, rec::Unit& out) {
         m.n(mm) = v[6];
     } while (flag != 'E');
     watch.end();
-    check_seepage_materials(m, in, mat_record);
+    mat_record.warn(listing, kMatList);
+    check_seepage_materials(m, in, mat_record.records());
 }
 
 // Prescribed pressure heads: a row of the boundary table per listed node,
 // the head also the node's starting head.
-void read_boundary_heads(Model& m, SeepageState& s, rec::Unit& in, rec::Unit& out) {
+void read_boundary_heads(Model& m, SeepageState& s, rec::Unit& in, rec::Unit& out, rec::Unit& listing) {
     const int npm = m.c.npm;
     static const Layout kBoundHead("(/,3X,'Boundary pressure head'/3X,'----------------------')");
     static const Layout kBound("(A1,I5,F15.5,I5,F10.3)");
     out.write(kBoundHead);
     in.set_context("the seepage boundary list");
+    SlotRecords held(in, npm);
+    ListWatch watch(in, kBoundList, npm, "npm", [](std::string_view t) {
+        char f = ' ';
+        int n = 0, kind = 0;
+        double head = 0, angle = 0;
+        const bool reads = rec::reads_as(t, kBound, {f, n, head, kind, angle});
+        return ListProbe{reads, reads && n >= 1, n};
+    });
+    // With initial heads from a water line, its record follows the list.
+    if (m.ctl.iseep[3] == 0)
+        watch.next_block([](std::string_view t) {
+            static const Layout kLine("(F15.5,I6)");
+            double c = 0.0;
+            int mode = -1;
+            return rec::reads_as(t, kLine, {c, mode}) && (mode == 0 || mode == 1);
+        });
     char flag = ' ';
     do {
         int k = 0, kind = 0;
         double head = 0.0, angle = 0.0;
+        watch.next_record();
         in.read(kBound, {flag, k, head, kind, angle});
         out.write(kBound, {flag, k, head, kind, angle});
+        watch.number(k, "node");
         check_range(in, kBoundList, "node number", k, 1, npm, "npm");
+        held.fill(k, [&] { return "node " + std::to_string(k); });
         s.hb(k, 1) = head;
         s.hb(k, 2) = static_cast<double>(k);
         s.hb(k, 3) = static_cast<double>(kind);
         s.hb(k, 4) = angle;
         m.ph(k) = head;
     } while (flag != 'E');
+    watch.end();
+    held.warn(listing, kBoundList);
 }
 
 // The water level follows a reference node of kind 5.
@@ -270,7 +299,12 @@ void read_rain_surface(Model& m, rec::Unit& in, rec::Unit& out, rec::Unit& conso
     static const Layout kEdge("(A1,2I5)");
     out.write(kRainHead);
     in.set_context("the rain-surface list");
-    ListWatch watch(in, kRainList, nbph, "nbph");
+    ListWatch watch(in, kRainList, nbph, "nbph", [](std::string_view t) {
+        char f = ' ';
+        int a = 0, b = 0;
+        const bool reads = rec::reads_as(t, kEdge, {f, a, b});
+        return ListProbe{reads, reads && a >= 1 && b >= 1, 0};
+    });
     char flag = ' ';
     int k = 0;
     do {
@@ -318,10 +352,13 @@ void READ_SEEPAGE_DATA(Model& m, SeepageState& s, rec::Units& units) {
     const auto& iseep = m.ctl.iseep;
     check_time_steps(m);
 
-    // 1. The side files must exist whatever the options.
-    rec::Unit& frain = units.open(iu_rain, "in_rain.dat", rec::Status::Old);
-    rec::Unit& finit = units.open(iu_init, "inial_ph.dat", rec::Status::Old);
-    rec::Unit& flevel = units.open(iu_level, "time_ph.dat", rec::Status::Old);
+    // 1. The side files must exist whatever the options, each no larger
+    // than its records can need.
+    const std::string steps = "nstep = " + std::to_string(nstep) + " gives it " + std::to_string(nstep) + " records";
+    const std::string nodes = "npm = " + std::to_string(npm) + " gives it " + std::to_string(npm) + " records";
+    rec::Unit& frain = units.open(iu_rain, "in_rain.dat", rec::Status::Old, rec::input_limit(nstep, steps));
+    rec::Unit& finit = units.open(iu_init, "inial_ph.dat", rec::Status::Old, rec::input_limit(npm, nodes));
+    rec::Unit& flevel = units.open(iu_level, "time_ph.dat", rec::Status::Old, rec::input_limit(nstep, steps));
     s.wline = FArray1<double>(nstep, 0.0);
     s.ese = FArray1<double>(m.c.nem, 0.0);
     s.eph = FArray1<double>(m.c.nem, 0.0);
@@ -340,10 +377,10 @@ void READ_SEEPAGE_DATA(Model& m, SeepageState& s, rec::Units& units) {
     // 3. Options, omega, materials.
     read_options(m, in, out);
     read_omega(m, in, out);
-    read_seepage_materials(m, in, out);
+    read_seepage_materials(m, in, out, units[iout]);
 
     // 4. Boundary pressure heads; 5. the table as read.
-    if (iseep[1] == 1) read_boundary_heads(m, s, in, out);
+    if (iseep[1] == 1) read_boundary_heads(m, s, in, out, units[iout]);
     s.hb0 = s.hb;
 
     // 6. Water levels, measured at the reference node.

@@ -1,12 +1,15 @@
 // Driver of the rigid-plastic static analysis: set-up, the relaxed
 // fixed-point iteration and its end.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "core/phase_timer.hpp"
 #include "core/stop.hpp"
+#include "model/input_checks.hpp"
 #include "settle/settle.hpp"
 #include "sparse/solve_timer.hpp"
 #include "static/static_analysis.hpp"
@@ -101,7 +104,50 @@ bool no_resistance(const Model& m, const RunState& rs, const DeformationSystem& 
         }
     for (int k = 1; k <= m.c.neq; ++k)
         if (on_line[static_cast<std::size_t>(k)]) terms += std::abs(rs.bodyf(k));
-    return std::abs(x) * loaded_line_length(loads, rs.xy) <= 1e-10 * terms;
+    return std::abs(x) * loaded_line_length(loads, rs.xy) <= 1e-12 * terms;
+}
+
+// The prescribed velocities set the scale of the field they drive: a
+// mechanism moves at a few times their speed. A velocity a million times the
+// largest of them is no result but an iteration running away at that node:
+// the secant stiffness of a rigid-plastic element falls as its strain rate
+// grows, and an element drawn out far beyond its neighbours (a node moved
+// far off) lets the velocity of its node feed itself from one iteration to
+// the next until the matrix turns singular. (Its terms would swamp the sums
+// of the loading magnitude, which would then look like 0.)
+constexpr double kRunawayRatio = 1e6;
+
+void check_runaway(const Model& m, const RunState& rs, const StaticState& st, const LoadTables& loads, double x) {
+    double vmax = 0.0, umax = 0.0;
+    int far = 0;
+    for (int k = 1; k <= m.c.neq; ++k) {
+        const double v = std::abs(loads.vpres(k)), u = std::abs(st.u(k));
+        vmax = std::max(vmax, v);
+        if (v == 0.0 && !(u <= umax)) {
+            umax = u;
+            far = k;
+        }
+    }
+    if (far == 0 || umax <= kRunawayRatio * vmax) return;
+    const long dof = m.nlr(far), npm = m.c.npm;
+    long node = (dof + 1) / 2;
+    std::string dir = dof % 2 ? "x" : "y";
+    if (dof > 2 * npm) {
+        static const char* const kDir[3] = {"x", "y", "rotation"};
+        node = npm + (dof - 2 * npm - 1) / 3 + 1;
+        dir = kDir[(dof - 2 * npm - 1) % 3];
+    }
+    char where[96];
+    std::snprintf(where, sizeof where, "(%.6g, %.6g)", rs.xy(2 * node - 1), rs.xy(2 * node));
+    throw RunStop("Static analysis, it. no " + std::to_string(st.it) + ": the " + dir + " velocity of node " +
+                      std::to_string(node) + " has grown to " + value_text(umax) + ", more than " +
+                      value_text(kRunawayRatio) + " times the largest prescribed velocity (" + value_text(vmax) +
+                      "), while the loading magnitude is " + value_text(x) + ": the iteration runs away at that "
+                      "node, and no loading magnitude is reported; node " + std::to_string(node) + " lies at " +
+                      where + ": an element drawn out far beyond its neighbours, or a node its elements hardly "
+                      "hold, lets its velocity grow from one iteration to the next (check the coordinates of that "
+                      "node and its neighbours)",
+                  1);
 }
 
 void check_resistance(StaticState& st, bool none) {
@@ -436,6 +482,7 @@ double RUN_STATIC_ANALYSIS(const Model& m, RunState& rs, DeformationSystem& sys,
             x = solve_iteration(m, rs, sys, loads, st, units);
         }
         if (times) ++times->iterations;
+        if (vk) check_runaway(m, rs, st, loads, x);
         if (vk) check_resistance(st, no_resistance(m, rs, sys, loads, st.u, x));
         if (!settle_iteration(m, rs, st, x, units)) {
             next_iteration(m, rs, sys, st, units);
