@@ -380,6 +380,43 @@ TEST(Settle, AFieldThatLevelsOffHasNotSettled) {
     }
 }
 
+// Two finishes of a footing at phi 35 under the non-associated rule with
+// psi 0, at 0.1 %, both 1.4 tolerances above the fixed point when they
+// settled. In the first the estimate had turned and gathered speed in its
+// new direction (its mean change cancelling across the turn); in the second
+// its change fell again, but the field, at 0.08 tolerances and falling by
+// only 0.995 an iteration, still had 1.6 tolerances to go, and under that
+// flow rule the factor moves with the field's error to first order.
+TEST(Settle, AnEstimateOnTheMoveOrAFieldFarFromItsEnd) {
+    struct Case {
+        const char* name;
+        double estimate[4];  // its changes, percent
+        bool field_distance;
+        bool settles;
+    } cases[] = {
+        {"turned and gathering speed", {2.2e-4, 5.7e-5, -4.8e-5, -1.2e-4}, false, false},
+        {"falling, the field far", {2.1e-5, 1.8e-5, 1.6e-5, 1.4e-5}, true, false},
+        {"falling, the field's distance not asked", {2.1e-5, 1.8e-5, 1.6e-5, 1.4e-5}, false, true},
+    };
+    for (const Case& c : cases) {
+        SettleTest t(0.1);
+        t.set_options(static_options());
+        t.set_min_changes(4);
+        Verdict v = Verdict::Going;
+        double fc = 8.6e-3;
+        for (double d : c.estimate) {
+            Observation o = factor_step(767.34, -0.3 * d, fc *= 0.995);
+            o.weight = 0.1;
+            o.step_weight = 0.1;
+            o.factor_residual = 3e-4;
+            o.estimate_change = d;
+            o.field_distance = c.field_distance;
+            v = t.observe(o);
+        }
+        EXPECT_EQ(v == Verdict::Settled, c.settles) << c.name;
+    }
+}
+
 // Within the tolerance, a change that alternates through the window is a
 // swing when its steps cancel; a drift with a sawtooth on it (a "Linear"
 // strength-down slope whose elements switch pieces: +0.021, -0.028,

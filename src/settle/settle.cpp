@@ -190,14 +190,17 @@ bool SettleTest::settled(const ChangeSeries& s, const ChangeSeries& in_percent, 
 bool SettleTest::settled_by_estimate(const Observation& o, double& rem) const {
     rem = kInf;
     if (estimate_.size() < std::max(min_changes_, 3) || !(std::abs(o.factor_change) <= tol_)) return false;
-    // While the field's contraction levels off its rate is not known.
-    if (field_.levelling_off()) return false;
+    // While the field's contraction levels off its rate is not known, nor
+    // the estimate's course while its change grows (an estimate that has
+    // turned and gathers speed in its new direction).
+    if (field_.levelling_off() || std::abs(estimate_.at(0)) > std::abs(estimate_.at(1))) return false;
     // The estimate's course: its mean change over the window (noise in
     // single changes cancels there, and a contraction's mean is no less
-    // than its latest change), carried on at the slower of its own rate
-    // over the window and the field's. A steady trend far below the
-    // tolerance is no noise: at a rate near 1 it still has far to go.
-    const double trend = estimate_.mean_change();
+    // than its latest change), or its latest change where the mean cancels
+    // across a turn, carried on at the slower of its own rate over the
+    // window and the field's. A steady trend far below the tolerance is no
+    // noise: at a rate near 1 it still has far to go.
+    const double trend = std::max(estimate_.mean_change(), std::abs(estimate_.at(0)));
     double ahead = 0.0;
     if (trend > 0.0) {
         const double q = std::max(estimate_.mean_rate(), field_.rate_ahead());
@@ -274,7 +277,7 @@ Verdict SettleTest::observe(const Observation& o) {
         // The factor's change is its relaxed step; rounding noise in it
         // scales with the relaxation weight, as every step does.
         if (zero) ok = field_within(o, opt_.zero_evidence);
-        else if (opt_.estimate_distance) ok = settled_by_estimate(o, rem) && field_within(o, false);
+        else if (opt_.estimate_distance) ok = settled_by_estimate(o, rem) && field_within(o, o.field_distance);
         else
             ok = settled(factor_, factor_, o.factor_change, 1.0, std::min(1.0, o.step_weight), true, rem) &&
                  field_within(o, false);

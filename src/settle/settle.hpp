@@ -171,6 +171,13 @@ struct Observation {
     // SettleOptions::estimate_distance.
     double factor_residual = 0.0;
     double estimate_change = 0.0;
+    // With a factor: the field's distance still to go (its relaxed step,
+    // with the weight as read, at its observed rate and no faster than
+    // 1 - weight) must be within the tolerance too. For a factor that is not
+    // stationary in the field (it moves to first order with the field's
+    // remaining error, as under a non-associated flow rule), where a field
+    // still far from its end means a factor far from its end.
+    bool field_distance = false;
 };
 
 // What a caller may ask of the rule beyond its defaults. The static analysis

@@ -76,6 +76,7 @@ struct StaticState {
     bool elements_updated = false;
     std::vector<double> strengths_before;
     SettledBand band;        // the factors of the step so far: settled in a band?
+    bool first_order = false;  // the factor moves to first order with the field's error
     ChangePattern changes;   // what the factor's changes did (for a stop's message)
     bool unsettled = false;  // the factor was accepted at the iteration cap
     StaticTimes* times = nullptr;  // a benchmark's times (core/phase_timer.hpp), else null

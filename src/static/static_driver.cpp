@@ -197,6 +197,21 @@ void for_each_element_strength(const Model& m, RunState& rs, StaticState& st, F 
     }
 }
 
+// Under the associated rule the factor is stationary in the velocity field
+// (the load factor is the least of the dissipation over the mechanisms the
+// penalty normalises): an error of the field moves it to second order only,
+// and a field still some way from its end may go with a settled factor.
+// Under the non-associated rule with a potential's angle other than the
+// friction angle it is not: the factor moves to first order with the
+// field's remaining error (a footing at phi 35, psi 0 settled 1.4
+// tolerances high while its field still had 1.6 tolerances to go).
+bool factor_first_order(const Model& m) {
+    if (!m.ctl.non_associated()) return false;
+    for (int mat = 1; mat <= m.c.nmat; ++mat)
+        if (m.phi(mat) != m.phid(mat)) return true;
+    return m.ctl.linear_strength_down();
+}
+
 // The iteration may be accelerated under loads or prescribed velocities
 // alike, and in every step of the deformation variants, whose mesh stands
 // still while a step iterates; the element strengths (if any) are blocks
@@ -237,6 +252,7 @@ void set_up(const Model& m, RunState& rs, DeformationSystem& sys, const LoadTabl
     opt.swing_without_drift = true;
     st.settle.set_options(opt);
     st.band = SettledBand(m.p.nlconv);
+    st.first_order = factor_first_order(m);
     st.acc = Accelerator(m.p.nlconv, true, accelerable(m));
     std::vector<std::size_t> blocks{static_cast<std::size_t>(m.c.neq)};
     for_each_element_strength(m, rs, st,
@@ -365,6 +381,7 @@ Verdict observe_plain(const Model& m, StaticState& st, double change, double y, 
     o.field_change = fc;
     o.weight = m.p.kasoku;
     o.step_weight = st.weights.sfrate;
+    o.field_distance = st.first_order;
     return st.settle.observe(o);
 }
 
