@@ -3,6 +3,10 @@
 // still to go is within the tolerance, a swing is never settled, a growing
 // or alternating change is a swing, a cycle makes no progress, a factor on
 // its way to 0 settles there, and the weights stop halving at their floor.
+// With the options of the static analysis: a relaxed factor has its
+// residual still to go, 0 needs the evidence of any other settle, a field
+// that levels off has not settled, a value in a small band has, and a stop
+// names what the whole window did.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -276,6 +280,211 @@ TEST(Settle, FactorOnItsWayToZeroSettlesThere) {
     EXPECT_EQ(v, Verdict::Settled);
     EXPECT_TRUE(t.at_zero());
     EXPECT_LT(k, 40);
+}
+
+// The rule as the static analysis uses it.
+SettleOptions static_options() {
+    SettleOptions opt;
+    opt.estimate_distance = true;
+    opt.zero_evidence = true;
+    opt.swing_without_drift = true;
+    return opt;
+}
+
+// A factor relaxed with weight 0.01 closes 1 % of its residual in an
+// iteration. The four plain steps of a finish (a frictional footing at
+// Kasoku 0.1, factor weight 0.01) fell by 0.983 an iteration, faster than
+// the 0.99 such a factor can manage: read at their own rate they left 0.9
+// tolerances to go and settled, 1.59 tolerances above the fixed point. Its
+// residual, 1.55 tolerances, is what the relaxation still has to close: not
+// settled.
+TEST(Settle, ARelaxedFactorHasItsResidualStillToGo) {
+    const double tol = 0.01, s = 0.01, changes[] = {1.7180963e-4, 1.6058875e-4, 1.5708696e-4, 1.5517385e-4};
+    for (bool by_estimate : {false, true}) {
+        SettleTest t(tol);
+        SettleOptions opt = static_options();
+        opt.estimate_distance = by_estimate;
+        t.set_options(opt);
+        t.set_min_changes(4);
+        Verdict v = Verdict::Going;
+        double f = 842.9, field = 1e-4, estimate = 1e-6;
+        for (double c : changes) {
+            f *= 1.0 - c / 100.0;
+            Observation o = factor_step(f, -c, field *= 0.5);
+            o.step_weight = s;
+            o.factor_residual = -c / s;
+            o.estimate_change = estimate *= 0.5;  // its field has settled
+            v = t.observe(o);
+        }
+        EXPECT_EQ(v == Verdict::Settled, !by_estimate);
+        if (by_estimate) {
+            EXPECT_GE(t.remaining(), changes[3] / s);
+        }
+    }
+}
+
+// Settled at 0 only with the evidence of any other settle. A slope's
+// safety factor diving by 27 % an iteration at a small velocity weight
+// (its field changing by 118 % an iteration) reaches the rounding level of
+// its size and goes on: it is not at 0. A loading magnitude that halves in
+// every iteration while its field stands still is.
+TEST(Settle, ZeroNeedsTheEvidenceOfAnySettle) {
+    struct Case {
+        const char* name;
+        double rate, field, weight;
+        bool settles;
+    } cases[] = {{"dive with a moving field", 0.73, 118.0, 0.02, false}, {"halving at rest", 0.5, 0.0, 0.5, true}};
+    for (const Case& c : cases) {
+        SettleTest t(3.0);
+        t.set_options(static_options());
+        double f = 12.0;
+        Verdict v = Verdict::Going;
+        int k = 0;
+        for (; k < 300 && v != Verdict::Settled && f > 1e-300; ++k) {
+            f *= c.rate;
+            Observation o = factor_step(f, -100.0 * (1.0 - c.rate) / c.rate, c.field);
+            o.weight = c.weight;
+            o.step_weight = 0.25;
+            v = t.observe(o);
+        }
+        EXPECT_EQ(v == Verdict::Settled, c.settles) << c.name;
+        if (c.settles) {
+            EXPECT_TRUE(t.at_zero()) << c.name;
+        }
+    }
+}
+
+// An accelerated iterate can stand where the plain iteration only passes:
+// the plain steps of the factor and of its estimate fade (0.45 an
+// iteration) while the field's change levels off at a tenth of the
+// tolerance instead of falling (a deformation step settled so, 40
+// tolerances above its fixed point, its field 25 % off). A contraction
+// that levels off has not shown its rate: no settle. A field whose change
+// keeps falling settles.
+TEST(Settle, AFieldThatLevelsOffHasNotSettled) {
+    for (bool levels_off : {true, false}) {
+        SettleTest t(0.01);
+        t.set_options(static_options());
+        t.set_min_changes(4);
+        Verdict v = Verdict::Going;
+        for (int k = 0; k < 12 && v != Verdict::Settled; ++k) {
+            const double fc = levels_off ? 1.07e-3 + 2e-4 * std::pow(0.45, k) : 1.27e-3 * std::pow(0.6, k);
+            Observation o = factor_step(24.4, 1.7e-4 * std::pow(0.45, k), fc);
+            o.field_up = fc;
+            o.step_weight = 0.5;
+            o.factor_residual = 1.7e-4 * std::pow(0.45, k);
+            o.estimate_change = 1.3e-4 * std::pow(0.45, k);
+            v = t.observe(o);
+        }
+        EXPECT_EQ(v == Verdict::Settled, !levels_off) << (levels_off ? "levelling off" : "falling");
+    }
+}
+
+// Two finishes of a footing at phi 35 under the non-associated rule with
+// psi 0, at 0.1 %, both 1.4 tolerances above the fixed point when they
+// settled. In the first the estimate had turned and gathered speed in its
+// new direction (its mean change cancelling across the turn); in the second
+// its change fell again, but the field, at 0.08 tolerances and falling by
+// only 0.995 an iteration, still had 1.6 tolerances to go, and under that
+// flow rule the factor moves with the field's error to first order.
+TEST(Settle, AnEstimateOnTheMoveOrAFieldFarFromItsEnd) {
+    struct Case {
+        const char* name;
+        double estimate[4];  // its changes, percent
+        bool field_distance;
+        bool settles;
+    } cases[] = {
+        {"turned and gathering speed", {2.2e-4, 5.7e-5, -4.8e-5, -1.2e-4}, false, false},
+        {"falling, the field far", {2.1e-5, 1.8e-5, 1.6e-5, 1.4e-5}, true, false},
+        {"falling, the field's distance not asked", {2.1e-5, 1.8e-5, 1.6e-5, 1.4e-5}, false, true},
+    };
+    for (const Case& c : cases) {
+        SettleTest t(0.1);
+        t.set_options(static_options());
+        t.set_min_changes(4);
+        Verdict v = Verdict::Going;
+        double fc = 8.6e-3;
+        for (double d : c.estimate) {
+            Observation o = factor_step(767.34, -0.3 * d, fc *= 0.995);
+            o.weight = 0.1;
+            o.step_weight = 0.1;
+            o.factor_residual = 3e-4;
+            o.estimate_change = d;
+            o.field_distance = c.field_distance;
+            v = t.observe(o);
+        }
+        EXPECT_EQ(v == Verdict::Settled, c.settles) << c.name;
+    }
+}
+
+// Within the tolerance, a change that alternates through the window is a
+// swing when its steps cancel; a drift with a sawtooth on it (a "Linear"
+// strength-down slope whose elements switch pieces: +0.021, -0.028,
+// +0.010, -0.038 ... at 0.1 %) is progress, and halving its weights only
+// made it creep.
+TEST(Settle, ASawtoothDriftIsNoSwing) {
+    const double sawtooth[] = {-0.0286, 0.021, -0.028, 0.0099, -0.038, 0.0037, -0.039, 0.0043};
+    const double swing[] = {-0.02, 0.021, -0.02, 0.019, -0.021, 0.02, -0.02, 0.021};
+    for (bool drift_option : {false, true}) {
+        for (const double* d : {sawtooth, swing}) {
+            SettleTest t(0.1);
+            SettleOptions opt = static_options();
+            opt.swing_without_drift = drift_option;
+            t.set_options(opt);
+            bool swung = false;
+            double f = 1.07;
+            for (int k = 0; k < 8; ++k) {
+                f *= 1.0 + d[k] / 100.0;
+                Observation o = factor_step(f, d[k], 1.2);
+                o.step_weight = 0.3;
+                o.estimate_change = d[k];
+                swung = swung || t.observe(o) == Verdict::Swing;
+            }
+            EXPECT_EQ(swung, d == swing || !drift_option) << (d == swing ? "swing" : "sawtooth") << drift_option;
+        }
+    }
+}
+
+// Noise of the map (far above rounding, far below the tolerance) never
+// contracts: within 0.03 tolerances for a thousand iterations it is
+// settled by its band. A smooth creep as slow as that, or one that drifts,
+// is not.
+TEST(Settle, AValueInASmallBandHasSettled) {
+    const double tol = 0.01;
+    struct Case {
+        const char* name;
+        double (*value)(int k);  // relative to the fixed point, in tolerances
+        bool holds;
+    } cases[] = {
+        {"noise", [](int k) { return 0.03 * std::sin(1.3 * k * k); }, true},
+        {"slow smooth creep", [](int k) { return 0.0002 * k; }, false},
+        {"drift under noise", [](int k) { return 0.0003 * k + 0.02 * std::sin(1.3 * k * k); }, false},
+    };
+    for (const Case& c : cases) {
+        SettledBand band(tol);
+        int held = -1;
+        for (int k = 0; k < 1000 && held < 0; ++k) {
+            band.push(100.0 * (1.0 + 0.01 * tol * c.value(k)));
+            if (band.holds()) held = k;
+        }
+        EXPECT_EQ(held >= 0, c.holds) << c.name;
+        if (c.holds) {
+            EXPECT_EQ(held, SettledBand::kWindow - 1) << c.name;
+        }
+    }
+}
+
+// What a run did over its whole window names the remedy, not its last few
+// changes: a wander that ends in a short creep is a wander.
+TEST(Settle, ThePatternOfTheWholeWindow) {
+    ChangePattern p;
+    for (int k = 0; k < 2000; ++k) p.push(std::sin(0.7 * k * k));
+    for (int k = 0; k < 8; ++k) p.push(-1.0);
+    EXPECT_EQ(p.pattern(), SettleTest::Pattern::Wander);
+    for (int k = 0; k < SettleRule::kProgressWindow; ++k) p.push(k % 17 == 0 ? 1.0 : -1.0);
+    EXPECT_EQ(p.pattern(), SettleTest::Pattern::Creep);
+    for (int k = 0; k < SettleRule::kProgressWindow; ++k) p.push(k % 2 ? 1.0 : -1.0);
+    EXPECT_EQ(p.pattern(), SettleTest::Pattern::Swing);
 }
 
 // A field that knows the direction of its changes (the accelerations of

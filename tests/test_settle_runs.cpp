@@ -121,26 +121,92 @@ std::string case_name(const ::testing::TestParamInfo<SettleCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Models, SettleModels, ::testing::ValuesIn(kCases), case_name);
 
+// The factor of every step of a deformation variant ("POWER.d"), run at
+// the weights w (0: as gen_model writes them) and tolerance tol.
+std::vector<double> step_factors(const char* args, double w, double tol) {
+    TempDir dir;
+    gen(dir, args);
+    set_main(dir, w, tol);
+    const testutil::RunResult r = testutil::run_program(dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<double> f;
+    for (const auto& l : lines_of(dir.read("POWER.d")))
+        if (l.size() > 10 && l.find("NSTEP") == std::string::npos) f.push_back(std::strtod(l.c_str() + 10, nullptr));
+    return f;
+}
+
 // Each step of a deformation variant settles within its tolerance of the
 // step's fixed point ("POWER.d" lists the factor of every step).
 TEST(SettleRuns, DeformationStepsWithinTheirTolerance) {
     const char* args = "--nx 10 --ny 5 --width 5 --height 2.5 --layers 30000,0.3,0,0,20 --surface-load 1 "
                        "--load-from 0 --load-to 1 --analysis -3 --steps 3";
-    auto factors = [&](double tol) {
-        TempDir dir;
-        gen(dir, args);
-        set_main(dir, 0.0, tol);
-        const testutil::RunResult r = testutil::run_program(dir);
-        EXPECT_EQ(r.status, 0) << r.err;
-        std::vector<double> f;
-        for (const auto& l : lines_of(dir.read("POWER.d")))
-            if (l.size() > 10 && l.find("NSTEP") == std::string::npos) f.push_back(std::strtod(l.c_str() + 10, nullptr));
-        return f;
-    };
-    const std::vector<double> ref = factors(1e-4), got = factors(0.01);
+    const std::vector<double> ref = step_factors(args, 0.0, 1e-4), got = step_factors(args, 0.0, 0.01);
     ASSERT_EQ(ref.size(), 3u);
     ASSERT_EQ(got.size(), 3u);
     for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(got[k], ref[k], 1e-4 * ref[k]) << "step " << k + 1;
+}
+
+// Sets "Kasoku coefficient", "Safety factor rate" and "Non-linear
+// converge" apart, and with `non_associated` icon(15) = 1 (gen_model
+// writes the potential's angle equal to the friction angle).
+void set_weights(const TempDir& dir, double kasoku, double sfrate, double tol, bool non_associated) {
+    set_main(dir, kasoku, tol);
+    std::vector<std::string> L = lines_of(dir.read("2dyouso.dat"));
+    char b[16];
+    std::snprintf(b, sizeof b, "%10.4f", sfrate);
+    L.at(kMain).replace(20, 10, b);
+    if (non_associated) L.at(kMain - 2).replace(20, 5, "    1");
+    std::string s;
+    for (const auto& x : L) s += x + "\n";
+    dir.write("2dyouso.dat", s);
+}
+
+// Paths the table of equal weights did not cover, each against its fixed
+// point: a factor weight far above "Kasoku coefficient" at a wide tolerance
+// (the plain steps before acceleration settled after five iterations, 59 %
+// above the fixed point), and the non-associated rule with the potential's
+// angle equal to the friction angle, whose fixed point is the associated
+// run's (its plain iteration settled 1.7 tolerances high: the factor's
+// changes fell faster than the field it follows).
+TEST(SettleRuns, UnequalWeightsAndThePlainPathWithinTheirTolerance) {
+    struct Case {
+        const char* name;
+        const char* args;
+        double kasoku, sfrate, tol;
+        bool non_associated;
+    } cases[] = {
+        {"cohesive footing, Kasoku 0.02, factor weight 0.5",
+         "--nx 20 --ny 10 --width 10 --height 5 --layers 30000,0.3,0,0,20 --surface-load 1 --load-from 0 "
+         "--load-to 1 --analysis 3",
+         0.02, 0.5, 3.0, false},
+        {"non-associated frictional slope", "--nx 20 --ny 10 --gravity --slope 5,45,10 --analysis 4", 0.1, 0.1, 0.01,
+         true},
+    };
+    for (const Case& c : cases) {
+        const Settled ref = run(c.args, 0.0, c.tol / 100.0);  // associated, gen_model's weights
+        ASSERT_EQ(ref.status, 0) << c.name << ref.err;
+        TempDir dir;
+        gen(dir, c.args);
+        set_weights(dir, c.kasoku, c.sfrate, c.tol, c.non_associated);
+        const testutil::RunResult r = testutil::run_program(dir);
+        ASSERT_EQ(r.status, 0) << c.name << r.err;
+        EXPECT_NEAR(last_factor(dir.read("result.d")), ref.factor, 0.01 * c.tol * std::abs(ref.factor)) << c.name;
+    }
+}
+
+// A deformation step whose accelerated iterate stood where the plain
+// iteration only passes slowly: step 2 settled at 24.40166 when its fixed
+// point is 24.306 (40 tolerances), its plain steps fading while the field's
+// change levelled off. Each step within its tolerance of the step of a run
+// 100 times tighter (whose earlier steps end a little elsewhere, which
+// moves the later fixed points by a fraction of the tolerance).
+TEST(SettleRuns, AStepDoesNotSettleWhereThePlainIterationOnlyPasses) {
+    const char* args = "--nx 10 --ny 5 --width 5 --height 2.5 --layers 20000,0.3,18,20,10 --gravity --surface-load 10 "
+                       "--load-from 0 --load-to 1 --analysis -3 --steps 2";
+    const std::vector<double> ref = step_factors(args, 0.5, 1e-4), got = step_factors(args, 0.5, 0.01);
+    ASSERT_EQ(ref.size(), 2u);
+    ASSERT_EQ(got.size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) EXPECT_NEAR(got[k], ref[k], 1e-4 * ref[k]) << "step " << k + 1;
 }
 
 // Level ground under its own weight, at rest, with "Kasoku coefficient" 0.2:

@@ -1,6 +1,7 @@
 // The stages of an accelerated relaxed iteration (see accelerate.hpp).
 #include "settle/accelerate.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -17,13 +18,20 @@ bool Accelerator::maybe_start(double fc) {
 }
 
 void Accelerator::restart_history(const std::vector<double>& z) {
-    // Both parts of the iterate count relative to their size: the field by
-    // its Euclidean norm, the factor by its value.
+    // Every part of the iterate counts relative to its size: the field and
+    // each block of element strengths by its Euclidean norm, the factor by
+    // its value.
     const std::size_t n = z.size();
     const std::size_t nf = has_factor_ ? n - 1 : n;
-    double s = 0.0;
-    for (std::size_t i = 0; i < nf; ++i) s += z[i] * z[i];
-    std::vector<double> w(n, s > 0.0 ? 1.0 / s : 1.0);
+    std::vector<double> w(n, 1.0);
+    std::size_t from = 0;
+    for (std::size_t b = 0; from < nf; ++b) {
+        const std::size_t to = b < blocks_.size() ? std::min(nf, from + blocks_[b]) : nf;
+        double s = 0.0;
+        for (std::size_t i = from; i < to; ++i) s += z[i] * z[i];
+        for (std::size_t i = from; i < to; ++i) w[i] = s > 0.0 ? 1.0 / s : 1.0;
+        from = to;
+    }
     if (has_factor_ && z[n - 1] != 0.0) w[n - 1] = 1.0 / (z[n - 1] * z[n - 1]);
     mixer_.reset();
     mixer_.set_weights(std::move(w));
@@ -41,12 +49,9 @@ void Accelerator::accelerate(const std::vector<double>& z, const std::vector<dou
     // A residual that grows: the history no longer describes the map here.
     if (last_residual_ > 0.0 && rn > last_residual_) restart_history(z);
     mixer_.step(z, g, next);
-    if (has_factor_) {
-        const double f = z.back(), fn = next.back();
-        if (!(std::abs(fn - f) <= 0.01 * AccelerationRule::kMaxFactorStep * std::abs(f)) || !(fn * f > 0.0)) {
-            restart_history(z);
-            mixer_.step(z, g, next);  // with no history: the plain step
-        }
+    if (!takes(z, g, next)) {
+        restart_history(z);
+        mixer_.step(z, g, next);  // with no history: the plain step
     }
     last_residual_ = rn;
     track_progress(rn);
@@ -62,13 +67,34 @@ void Accelerator::accelerate(const std::vector<double>& z, const std::vector<dou
     }
 }
 
-void Accelerator::track_progress(double rn) {
-    if (progress_best_ == 0.0 || rn < SettleRule::kProgress * progress_best_) {
-        progress_best_ = rn;
-        since_progress_ = 0;
-    } else {
-        ++since_progress_;
+bool Accelerator::takes(const std::vector<double>& z, const std::vector<double>& g,
+                        const std::vector<double>& next) const {
+    if (has_factor_) {
+        const double f = z.back(), fn = next.back();
+        if (!(std::abs(fn - f) <= 0.01 * AccelerationRule::kMaxFactorStep * std::abs(f)) || !(fn * f > 0.0))
+            return false;
     }
+    // Element strengths (every block after the field) keep the sign of
+    // their plain step: a strength extrapolated through 0 means nothing.
+    const std::size_t nf = has_factor_ ? z.size() - 1 : z.size();
+    const std::size_t from = blocks_.empty() ? nf : std::min(nf, blocks_[0]);
+    for (std::size_t i = from; i < nf; ++i)
+        if (next[i] * g[i] < 0.0 || (g[i] != 0.0 && next[i] == 0.0)) return false;
+    return true;
+}
+
+void Accelerator::track_progress(double rn) {
+    // Means over blocks, as the settling rule takes them: a single lucky
+    // small residual of a cycle is no progress.
+    ++since_progress_;
+    block_ += rn;
+    if (++block_n_ < SettleRule::kProgressBlock) return;
+    if (progress_best_ == 0.0 || block_ < SettleRule::kProgress * progress_best_) {
+        progress_best_ = block_;
+        since_progress_ = 0;
+    }
+    block_ = 0.0;
+    block_n_ = 0;
 }
 
 bool Accelerator::no_progress() const { return since_progress_ >= SettleRule::kProgressWindow; }
@@ -78,6 +104,8 @@ void Accelerator::restart() {
     weights_changed();
     progress_best_ = 0.0;
     since_progress_ = 0;
+    block_ = 0.0;
+    block_n_ = 0;
 }
 
 void Accelerator::weights_changed() {

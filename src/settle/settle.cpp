@@ -48,6 +48,38 @@ double ChangeSeries::rate() const {
     return std::max(std::pow(newer / older, 1.0 / h), std::sqrt(std::abs(at(0)) / std::abs(at(2))));
 }
 
+double ChangeSeries::mean_rate() const {
+    const int n = size();
+    if (n < 4) return rate();
+    const int h = n / 2;
+    double newer = 0.0, older = 0.0;
+    for (int k = 0; k < h; ++k) {
+        newer += std::abs(at(k));
+        older += std::abs(at(k + h));
+    }
+    if (older == 0.0) return newer == 0.0 ? 0.0 : kInf;
+    return std::pow(newer / older, 1.0 / h);
+}
+
+double ChangeSeries::mean_change() const {
+    double sum = 0.0;
+    for (int k = 0; k < size(); ++k) sum += at(k);
+    return size() > 0 ? std::abs(sum) / size() : 0.0;
+}
+
+double ChangeSeries::rate_ahead() const {
+    const double q = rate();
+    if (size() < 3 || at(1) == 0.0 || at(2) == 0.0) return q;
+    const double r1 = std::abs(at(0) / at(1)), r2 = std::abs(at(1) / at(2));
+    return r1 > r2 ? std::max(q, r1 + (r1 - r2)) : q;
+}
+
+bool ChangeSeries::levelling_off() const {
+    if (size() < 3 || at(1) == 0.0 || at(2) == 0.0) return false;
+    const double r1 = std::abs(at(0) / at(1)), r2 = std::abs(at(1) / at(2));
+    return r1 > r2 && r1 - r2 > 0.2 * (1.0 - r1);
+}
+
 double ChangeSeries::drift() const { return size() >= 2 ? at(0) + at(1) : 0.0; }
 
 double ChangeSeries::drift_rate() const {
@@ -70,6 +102,15 @@ bool ChangeSeries::fades() const {
     const int n = size();
     if (n < 4) return false;
     return std::abs(at(0)) + std::abs(at(1)) <= 0.5 * (std::abs(at(n - 2)) + std::abs(at(n - 1)));
+}
+
+bool ChangeSeries::cancels(double fraction) const {
+    double net = 0.0, total = 0.0;
+    for (int k = 0; k < size(); ++k) {
+        net += at(k);
+        total += std::abs(at(k));
+    }
+    return std::abs(net) <= fraction * total;
 }
 
 bool ChangeSeries::at_top() const {
@@ -199,6 +240,56 @@ bool SettleTest::field_at_rest(const Observation& o) {
     return rest_streak_ >= SettleRule::kRestCount;
 }
 
+bool SettleTest::settled_by_estimate(const Observation& o, double& rem) const {
+    rem = kInf;
+    if (estimate_.size() < std::max(min_changes_, 3) || !(std::abs(o.factor_change) <= tol_)) return false;
+    // While the field's contraction levels off its rate is not known, nor
+    // the estimate's course while its change grows (an estimate that has
+    // turned and gathers speed in its new direction).
+    if (field_.levelling_off() || std::abs(estimate_.at(0)) > std::abs(estimate_.at(1))) return false;
+    // The estimate's course: its mean change over the window (noise in
+    // single changes cancels there, and a contraction's mean is no less
+    // than its latest change), or its latest change where the mean cancels
+    // across a turn, carried on at the slower of its own rate over the
+    // window and the field's. A steady trend far below the tolerance is no
+    // noise: at a rate near 1 it still has far to go.
+    const double trend = std::max(estimate_.mean_change(), std::abs(estimate_.at(0)));
+    double ahead = 0.0;
+    if (trend > 0.0) {
+        const double q = std::max(estimate_.mean_rate(), field_.rate_ahead());
+        if (!(q < 1.0)) return false;
+        ahead = trend * q / (1.0 - q);
+    }
+    // The rate comes from a few iterations and may still be creeping
+    // towards 1: the estimate must leave half the tolerance to spare.
+    rem = std::abs(o.factor_residual) + ahead;
+    return rem <= SettleRule::kSpare * tol_;
+}
+
+bool SettleTest::settled_at_zero(const Observation& o) const {
+    // A factor that has fallen to the rounding level of its own size is
+    // settled at 0, where a relative change stays at 100 %.
+    const double level = 1e-2 * SettleRule::kNoise * tol_ * peak_;
+    if (!(std::abs(o.factor) <= level)) return false;
+    if (!opt_.zero_evidence) return true;
+    if (factor_abs_.size() < std::max(min_changes_, 3)) return false;
+    const double q = std::max(factor_abs_.rate_ahead(), field_.rate_ahead());
+    return q < 1.0 && std::abs(factor_abs_.last()) * q / (1.0 - q) <= level;
+}
+
+bool SettleTest::field_within(const Observation& o, bool distance) const {
+    // The field's step within the tolerance, or its change at the rounding
+    // level of the largest size it had: a field at rest.
+    if (o.field_up <= 1e-2 * SettleRule::kNoise * tol_ * field_peak_) return true;
+    if (!(o.weight * o.field_change <= tol_)) return false;
+    if (!distance) return true;
+    // Its distance still to go: the relaxed step at its rate, which a field
+    // relaxed with weight w cannot beat by much: at least 1 - w.
+    const double w = std::min(1.0, o.weight);
+    const double q = std::max(field_.rate_ahead(), 1.0 - w);
+    return q < 1.0 && w * o.field_change * q / (1.0 - q) <= tol_;
+}
+
 bool SettleTest::swing(const Observation& o) const {
     const double v = std::abs(o.factor_change);
     // Two values taken in turn: the weights are too large. Changes beyond
@@ -208,7 +299,7 @@ bool SettleTest::swing(const Observation& o) const {
     if (o.has_factor && v > tol_ && factor_.alternates()) return true;
     const double noise = SettleRule::kNoise * tol_ * std::min(1.0, o.step_weight);
     if (o.has_factor && v > noise && factor_.size() == SettleRule::kWindow && factor_.flips() &&
-        factor_.alternates() && !factor_.fades())
+        factor_.alternates() && !factor_.fades() && (!opt_.swing_without_drift || factor_.cancels(1.0 / 3.0)))
         return true;
     if (o.has_turn) return field_swings(o);
     // Growth in one direction is divergence only when the field grows too.
@@ -216,9 +307,17 @@ bool SettleTest::swing(const Observation& o) const {
 }
 
 Verdict SettleTest::observe(const Observation& o) {
+    if (o.has_factor) peak_ = std::max(peak_, std::abs(o.factor));
+    if (o.field_change > 0.0) field_peak_ = std::max(field_peak_, 100.0 * o.field_up / o.field_change);
+    if (transient_ > 0) {
+        --transient_;
+        remaining_ = kInf;
+        return Verdict::Going;
+    }
     if (o.has_factor) {
         factor_.push(o.factor_change);
-        peak_ = std::max(peak_, std::abs(o.factor));
+        factor_abs_.push(0.01 * o.factor_change * std::abs(o.factor));
+        estimate_.push(o.estimate_change);
     }
     double up = o.field_up, percent = o.field_change;
     bool rest = false;
@@ -234,24 +333,25 @@ Verdict SettleTest::observe(const Observation& o) {
     }
     field_.push(up);
     field_percent_.push(percent);
-    if (o.field_change > 0.0) field_peak_ = std::max(field_peak_, 100.0 * o.field_up / o.field_change);
     lowest_field_ = std::min(lowest_field_, o.field_up);
     double rem = kInf;
     bool ok = false;
     if (o.has_factor) {
-        // A factor that has fallen to the rounding level of its own size
-        // is settled at 0, where a relative change stays at 100 %.
-        const bool zero = std::abs(o.factor) <= 1e-2 * SettleRule::kNoise * tol_ * peak_;
+        // At 0 the factor's relative changes say nothing: with the evidence
+        // asked for, the field's distance must show that it has settled.
+        const bool zero = settled_at_zero(o);
         // The factor's change is its relaxed step; rounding noise in it
         // scales with the relaxation weight, as every step does.
-        // The field's step within the tolerance, or its change at the
-        // rounding level of the largest size it had: a field at rest.
         // A field that knows its direction is at rest against the loads of
-        // its step.
-        const bool field_at_rest =
-            o.has_turn ? rest : o.field_up <= 1e-2 * SettleRule::kNoise * tol_ * field_peak_;
-        ok = (zero || settled(factor_, factor_, o.factor_change, 1.0, std::min(1.0, o.step_weight), true, rem)) &&
-             (o.weight * o.field_change <= tol_ || field_at_rest);
+        // its step, not against the largest size it had.
+        auto field_ok = [&](bool distance) {
+            return o.has_turn ? rest || o.weight * o.field_change <= tol_ : field_within(o, distance);
+        };
+        if (zero) ok = field_ok(opt_.zero_evidence);
+        else if (opt_.estimate_distance) ok = settled_by_estimate(o, rem) && field_ok(o.field_distance);
+        else
+            ok = settled(factor_, factor_, o.factor_change, 1.0, std::min(1.0, o.step_weight), true, rem) &&
+                 field_ok(false);
         if (zero) rem = 0.0;
         at_zero_ = ok && zero;
     } else {
@@ -336,6 +436,8 @@ SettleTest::Pattern SettleTest::pattern() const {
 
 void SettleTest::restart() {
     factor_.clear(false);
+    factor_abs_.clear(false);
+    estimate_.clear(false);
     field_.clear(false);
     field_percent_.clear(false);
     forget();
@@ -343,6 +445,8 @@ void SettleTest::restart() {
 
 void SettleTest::weights_halved() {
     factor_.clear(true);
+    factor_abs_.clear(true);
+    estimate_.clear(true);
     field_.clear(true);
     field_percent_.clear(true);
     forget();
@@ -361,6 +465,54 @@ void SettleTest::forget() {
     block_n_ = 0;
     since_ = 0;
     remaining_ = kInf;
+    transient_ = 0;
+}
+
+void SettledBand::push(double value) {
+    v_[static_cast<std::size_t>(n_ % kWindow)] = value;
+    ++n_;
+}
+
+double SettledBand::at(int k) const { return v_[static_cast<std::size_t>((n_ - 1 - k) % kWindow)]; }
+
+bool SettledBand::holds() const {
+    if (n_ < kWindow) return false;
+    double lo = at(0), hi = at(0), first = 0.0, last = 0.0;
+    int turns = 0;
+    const int quarter = kWindow / 4;
+    for (int k = 0; k < kWindow; ++k) {
+        lo = std::min(lo, at(k));
+        hi = std::max(hi, at(k));
+        if (k < quarter) last += at(k);
+        if (k >= kWindow - quarter) first += at(k);
+        if (k + 2 < kWindow && (at(k) - at(k + 1)) * (at(k + 1) - at(k + 2)) < 0.0) ++turns;
+    }
+    const double size = 0.01 * tol_ * std::abs(at(0));  // the tolerance as it stands
+    return hi - lo <= kSpread * size && std::abs(last - first) / quarter <= kDrift * size &&
+           turns >= kTurns * (kWindow - 2);
+}
+
+void ChangePattern::push(double change) {
+    s_[static_cast<std::size_t>(n_ % SettleRule::kProgressWindow)] = change > 0.0 ? 1 : (change < 0.0 ? -1 : 0);
+    ++n_;
+}
+
+SettleTest::Pattern ChangePattern::pattern() const {
+    const int n = std::min(n_, SettleRule::kProgressWindow);
+    int up = 0, down = 0, flips = 0;
+    for (int k = 0; k < n; ++k) {
+        const int i = (n_ - 1 - k) % SettleRule::kProgressWindow;
+        const int j = (n_ - 2 - k + SettleRule::kProgressWindow) % SettleRule::kProgressWindow;
+        const int a = s_[static_cast<std::size_t>(i)];
+        up += a > 0;
+        down += a < 0;
+        if (k + 1 < n && a * s_[static_cast<std::size_t>(j)] < 0) ++flips;
+    }
+    // Mostly: three in four successive pairs turn, or nine in ten changes
+    // keep one sign.
+    if (n >= 3 && 4 * flips >= 3 * (n - 1)) return SettleTest::Pattern::Swing;
+    if (n >= 3 && 10 * std::max(up, down) >= 9 * n) return SettleTest::Pattern::Creep;
+    return SettleTest::Pattern::Wander;
 }
 
 void relative_change(const FArray1<double>& x, const FArray1<double>& ref, double& up, double& diff) {

@@ -60,6 +60,11 @@
 //   of the field the loads of the step can drive (gravity, loads and
 //   earthquake over the mass), in three successive iterations: settled
 //   whatever its relative changes do at that level.
+// A caller may ask for more (SettleOptions; the static analysis does): the
+// factor's distance still to go taken from the residual of its relaxation
+// and the course of its estimate, at 0 only with the evidence of any other
+// settle, and no swing in a drift. SettledBand and ChangePattern serve
+// callers that watch a run over hundreds of iterations.
 #pragma once
 #include <array>
 #include <limits>
@@ -110,6 +115,9 @@ struct SettleRule {
     // A field this many times the size the loads can drive, and still
     // growing, runs away.
     static constexpr double kRunaway = 1e3;
+    // The part of the tolerance that a distance still to go estimated from
+    // the course of the factor's estimate may take (SettleOptions).
+    static constexpr double kSpare = 0.5;
 };
 
 // The recent changes of one measure of an iteration, in percent.
@@ -127,6 +135,23 @@ public:
     // Observed rate of contraction per iteration (of the sizes of the
     // changes); infinity when fewer than three changes are known.
     double rate() const;
+    // The same, but a rate that has risen over the last two iterations is
+    // taken one step further: a contraction that is slowing down (a slower
+    // mode coming out from under a faster one, or an iteration passing a
+    // point it does not stay at) has not shown its rate yet.
+    double rate_ahead() const;
+    // The rate from the means of the newer and the older half of the window
+    // alone (no noisy pair of single changes), and the size of the mean
+    // change over the window, with its sign (the trend under any noise).
+    double mean_rate() const;
+    double mean_change() const;
+    // The contraction is levelling off: the ratio of the last two changes
+    // has risen above the ratio before it by more than a fifth of what it
+    // lacks to 1. A change that comes down towards a floor rather than 0
+    // (an iterate the plain iteration passes without staying, its residual
+    // not falling) does so at every step; a slow mode coming out from under
+    // a fast one does so only until the fast one has gone.
+    bool levelling_off() const;
     // The drift of an alternating measure: the latest sum of two successive
     // changes, and the rate at which such sums contract per iteration
     // (infinity when not known).
@@ -145,6 +170,9 @@ public:
     // The sizes of the changes have halved over the window (the latest
     // pair against the oldest).
     bool fades() const;
+    // The net change over the window is at most `fraction` of the sum of
+    // the sizes of its changes: the steps mostly cancel.
+    bool cancels(double fraction) const;
     // The latest change is the largest in the window (by size).
     bool at_top() const;
 
@@ -188,6 +216,51 @@ struct Observation {
     // at rest and of one that runs away.
     double field_size = 0.0;
     double drive = 0.0;
+    // With a factor: the estimate it is relaxed towards (for a load factor
+    // the new estimate x, for a safety factor x times the factor) less the
+    // factor, relative to the factor, in percent: the residual that the
+    // relaxation still has to close; and the change of that estimate since
+    // the last observation, in percent. Read with
+    // SettleOptions::estimate_distance.
+    double factor_residual = 0.0;
+    double estimate_change = 0.0;
+    // With a factor: the field's distance still to go (its relaxed step,
+    // with the weight as read, at its observed rate and no faster than
+    // 1 - weight) must be within the tolerance too. For a factor that is not
+    // stationary in the field (it moves to first order with the field's
+    // remaining error, as under a non-associated flow rule), where a field
+    // still far from its end means a factor far from its end.
+    bool field_distance = false;
+};
+
+// What a caller may ask of the rule beyond its defaults. The static analysis
+// asks for all of it; the defaults are the rule as the dynamic inner
+// iteration uses it.
+struct SettleOptions {
+    // The factor's distance still to go is the residual of its relaxation
+    // plus the distance still to go of its estimate: the estimate's change
+    // carried on at its rate of contraction, which is no faster than the
+    // field's (the estimate is computed from the field), a rate that still
+    // rises taken one step ahead, and none at all while the field's
+    // contraction is levelling off. The factor's own changes say less: a
+    // factor relaxed with weight s closes only s of its residual in an
+    // iteration, and where its estimate sweeps past it the factor's change
+    // passes through 0 far from the end.
+    bool estimate_distance = false;
+    // A factor at the rounding level of its size settles at 0 only with the
+    // evidence of any other settle: the minimum count of changes, its
+    // changes as they stand contracting to a distance still to go within
+    // that level, and the field's distance still to go (its relaxed step at
+    // its rate, no faster than 1 - the weight) within the tolerance. A
+    // factor diving by a constant fraction in every iteration while its
+    // field keeps changing is not at 0.
+    bool zero_evidence = false;
+    // A change within the tolerance that alternates through the window is a
+    // swing only when its steps mostly cancel (the window's net change at
+    // most a third of the sum of its sizes): a drift with a sawtooth on it
+    // (elements switching pieces of a strength-down law) is progress, and
+    // halving the weights only slows it down.
+    bool swing_without_drift = false;
 };
 
 // The test of the iterations of one loop, fed one observation at a time.
@@ -208,6 +281,12 @@ public:
     // Settle only on a window of at least `n` changes (1 by default): a
     // check that must see the iteration contract before it believes it.
     void set_min_changes(int n) { min_changes_ = n; }
+    void set_options(const SettleOptions& o) { opt_ = o; }
+    // Leave the next `n` observations out of the rates and the count of
+    // changes: the transient of plain steps that start from a point off the
+    // plain iteration's path (an extrapolated iterate), whose fast modes
+    // decay first and make the iteration look faster than it is.
+    void skip_transient(int n) { transient_ = n; }
     // The last observation settled with the factor at 0: it has fallen to
     // the rounding level of the largest size it had (a relative change
     // stays at 100 % on the way to 0). The caller takes it as 0.
@@ -245,6 +324,12 @@ private:
     // are compared with.
     bool settled(const ChangeSeries& s, const ChangeSeries& in_percent, double v, double step, double noise_scale,
                  bool signed_measure, double& rem) const;
+    // The factor by its residual and its estimate's distance still to go
+    // (SettleOptions::estimate_distance).
+    bool settled_by_estimate(const Observation& o, double& rem) const;
+    bool settled_at_zero(const Observation& o) const;
+    // The field's test; with `distance` its distance still to go too.
+    bool field_within(const Observation& o, bool distance) const;
     bool swing(const Observation& o) const;
     // The field of an iteration that knows its direction of change: a
     // swing (its changes reverse, without fading), a runaway (its change
@@ -269,6 +354,10 @@ private:
     int rest_streak_ = 0;
     double block_relative_ = 0.0;
     double best_relative_ = std::numeric_limits<double>::infinity();
+    ChangeSeries factor_abs_;     // the factor's changes as they stand (its way to 0)
+    ChangeSeries estimate_;       // the changes of the factor's estimate, in percent
+    SettleOptions opt_;
+    int transient_ = 0;  // observations still to leave out (skip_transient)
     double peak_ = 0.0;  // largest size of the factor observed
     double field_peak_ = 0.0;  // largest size (sum of magnitudes) of the field observed
     bool at_zero_ = false;
@@ -291,6 +380,50 @@ inline bool at_rest(double size, double change, double drive, double tol) {
     const double rest = SettleRule::kRest * drive;
     return drive > 0.0 && size <= rest && change <= tol / 100.0 * rest;
 }
+// A value that has stayed within a small band for a long time has settled,
+// even when its changes never fall: the kinks of the rigid-plastic map near
+// the strain-rate floor make a noise far above rounding that a rate of
+// contraction cannot see through, but that may lie far below the
+// tolerance. The band holds when, over the last kWindow values, their
+// spread is within kSpread of the tolerance, the means of the first and the
+// last quarter lie within kDrift of it (no creep), and the changes turn
+// often (at least kTurns of them change sign: noise, not a smooth creep too
+// slow for the drift test).
+class SettledBand {
+public:
+    static constexpr int kWindow = 200;
+    static constexpr double kSpread = 0.25;
+    static constexpr double kDrift = 0.025;
+    static constexpr double kTurns = 0.25;
+
+    explicit SettledBand(double tolerance = 0.0) : tol_(tolerance) {}
+    void clear() { n_ = 0; }
+    void push(double value);
+    // The last kWindow values lie in the band.
+    bool holds() const;
+
+private:
+    double at(int k) const;  // the k-th latest value
+
+    double tol_;
+    std::array<double, kWindow> v_{};
+    int n_ = 0;
+};
+
+// What the changes of a result did over the last SettleRule::kProgressWindow
+// iterations: mostly alternated in sign (a swing), mostly kept one sign (a
+// creep), or neither (a wander). For the message of a "no progress" stop,
+// which should name what the whole window did, not its last few steps.
+class ChangePattern {
+public:
+    void clear() { n_ = 0; }
+    void push(double change);
+    SettleTest::Pattern pattern() const;
+
+private:
+    std::array<signed char, SettleRule::kProgressWindow> s_{};
+    int n_ = 0;
+};
 
 // The relative change of a field against its reference: up = sum |x - ref|,
 // diff = 100 up / sum |ref| in percent. An unchanged field has changed by

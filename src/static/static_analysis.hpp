@@ -43,6 +43,7 @@ struct StaticState {
     int step = 1;          // deformation step
     double time = 0.0;     // elapsed time of the deformation variants
     double diff = 0.0;     // relative change of the factor in percent
+    double estimate = 0.0; // the value the factor was last relaxed towards
     // Relaxation weights in force: "Kasoku coefficient" for the velocities,
     // "Safety factor rate" for the factor, halved when the iteration swings.
     RelaxWeights weights;
@@ -71,6 +72,13 @@ struct StaticState {
     Accelerator acc;
     std::vector<double> next;
     bool take_next = false;  // the next velocities are st.next, not the plain relaxation
+    // The element update of this iteration has run; the element strengths
+    // of the accelerated state as they were before it.
+    bool elements_updated = false;
+    std::vector<double> strengths_before;
+    SettledBand band;        // the factors of the step so far: settled in a band?
+    bool first_order = false;  // the factor moves to first order with the field's error
+    ChangePattern changes;   // what the factor's changes did (for a stop's message)
     bool unsettled = false;  // the factor was accepted at the iteration cap
     StaticTimes* times = nullptr;  // a benchmark's times (core/phase_timer.hpp), else null
 

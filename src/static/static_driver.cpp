@@ -193,7 +193,7 @@ std::string pattern_text(SettleTest::Pattern p, bool at_floor) {
 // result. The message goes to the listing (once, by the stop) and to the
 // console.
 [[noreturn]] void stop_no_progress(const Model& m, const StaticState& st) {
-    const SettleTest::Pattern p = st.settle.pattern();
+    const SettleTest::Pattern p = st.changes.pattern();
     const bool floor = st.weights.at_floor();
     const std::string msg = "Static analysis, it. no " + std::to_string(st.it) + ": the " + factor_name(m) +
                             " does not settle: its change and the change of the velocity field have not fallen in " +
@@ -215,17 +215,58 @@ void write_final_value(rec::Units& units, const Model& m, double factor) {
     units[iout].write(Lvalue, {factor});
 }
 
-// An iteration whose state is the velocity field and the factor alone may be
-// accelerated: Drucker-Prager (the "High order" matrix reads the relaxed J2
-// of the element update) without strength down or the non-associated rule
-// (both move per-element strengths in the element update). Under loads or
-// prescribed velocities alike, and in every step of the deformation
-// variants, whose mesh stands still while a step iterates. The others keep
-// the plain relaxed iteration.
-bool accelerable(const Model& m) {
+// The per-element strengths that the element update moves and the next
+// assembly reads, each visited in turn: the relaxed J2 of "High order"
+// (unless n = 1/2), the strengths of "Linear" strength down, the k of the
+// plastic potential under the non-associated rule. With them the
+// iteration's state is more than the velocity field and the factor, and
+// they belong in its accelerated iterates. Drucker-Prager with the
+// associated rule and no strength down has none (a beam-only model neither:
+// it has no element update).
+template <class F>
+void for_each_element_strength(const Model& m, RunState& rs, StaticState& st, F f) {
     const Controls& c = m.ctl;
-    return c.static_analysis() && c.drucker_prager() && !c.strength_down() && c.associated();
+    if (c.beam_only()) return;
+    // With n = 1/2 the J2 cancels from the "High order" matrix (it is the
+    // Drucker-Prager one): then it is no state, and in the state it only
+    // burdens the extrapolation with the noise of J2 in the rigid zones.
+    if (c.high_order() && m.p.hon != 0.5) f(rs.sj2);
+    if (c.linear_strength_down()) {
+        f(rs.alhf);
+        f(rs.gkei);
+        f(rs.alhd);
+        if (c.non_associated()) f(rs.gkd);
+    }
+    if (c.non_associated()) {
+        f(rs.ekpsi);
+        if (c.ground_water()) f(st.ekpw);
+    }
 }
+
+// Under the associated rule the factor is stationary in the velocity field
+// (the load factor is the least of the dissipation over the mechanisms the
+// penalty normalises): an error of the field moves it to second order only,
+// and a field still some way from its end may go with a settled factor.
+// Under the non-associated rule with a potential's angle other than the
+// friction angle it is not: the factor moves to first order with the
+// field's remaining error (a footing at phi 35, psi 0 settled 1.4
+// tolerances high while its field still had 1.6 tolerances to go).
+bool factor_first_order(const Model& m) {
+    if (!m.ctl.non_associated()) return false;
+    for (int mat = 1; mat <= m.c.nmat; ++mat)
+        if (m.phi(mat) != m.phid(mat)) return true;
+    return m.ctl.linear_strength_down();
+}
+
+// The iteration may be accelerated under loads or prescribed velocities
+// alike, and in every step of the deformation variants, whose mesh stands
+// still while a step iterates; the element strengths (if any) are blocks
+// of their own in the accelerated state. Not under "Linear" strength down:
+// its pieces do not join, so an element's strengths jump when its I1
+// crosses from one to the next, and an extrapolation across the jumps
+// stalls where the plain iteration settles (four of ten runs of a
+// frictional slope under two cohesion laws stopped with "does not settle").
+bool accelerable(const Model& m) { return m.ctl.static_analysis() && !m.ctl.linear_strength_down(); }
 
 // The state of the analysis and what the model's options add to it:
 // the AVS files of the deformation variants, the strengths of "Linear"
@@ -251,7 +292,18 @@ void set_up(const Model& m, RunState& rs, DeformationSystem& sys, const LoadTabl
     st.weights.kasoku = m.p.kasoku;
     st.weights.sfrate = m.p.sfrate;
     st.settle = SettleTest(m.p.nlconv);
+    SettleOptions opt;
+    opt.estimate_distance = true;
+    opt.zero_evidence = true;
+    opt.swing_without_drift = true;
+    st.settle.set_options(opt);
+    st.band = SettledBand(m.p.nlconv);
+    st.first_order = factor_first_order(m);
     st.acc = Accelerator(m.p.nlconv, true, accelerable(m));
+    std::vector<std::size_t> blocks{static_cast<std::size_t>(m.c.neq)};
+    for_each_element_strength(m, rs, st,
+                              [&](FArray1<double>& a) { blocks.push_back(static_cast<std::size_t>(a.size())); });
+    st.acc.set_blocks(std::move(blocks));
     sys.keep_analysis = true;
     st.scatter.build(m, sys);
     set_rigid_plastic_solve_context(m, sys);
@@ -286,17 +338,38 @@ double relaxed_velocity(const StaticState& st, const RunState& rs, int i) {
     return st.it == 1 ? 0.5 * (st.u(i) + rs.vel(i)) : w * st.u(i) + (1.0 - w) * rs.vel(i);
 }
 
-// The iterate of this iteration (velocities, then the factor before its
-// update) and its plain image.
-void plain_pair(const Model& m, const RunState& rs, const StaticState& st, double before, double plain,
-                std::vector<double>& z, std::vector<double>& g) {
+// The element update of a non-converged iteration, once: with element
+// strengths in the state, their values before it are kept (the iterate)
+// and its results are their plain image.
+void update_elements(const Model& m, RunState& rs, StaticState& st, rec::Units& units) {
+    if (st.elements_updated) return;
+    st.elements_updated = true;
+    st.strengths_before.clear();
+    for_each_element_strength(m, rs, st, [&](FArray1<double>& a) {
+        st.strengths_before.insert(st.strengths_before.end(), a.data(), a.data() + a.size());
+    });
+    PhaseTimer timer(st.times, &StaticTimes::update);
+    if (!m.ctl.beam_only()) UPDATE_STATIC_ELEMENTS(m, rs, st, st.u, units);
+}
+
+// The iterate of this iteration (velocities, element strengths, then the
+// factor before its update) and its plain image; the element update must
+// have run.
+void plain_pair(const Model& m, RunState& rs, StaticState& st, double before, double plain, std::vector<double>& z,
+                std::vector<double>& g) {
     const int neq = m.c.neq;
-    z.resize(static_cast<std::size_t>(neq) + 1);
+    const std::size_t ns = st.strengths_before.size();
+    z.resize(static_cast<std::size_t>(neq) + ns + 1);
     g.resize(z.size());
     for (int i = 1; i <= neq; ++i) {
         z[static_cast<std::size_t>(i - 1)] = rs.vel(i);
         g[static_cast<std::size_t>(i - 1)] = relaxed_velocity(st, rs, i);
     }
+    std::size_t k = static_cast<std::size_t>(neq);
+    std::copy(st.strengths_before.begin(), st.strengths_before.end(), z.begin() + static_cast<long>(k));
+    for_each_element_strength(m, rs, st, [&](FArray1<double>& a) {
+        for (long e = 1; e <= a.size(); ++e) g[k++] = a(e);
+    });
     z.back() = before;
     g.back() = plain;
 }
@@ -309,6 +382,8 @@ double set_factor(const Model& m, StaticState& st, double before, double factor,
     const double change = st.it == 1 ? 0.0 : 100.0 * (st.factor - before) / std::abs(st.factor);
     st.diff = std::abs(change);
     write_iteration_line(units, m, st);
+    st.band.push(st.factor);
+    if (st.it != 1) st.changes.push(change);
     return change;
 }
 
@@ -331,28 +406,47 @@ void answer_swing(StaticState& st, Verdict verdict, rec::Units& units) {
         write_weights_halved(units, "it. no " + std::to_string(st.it), st.weights, true,
                              verdict == Verdict::Diverging);
         st.settle.weights_halved();
+        st.band.clear();
     }
 }
 
-// The settling rule's view of a plain iteration.
-Verdict observe_plain(const Model& m, StaticState& st, double change, double up, double fc) {
+// The settling rule's view of a plain iteration: the factor, its change,
+// and the estimate y it is relaxed towards (the new estimate x of a load
+// factor or loading magnitude, x times the factor for a safety factor),
+// whose residual the relaxation still has to close and whose own changes
+// follow the field.
+Verdict observe_plain(const Model& m, StaticState& st, double change, double y, double y_before, double up,
+                      double fc) {
     Observation o;
     o.has_factor = true;
     o.factor = st.factor;
     o.factor_change = change;
+    o.factor_residual = 100.0 * (y - st.factor) / std::abs(st.factor);
+    o.estimate_change = 100.0 * (y - y_before) / std::abs(y);
     o.field_up = up;
     o.field_change = fc;
     o.weight = m.p.kasoku;
     o.step_weight = st.weights.sfrate;
+    o.field_distance = st.first_order;
     return st.settle.observe(o);
+}
+
+// The finish starts afresh: the settling rule decides on its plain steps
+// alone, leaving out their first ones (the transient from the accelerated
+// iterate).
+void start_finish(StaticState& st) {
+    st.settle.restart();
+    st.settle.set_min_changes(AccelerationRule::kMinFinishChanges);
+    st.settle.skip_transient(AccelerationRule::kTransient);
 }
 
 // Accelerated stage: the next iterate is the extrapolation of the plain
 // steps; the iteration is never taken as settled here, but once its
 // residuals are well within the tolerance the finish begins.
-void accelerated_iteration(const Model& m, const RunState& rs, StaticState& st, double before, double plain,
-                           double fc, rec::Units& units) {
+void accelerated_iteration(const Model& m, RunState& rs, StaticState& st, double before, double plain, double fc,
+                           rec::Units& units) {
     std::vector<double> z, g;
+    update_elements(m, rs, st, units);
     plain_pair(m, rs, st, before, plain, z, g);
     st.acc.accelerate(z, g, st.next);
     st.take_next = true;
@@ -360,12 +454,11 @@ void accelerated_iteration(const Model& m, const RunState& rs, StaticState& st, 
     set_factor(m, st, before, next, units);
     Residuals r;
     r.field = fc;
-    r.factor_plain = 100.0 * std::abs(plain - before) / std::abs(plain);
+    // The factor's own residual, unrelaxed: its plain step is the weight
+    // times it, and says little about the distance when the weight is small.
+    r.factor_plain = 100.0 * std::abs(plain - before) / (st.weights.sfrate * std::abs(plain));
     r.factor_step = st.diff;
-    if (st.acc.maybe_finish(r) || st.acc.stage() == Stage::Finish) {
-        st.settle.restart();
-        st.settle.set_min_changes(AccelerationRule::kMinFinishChanges);
-    }
+    if (st.acc.maybe_finish(r) || st.acc.stage() == Stage::Finish) start_finish(st);
 }
 
 // Whether the iteration has converged: the factor and the velocity field
@@ -375,9 +468,13 @@ void accelerated_iteration(const Model& m, const RunState& rs, StaticState& st, 
 // the plain and finish stages a swing or divergence halves the relaxation
 // weights and no progress stops the run (plain) or goes back to
 // acceleration (finish).
-bool settle_iteration(const Model& m, const RunState& rs, StaticState& st, double x, rec::Units& units) {
+bool settle_iteration(const Model& m, RunState& rs, StaticState& st, double x, rec::Units& units) {
     const double before = st.factor;
     const double plain = relaxed_factor(m, st, x);
+    // The value the factor is relaxed towards.
+    const double y = m.ctl.bearing_capacity() ? x : x * before;
+    const double y_before = st.estimate;
+    st.estimate = y;
     double up = 0.0, fc = 0.0;
     if (st.it != 1) relative_change(st.u, rs.vel, up, fc);
     st.take_next = false;
@@ -387,8 +484,13 @@ bool settle_iteration(const Model& m, const RunState& rs, StaticState& st, doubl
         return accept_at_cap(st, units);
     }
     const double change = set_factor(m, st, before, plain, units);
-    Verdict verdict = st.it == 1 ? Verdict::Going : observe_plain(m, st, change, up, fc);
+    Verdict verdict = st.it == 1 ? Verdict::Going : observe_plain(m, st, change, y, y_before, up, fc);
     if (verdict == Verdict::Settled && !st.acc.may_settle(fc)) verdict = Verdict::Going;
+    // A factor that has stayed within a small fraction of the tolerance for
+    // hundreds of iterations is settled, whatever its changes do, once its
+    // field's step is within the tolerance (its change is noise too: the
+    // finish's bound on it does not apply).
+    if (verdict != Verdict::Settled && st.band.holds() && m.p.kasoku * fc <= m.p.nlconv) verdict = Verdict::Settled;
     if (verdict == Verdict::Settled) {
         if (st.settle.at_zero()) st.factor = 0.0;
         return true;
@@ -397,6 +499,7 @@ bool settle_iteration(const Model& m, const RunState& rs, StaticState& st, doubl
     const bool swing = verdict == Verdict::Swing || verdict == Verdict::Diverging;
     if (st.acc.stage() == Stage::Finish) {
         std::vector<double> z, g;
+        update_elements(m, rs, st, units);
         plain_pair(m, rs, st, before, plain, z, g);
         const bool spent = st.acc.finish_step(z, g);
         if (swing) {
@@ -414,6 +517,7 @@ bool settle_iteration(const Model& m, const RunState& rs, StaticState& st, doubl
     if (st.it != 1 && st.acc.maybe_start(fc)) {
         st.settle.restart();
         std::vector<double> z, g;
+        update_elements(m, rs, st, units);
         plain_pair(m, rs, st, before, plain, z, g);
         st.acc.accelerate(z, g, st.next);  // no history yet: the plain step itself
     }
@@ -421,16 +525,23 @@ bool settle_iteration(const Model& m, const RunState& rs, StaticState& st, doubl
 }
 
 // A non-converged iteration: the element states of the new solution, then
-// the velocities: the accelerated iterate, or relaxed towards the new
-// solution with "Kasoku coefficient" (halfway in the first iteration).
+// the velocities (and element strengths): the accelerated iterate, or
+// relaxed towards the new solution with "Kasoku coefficient" (halfway in
+// the first iteration).
 void next_iteration(const Model& m, RunState& rs, DeformationSystem& sys, StaticState& st, rec::Units& units) {
     if (m.ctl.prescribed_motion()) sys.adk = FArray1<double>();
-    {
-        PhaseTimer timer(st.times, &StaticTimes::update);
-        if (!m.ctl.beam_only()) UPDATE_STATIC_ELEMENTS(m, rs, st, st.u, units);
-    }
+    update_elements(m, rs, st, units);
     for (int i = 1; i <= m.c.neq; ++i)
         rs.vel(i) = st.take_next ? st.next[static_cast<std::size_t>(i - 1)] : relaxed_velocity(st, rs, i);
+    if (st.take_next && !st.strengths_before.empty()) {
+        std::size_t k = static_cast<std::size_t>(m.c.neq);
+        for_each_element_strength(m, rs, st, [&](FArray1<double>& a) {
+            for (long e = 1; e <= a.size(); ++e) a(e) = st.next[k++];
+        });
+        // The next update relaxes J2 against the value now in force.
+        st.sj2o = rs.sj2;
+    }
+    st.elements_updated = false;
     ++st.it;
 }
 
@@ -445,6 +556,8 @@ bool next_deformation_step(const Model& m, RunState& rs, DeformationSystem& sys,
     st.settle.restart();
     st.settle.set_min_changes(1);
     st.acc.restart();
+    st.band.clear();
+    st.changes.clear();
     if (m.ctl.prescribed_motion()) sys.adk = FArray1<double>();
     return st.time <= m.p.etime;
 }
@@ -503,7 +616,7 @@ double RUN_STATIC_ANALYSIS(const Model& m, RunState& rs, DeformationSystem& sys,
     if (st.unsettled)
         throw RunStop("Static analysis: the " + factor_name(m) + " was accepted at the iteration cap of " +
                           std::to_string(Params::itmax) + " iterations without settling (" +
-                          remedies(m, st.settle.pattern(), st.weights.at_floor()) + ")",
+                          remedies(m, st.changes.pattern(), st.weights.at_floor()) + ")",
                       1);
     return st.factor;
 }
