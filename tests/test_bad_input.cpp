@@ -615,12 +615,13 @@ TEST(BadInput, NumberGivenTwiceIsToldOncePerList) {
         SCOPED_TRACE(cs.c.name);
         testutil::TempDir dir;
         const auto r = run_case(cs.c, dir);
-        // Each warning also stands in the listing, as a line of its own.
+        // Each warning also stands in the listing, as a line of its own
+        // (after the blank that starts the listing's records).
         const std::string listing = dir.read("result.d");
         std::size_t from = 0, n = 0;
         while ((from = r.err.find("warning: ", from)) != std::string::npos) {
             const std::size_t end = r.err.find('\n', from);
-            EXPECT_NE(listing.find("\n" + r.err.substr(from, end - from) + "\n"), std::string::npos);
+            EXPECT_NE(listing.find("\n " + r.err.substr(from, end - from) + "\n"), std::string::npos);
             from = end;
             ++n;
         }

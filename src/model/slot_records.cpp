@@ -1,6 +1,6 @@
 #include "model/slot_records.hpp"
 
-#include <cstdio>
+#include "io/user_warning.hpp"
 
 namespace geo {
 
@@ -26,7 +26,7 @@ void SlotRecords::warn(rec::Unit& listing, std::string_view list) const {
     const std::string_view a = in_.record_text(earlier_), b = in_.record_text(later_);
     // The same values in both (the flag column aside): the repeat changes nothing.
     const bool same = quoted(a.substr(a.empty() ? 0 : 1)) == quoted(b.substr(b.empty() ? 0 : 1));
-    std::string text = "warning: \"" + rec::printable(in_.name()) + "\" (" + std::string(list) + "): " +
+    std::string text = "\"" + rec::printable(in_.name()) + "\" (" + std::string(list) + "): " +
                        first_name_ + " is given twice, in record " + std::to_string(earlier_) + " " + quoted(a) +
                        " and in record " + std::to_string(later_) + " " + quoted(b) + "; the later record, " +
                        std::to_string(later_) + ", is used and the earlier one is not" +
@@ -35,9 +35,7 @@ void SlotRecords::warn(rec::Unit& listing, std::string_view list) const {
         text += " (" + std::to_string(repeats_ - 1) + " more record" + (repeats_ > 2 ? "s" : "") +
                 " of this list repeat" + (repeats_ > 2 ? "" : "s") + " a number given before, the later "
                 "record used each time)";
-    std::fprintf(stderr, "%s\n", text.c_str());
-    static const rec::Layout kText("(A)");
-    listing.write(kText, {text});
+    warn_user(listing, text);
 }
 
 }  // namespace geo
