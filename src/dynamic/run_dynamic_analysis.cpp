@@ -225,6 +225,16 @@ void cut_diverging_step(DynamicState& st, rec::Units& units) {
     st.icut = 1;
 }
 
+// The inner loop starts afresh (a new pass, or a divergence sent it back to
+// the pass start): its next solution is measured against nothing and taken
+// halfway, its direction is not known, and acceleration starts over.
+void start_inner_loop(DynamicState& st) {
+    st.fresh = true;
+    st.change_known = false;
+    st.acc.restart();
+    st.acc_retry_up = std::numeric_limits<double>::infinity();
+}
+
 // A divergence of the inner iteration: the weights are halved and the
 // inner loop starts again from the acceleration of the pass start; at the
 // lowest weight the step is cut. True when the pass ends (the step is cut).
@@ -240,11 +250,8 @@ bool answer_divergence(const Model& m, RunState& rs, DynamicState& st, rec::Unit
     for (int i = 1; i <= m.c.neq; ++i) rs.vel(i) = st.vt(i) + 0.5 * th * st.dtime * (st.acco(i) + st.at(i));
     // The next iteration starts the loop afresh: its solution is not
     // measured against the pass start (which at the first step is a field
-    // of zeros), and it is taken halfway.
-    st.fresh = true;
-    st.change_known = false;
-    st.acc.restart();
-    st.acc_retry_up = std::numeric_limits<double>::infinity();
+    // of zeros).
+    start_inner_loop(st);
     return false;
 }
 
@@ -300,22 +307,13 @@ bool start_pass(const Model& m, RunState& rs, DeformationSystem& sys, const Load
     st.settle.restart();
     st.acco_pass = st.acco;
     st.factor_start = st.factor;
-    st.fresh = true;
-    st.change_known = false;
-    st.acc.restart();
-    st.acc_retry_up = std::numeric_limits<double>::infinity();
+    start_inner_loop(st);
     return true;
 }
 
 // What the settling rule makes of an inner iteration.
 enum class Inner { Go, Done, Restart, Cut };
 
-// The change measures of an inner iteration and its console line, and what
-// follows: done when the inner loop has settled by the shared rule (the
-// loading magnitude of the velocity boundaries and the acceleration field)
-// or reached the iteration cap. A swing halves the relaxation weights; a
-// divergence halves them and starts the inner loop again from the pass
-// start, or at the lowest weight cuts the step; no progress stops the run.
 // The direction of this iteration's unrelaxed change against the last
 // one's (the cosine; 0 when not known) and the size of the new field; the
 // change is kept for the next iteration.
@@ -384,6 +382,12 @@ Inner accelerated_iteration(DynamicState& st, double up, double field, rec::Unit
     return Inner::Go;
 }
 
+// The change measures of an inner iteration and its console line, and what
+// follows: done when the inner loop has settled by the shared rule (the
+// loading magnitude of the velocity boundaries and the acceleration field)
+// or reached the iteration cap. A swing halves the relaxation weights; a
+// divergence halves them and starts the inner loop again from the pass
+// start, or at the lowest weight cuts the step; no progress stops the run.
 Inner inner_done(const Model& m, RunState& rs, DynamicState& st, rec::Units& units) {
     const bool vb = m.ctl.prescribed_velocities();
     bool first = st.fresh;
