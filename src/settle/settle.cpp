@@ -202,14 +202,9 @@ bool SettleTest::field_swings(const Observation& o) const {
     if (o.field_change > tol_ && reversals(3) && field_.alternates()) return true;
     // A cycle of any period: over the window the changes, with their
     // directions, nearly cancel while their sizes do not fade.
-    if (o.field_change > tol_ && field_.size() == SettleRule::kWindow && !field_.fades()) {
-        double net = 0.0, path = 0.0;
-        for (int k = 0; k < SettleRule::kWindow; ++k) {
-            net += field_.at(k);
-            path += std::abs(field_.at(k));
-        }
-        if (std::abs(net) <= SettleRule::kCycle * path) return true;
-    }
+    if (o.field_change > tol_ && field_.size() == SettleRule::kWindow && !field_.fades() &&
+        field_.cancels(SettleRule::kCycle))
+        return true;
     const double noise = SettleRule::kNoise * tol_ * std::min(1.0, o.step_weight);
     return o.field_change > noise && field_.size() == SettleRule::kWindow && reversals(SettleRule::kWindow - 1) &&
            field_.flips() && field_.alternates() && !field_.fades();
