@@ -92,8 +92,7 @@ void READ_SEISMIC_TABLES(const Model& m, DynamicState& st, rec::Units& units) {
     st.khkv.resize(nstep, 2, 0.0);
     // A table holds a record per time step: of the model file, or as many
     // as "End time" / "Time change" plans, whichever is more.
-    const double planned = m.p.dtime > 0.0 ? m.p.etime / m.p.dtime + 2.0 : 0.0;
-    const double records = std::max(static_cast<double>(nstep), std::isfinite(planned) ? planned : 0.0);
+    const double records = static_cast<double>(std::max(static_cast<long>(nstep), planned_steps(m.p) + 1));
     char why[96];
     std::snprintf(why, sizeof why, "the time steps of the run give it %.0f records", records);
     rec::Unit& kh = units.open(kKhUnit, "kh.dat", rec::Status::Old, rec::input_limit(records, why));
